@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace scrivlet {
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level = LogLevel::Debug;
+    QString category;
+    QString text;
+};
+
+// The one log sink of the program. Lines go to Qt's message handler (the terminal or the
+// journal) and to every attached listener, which is how tests read the exact texts.
+class Log {
+public:
+    using Listener = std::function<void(const LogLine&)>;
+
+    // Keeps a listener attached for as long as it lives.
+    class Subscription {
+    public:
+        Subscription() = default;
+        ~Subscription();
+        Subscription(Subscription&&) noexcept = default;
+        Subscription& operator=(Subscription&&) noexcept;
+        Subscription(const Subscription&) = delete;
+        Subscription& operator=(const Subscription&) = delete;
+
+    private:
+        friend class Log;
+        explicit Subscription(std::shared_ptr<Listener> l) : m_listener(std::move(l)) {}
+        std::shared_ptr<Listener> m_listener;
+    };
+
+    static void write(LogLevel level, const QString& category, const QString& text);
+    static void debug(const QString& category, const QString& text) { write(LogLevel::Debug, category, text); }
+    static void info(const QString& category, const QString& text) { write(LogLevel::Info, category, text); }
+    static void warning(const QString& category, const QString& text) { write(LogLevel::Warning, category, text); }
+    static void error(const QString& category, const QString& text) { write(LogLevel::Error, category, text); }
+
+    [[nodiscard]] static Subscription listen(Listener listener);
+
+    // "ClassName(0x...)", the form the "dealloc: %@" style lines describe an object in.
+    static QString describe(const char* className, const void* object);
+
+    // Whether debug lines also reach Qt's handler (listeners always get them). Off by default so
+    // a busy canvas does not flood the terminal.
+    static void setEchoDebug(bool on);
+};
+
+} // namespace scrivlet
