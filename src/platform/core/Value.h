@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <typeinfo>
 #include <variant>
 #include <vector>
@@ -27,7 +28,21 @@ public:
     using List = std::vector<Value>;
     using Map = std::map<QString, Value>;
 
-    enum class Kind { Nil, Bool, Int, Double, String, Data, Color, Point, Size, Rect, List, Map, Custom };
+    enum class Kind {
+        Nil,
+        Bool,
+        Int,
+        Double,
+        String,
+        Data,
+        Color,
+        Point,
+        Size,
+        Rect,
+        List,
+        Map,
+        Custom
+    };
 
     Value() = default;
     Value(std::nullptr_t) {}
@@ -52,7 +67,10 @@ public:
 
     Kind kind() const { return Kind(m_v.index()); }
     bool isNil() const { return kind() == Kind::Nil; }
-    bool isNumber() const { return kind() == Kind::Bool || kind() == Kind::Int || kind() == Kind::Double; }
+    bool isNumber() const
+    {
+        return kind() == Kind::Bool || kind() == Kind::Int || kind() == Kind::Double;
+    }
 
     // Numeric reads; a non-number answers the fallback.
     double toDouble(double fallback = 0) const;
@@ -122,6 +140,12 @@ template <typename T> std::shared_ptr<T> Value::object() const
 {
     const auto* p = custom<std::shared_ptr<T>>();
     return p ? *p : nullptr;
+}
+
+// Lets test failures print values readably.
+inline void PrintTo(const Value& v, std::ostream* os)
+{
+    *os << v.debugString().toStdString();
 }
 
 } // namespace scrivlet

@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "model/EditorWindow.h"
+#include "model/marks/GraphicClass.h"
+#include "model/marks/HandleArray.h"
+#include "platform/core/Observable.h"
+#include "platform/geometry/Rect.h"
+#include "platform/graphics/Color.h"
+
+#include <QCursor>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace scrivlet {
+
+class Document;
+class GraphicsContext;
+class UserDefaults;
+class View;
+struct Shadow;
+
+class Graphic;
+using GraphicList = std::vector<std::shared_ptr<Graphic>>;
+
+// The base of every mark on a picture: colour, size index, shadow flag, up to eight handles and a
+// weak link to the editor window that shows it. Through it the document, the canvas and the
+// editor's controls handle any mark without knowing its kind: z-order, hit-testing, moving,
+// resizing, scaling, drawing and the keys that redraw and undo follow.
+//
+// Marks live in canvas coordinates: points, origin at the bottom-left of the picture, y up.
+// Every setter announces its key (Observable); "drawingContents" and "drawingBounds" are derived
+// keys announced whenever one of the keys the class names for them changes. A concrete mark
+// drops its cached paths in geometryDidChange(), which runs inside the announcement, so old
+// bounds are computed from the old geometry.
+//
+// Each concrete kind has one static GraphicClass descriptor that it hands to this constructor.
+class Graphic : public Observable {
+public:
+    ~Graphic() override;
+
+    // Size index → stroke width in points: 2, 4 or 8. The index is truncated; indexes outside
+    // 0-2 (only possible from a damaged file) use the nearest entry.
+    static double strokeWidthForSize(double size);
+    // A size index as outside input may give it, brought into 0-2 (NaN gives 0).
+    static double clampedSize(double size);
+    // The colour of new marks until the user picks another: a warm yellow.
+    static Color defaultColor();
+    // Registers the settings new marks read, in one call.
+    static void registerDefaults(UserDefaults& defaults);
+
+    // Class-level answers, through the kind's descriptor.
+    const GraphicClass& graphicClass() const { return m_class; }
+    int numberOfHandles() const { return graphicClass().numberOfHandles; }
+    int creationSizingHandle() const { return graphicClass().creationSizingHandle; }
+    bool isHiddenHandle(int i) const { return graphicClass().isHiddenHandle(i); }
+
+    // The cursor over a handle (-1: over the body); nullopt for no particular cursor.
+    virtual std::optional<QCursor> cursorForHandle(int handle) const = 0;
+    // The z-order class: 1 pixelate, 2 highlight, 3 arrow/line/shape/pen, 4 text.
+    virtual int zIndex() const = 0;
+
+    // Scales every used handle about the canvas origin (the picture was resized).
+    virtual void scaleTo(double factor);
+    // Drags a handle by `delta` with the mouse now at `location`; answers the handle the mouse
+    // drags afterwards (a mark that turns over hands the dragged corner to another handle).
+    virtual int resizeByMovingHandle(int handle, Point delta, Point location) = 0;
+    // Moves the whole mark by `delta`.
+    virtual void translateWithDelta(Point delta, Point location) = 0;
+
+    // Keys the editor's controls may set on this mark ("color", "size", ...).
+    virtual QStringList keyPathsForSettableValues() const = 0;
+    // Keys whose changes the document records for undo.
+    virtual QStringList keysForValuesToObserveForUndo() const = 0;
+
+    // Everything the mark paints, stroke and shadow included: the area to redisplay and the
+    // first filter of hit-testing.
+    virtual Rect drawingBounds() const = 0;
+    // Paints the mark, leaving the context's state as it found it. `view` is null in exports.
+    virtual void drawContentsInView(GraphicsContext& gc, const View* view, bool isBeingCreated,
+                                    bool isBeingEdited) const = 0;
+    // Paints the selection outline of a selected mark (many marks paint nothing).
+    virtual void drawSelectionInView(GraphicsContext& gc, const View* view) const = 0;
+    // Whether a point hits the painted body, and whether the body touches a rectangle.
+    virtual bool isContentsUnderPoint(Point p) const = 0;
+    virtual bool isContentsInRect(const Rect& r) const = 0;
+    // Whether a just-drawn mark is big enough to keep.
+    virtual bool didGetCreated() const = 0;
+
+    // Stored properties; every setter announces its key when the value changes.
+    const Color& color() const { return m_color; }
+    void setColor(const Color& c);
+    double size() const { return m_size; }
+    void setSize(double size);
+    bool hasShadow() const { return m_hasShadow; }
+    void setHasShadow(bool on);
+    const HandleArray& handles() const { return m_handles; }
+    void setHandles(const HandleArray& h);
+
+    // The editor window showing the mark (weak: null once the window is gone), and what is
+    // reached through it. All null for a mark read from a file until the canvas shows it.
+    EditorWindow* window() const { return m_window.data(); }
+    void setWindow(EditorWindow* w);
+    Document* document() const;
+    View* canvasView() const;
+
+    // Index of this very mark in the array, or nullopt.
+    std::optional<size_t> indexInGraphics(const GraphicList& graphics) const;
+    // Where this mark belongs in an array sorted by zIndex: above every mark of its own and
+    // lower classes. For a mark already in the array, its index once taken out and put back.
+    size_t proposedIndexInGraphics(const GraphicList& graphics) const;
+    // The topmost mark hit at p and, in *handle, the handle hit (-1 for the body); nullptr and
+    // *handle untouched when nothing is hit.
+    static std::shared_ptr<Graphic> graphicUnderPoint(Point p, int* handle,
+                                                      const GraphicList& graphics);
+    // The first visible handle whose hit square holds p, or -1.
+    int handleUnderPoint(Point p) const;
+    // Whether p lies in the 14 x 14 hit square centred on the handle point q (half-open).
+    static bool isHandleAtPoint(Point q, Point p);
+
+    void drawHandlesInView(GraphicsContext& gc, const View* view) const;
+    void drawHandle(GraphicsContext& gc, int handle, const View* view, Point q) const;
+
+    // Key-value access for the controls and undo.
+    Value value(const QString& key) const override;
+    bool setValue(const QString& key, const Value& v) override;
+    QStringList keysAffecting(const QString& derivedKey) const override;
+
+    // "ClassName(0x...)" for log lines.
+    QString description() const;
+
+protected:
+    // Every concrete mark hands in the descriptor of its kind.
+    explicit Graphic(const GraphicClass& cls) : m_class(cls) {}
+
+    // Sets the stored properties a new mark starts with (settings, window, handles at p). Concrete
+    // marks extend it; Graphic::create calls it right after construction.
+    virtual void initAtPoint(Point p, EditorWindow* window);
+    // Called inside the announcement of "handles" and "size": drop cached paths here.
+    virtual void geometryDidChange() {}
+
+    // The mark shadow: black at half alpha, one device pixel per scale step down, blur twice that.
+    static Shadow markShadow(double scaleFactor);
+    // Bounds of a drawing path grown by the shared margin 7 + size/2 (stroke and shadow).
+    Rect boundsWithMargin(const Rect& pathBounds) const;
+
+    template <typename T> static std::shared_ptr<Graphic> create(Point p, EditorWindow* window)
+    {
+        std::shared_ptr<Graphic> g(new T());
+        g->initAtPoint(p, window);
+        return g;
+    }
+
+private:
+    const GraphicClass& m_class;
+    Color m_color = defaultColor();
+    double m_size = 1;
+    bool m_hasShadow = true;
+    HandleArray m_handles;
+    QPointer<EditorWindow> m_window;
+};
+
+} // namespace scrivlet

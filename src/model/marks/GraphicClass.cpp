@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/marks/GraphicClass.h"
+
+#include <algorithm>
+
+namespace scrivlet {
+
+bool GraphicClass::isHiddenHandle(int index) const
+{
+    return std::find(hiddenHandles.begin(), hiddenHandles.end(), index) != hiddenHandles.end();
+}
+
+} // namespace scrivlet

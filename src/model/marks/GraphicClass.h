@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/geometry/Point.h"
+
+#include <QCursor>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace scrivlet {
+
+class EditorWindow;
+class Graphic;
+
+// What a kind of mark answers before any mark of it exists: the canvas needs the current tool's
+// cursor and creation handle before the first mouse-down, and reading a document needs to make
+// a mark from the class name stored in the file. Every concrete mark class has one static
+// descriptor and returns it from Graphic::graphicClass().
+struct GraphicClass {
+    // The class name the document file stores ("ArrowNormal", "Pen", ...).
+    QString name;
+    // How many entries of the handle array the mark uses, 0 to 8.
+    int numberOfHandles = 0;
+    // Used handles that are neither drawn nor hit-tested (they still move with the mark).
+    std::vector<int> hiddenHandles;
+    // The handle the mouse drags while the mark is created, or -1.
+    int creationSizingHandle = -1;
+    // The cursor of the tool that creates this kind of mark.
+    Qt::CursorShape creationCursor = Qt::CrossCursor;
+    // Keys whose change needs a redraw, and keys whose change moves the drawing bounds.
+    QStringList keyPathsForValuesAffectingDrawingContents;
+    QStringList keyPathsForValuesAffectingDrawingBounds;
+    // Makes a new mark at a point for an editor window (the window may be null).
+    std::function<std::shared_ptr<Graphic>(Point, EditorWindow*)> create;
+
+    bool isHiddenHandle(int index) const;
+};
+
+} // namespace scrivlet
