@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <concepts>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -47,8 +48,13 @@ public:
     Value() = default;
     Value(std::nullptr_t) {}
     Value(bool b) : m_v(b) {}
-    Value(int i) : m_v(qint64(i)) {}
-    Value(qint64 i) : m_v(i) {}
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    Value(T i) : m_v(qint64(i))
+    {
+    }
+    // A pointer would silently turn into a boolean.
+    template <typename T> Value(T*) = delete;
     Value(double d) : m_v(d) {}
     Value(const QString& s) : m_v(s) {}
     Value(const char* s) : m_v(QString::fromUtf8(s)) {}
