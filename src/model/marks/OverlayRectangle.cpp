@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/marks/OverlayRectangle.h"
+
+namespace scrivlet {
+
+const GraphicClass& OverlayRectangle::descriptor()
+{
+    static const GraphicClass cls =
+        makeDescriptor(QStringLiteral("OverlayRectangle"), [](Point p, EditorWindow* w) {
+            return Graphic::create<OverlayRectangle>(p, w);
+        });
+    return cls;
+}
+
+QPainterPath OverlayRectangle::outlineInRect(const Rect& r) const
+{
+    QPainterPath path;
+    path.addRect(r.toQt());
+    return path;
+}
+
+} // namespace scrivlet

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/marks/ShapeCircle.h"
+
+namespace scrivlet {
+
+const GraphicClass& ShapeCircle::descriptor()
+{
+    static const GraphicClass cls =
+        makeDescriptor(QStringLiteral("ShapeCircle"),
+                       [](Point p, EditorWindow* w) { return Graphic::create<ShapeCircle>(p, w); });
+    return cls;
+}
+
+QPainterPath ShapeCircle::outlineInRect(const Rect& r) const
+{
+    QPainterPath path;
+    path.addEllipse(r.toQt());
+    return path;
+}
+
+} // namespace scrivlet

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/marks/ShapeRectangle.h"
+
+namespace scrivlet {
+
+const GraphicClass& ShapeRectangle::descriptor()
+{
+    static const GraphicClass cls =
+        makeDescriptor(QStringLiteral("ShapeRectangle"), [](Point p, EditorWindow* w) {
+            return Graphic::create<ShapeRectangle>(p, w);
+        });
+    return cls;
+}
+
+QPainterPath ShapeRectangle::outlineInRect(const Rect& r) const
+{
+    QPainterPath path;
+    path.addRect(r.toQt());
+    return path;
+}
+
+} // namespace scrivlet
