@@ -14,8 +14,6 @@ namespace scrivlet {
 
 namespace {
 
-constexpr double hitWidth = 10;
-constexpr double hitMiterLimit = 10;
 constexpr double minimumCreatedLength = 7;
 constexpr double snapStep = 45;
 
@@ -55,8 +53,7 @@ const QPainterPath& Arrow::drawingPath() const
 const QPainterPath& Arrow::hitTestPath() const
 {
     if (!m_hitTestPath)
-        m_hitTestPath = PathUtils::strokedPath(drawingPath(), hitWidth, LineCap::Butt,
-                                               LineJoin::Miter, hitMiterLimit);
+        m_hitTestPath = hitPathFor(drawingPath(), 0); // always 10 wide, whatever the size
     return *m_hitTestPath;
 }
 

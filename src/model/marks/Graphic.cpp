@@ -6,6 +6,7 @@
 #include "platform/archive/LegacyColorCodec.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/PathUtils.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/View.h"
 
@@ -232,6 +233,14 @@ Rect Graphic::boundsWithMargin(const Rect& pathBounds) const
 {
     const double margin = 7 + 0.5 * clampedSize(m_size);
     return pathBounds.insetBy(-margin, -margin);
+}
+
+QPainterPath Graphic::hitPathFor(const QPainterPath& drawingPath, double strokeWidth)
+{
+    constexpr double minimumHitWidth = 10;
+    constexpr double hitMiterLimit = 10;
+    return PathUtils::strokedPath(drawingPath, std::max(minimumHitWidth, strokeWidth),
+                                  LineCap::Butt, LineJoin::Miter, hitMiterLimit);
 }
 
 Value Graphic::value(const QString& key) const

@@ -9,6 +9,7 @@
 #include "platform/graphics/Color.h"
 
 #include <QCursor>
+#include <QPainterPath>
 #include <QPointer>
 
 #include <memory>
@@ -146,6 +147,9 @@ protected:
     static Shadow markShadow(double scaleFactor);
     // Bounds of a drawing path grown by the shared margin 7 + size/2 (stroke and shadow).
     Rect boundsWithMargin(const Rect& pathBounds) const;
+    // The band around a drawing path that answers clicks: the path stroked max(10, strokeWidth)
+    // points wide with butt caps and mitred joins, so thin marks stay easy to grab.
+    static QPainterPath hitPathFor(const QPainterPath& drawingPath, double strokeWidth);
 
     template <typename T> static std::shared_ptr<Graphic> create(Point p, EditorWindow* window)
     {

@@ -2,21 +2,12 @@
 #include "model/marks/Overlay.h"
 
 #include "model/ModelConstants.h"
-#include "model/marks/CHelpers.h"
-#include "model/marks/RectangleHandles.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/PathUtils.h"
 #include "platform/ui/View.h"
-
-#include <algorithm>
 
 namespace scrivlet {
 
 namespace {
-
-// The band around the outline that answers a click: never thinner than 10 points.
-constexpr double minimumHitWidth = 10;
-constexpr double hitMiterLimit = 10;
 
 const Color veilColor = Color::white(0, 0.33);
 
@@ -27,20 +18,6 @@ Shadow innerShadow(double scaleFactor)
 }
 
 } // namespace
-
-GraphicClass Overlay::makeDescriptor(const QString& name, decltype(GraphicClass::create) create)
-{
-    return {
-        .name = name,
-        .numberOfHandles = RectangleHandles::count,
-        .hiddenHandles = {},
-        .creationSizingHandle = 2,
-        .creationCursor = Qt::CrossCursor,
-        .keyPathsForValuesAffectingDrawingContents = {keys::color, keys::hasShadow},
-        .keyPathsForValuesAffectingDrawingBounds = {keys::handles, keys::size},
-        .create = std::move(create),
-    };
-}
 
 void Overlay::drawOverlayForGraphics(GraphicsContext& gc, const GraphicList& graphics,
                                      Size canvasSize)
@@ -69,34 +46,6 @@ void Overlay::drawOverlayForGraphics(GraphicsContext& gc, const GraphicList& gra
     gc.restore();
 }
 
-std::optional<QCursor> Overlay::cursorForHandle(int handle) const
-{
-    return RectangleHandles::cursorForHandle(handle);
-}
-
-int Overlay::resizeByMovingHandle(int handle, Point delta, Point)
-{
-    HandleArray h = handles();
-    const int dragged = RectangleHandles::resize(h, handle, delta);
-    setHandles(h);
-    return dragged;
-}
-
-void Overlay::translateWithDelta(Point delta, Point)
-{
-    setHandles(RectangleHandles::translated(handles(), delta));
-}
-
-QStringList Overlay::keyPathsForSettableValues() const
-{
-    return {keys::color, keys::size, keys::hasShadow};
-}
-
-QStringList Overlay::keysForValuesToObserveForUndo() const
-{
-    return {keys::handles, keys::color, keys::size};
-}
-
 Rect Overlay::drawingBounds() const
 {
     const View* view = canvasView();
@@ -119,43 +68,6 @@ void Overlay::drawContentsInView(GraphicsContext& gc, const View*, bool, bool) c
         gc.strokePath(path, color());
     }
     gc.restore();
-}
-
-bool Overlay::isContentsUnderPoint(Point p) const
-{
-    return PathUtils::containsNonZero(hitTestPath(), p);
-}
-
-bool Overlay::isContentsInRect(const Rect& r) const
-{
-    return pathIntersectsRect(hitTestPath(), r);
-}
-
-bool Overlay::didGetCreated() const
-{
-    return RectangleHandles::isLargeEnoughToKeep(Rect::fromQt(drawingPath().boundingRect()));
-}
-
-const QPainterPath& Overlay::drawingPath() const
-{
-    if (!m_drawingPath)
-        m_drawingPath = outlineInRect(RectangleHandles::outline(handles()));
-    return *m_drawingPath;
-}
-
-const QPainterPath& Overlay::hitTestPath() const
-{
-    if (!m_hitTestPath)
-        m_hitTestPath =
-            PathUtils::strokedPath(drawingPath(), std::max(minimumHitWidth, strokeWidth()),
-                                   LineCap::Butt, LineJoin::Miter, hitMiterLimit);
-    return *m_hitTestPath;
-}
-
-void Overlay::geometryDidChange()
-{
-    m_drawingPath.reset();
-    m_hitTestPath.reset();
 }
 
 } // namespace scrivlet
