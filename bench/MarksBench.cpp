@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Hit-testing runs on every mouse move over the canvas and every mark draws on every repaint.
+// These measure both over many mixed marks: arrows, lines, rectangles, ovals, highlights and
+// 500-point pen strokes.
+#include "model/EditorWindow.h"
+#include "model/marks/ArrowLine.h"
+#include "model/marks/ArrowNormal.h"
+#include "model/marks/Overlay.h"
+#include "model/marks/OverlayCircle.h"
+#include "model/marks/OverlayRectangle.h"
+#include "model/marks/Pen.h"
+#include "model/marks/ShapeCircle.h"
+#include "model/marks/ShapeRectangle.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/ui/View.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+using namespace scrivlet;
+
+namespace {
+
+// The canvas the marks lie on; highlights reach its whole frame.
+class BenchCanvas final : public EditorWindow, public View {
+public:
+    explicit BenchCanvas(Size size) : m_size(size) {}
+    Document* document() const override { return nullptr; }
+    View* canvasView() const override { return const_cast<BenchCanvas*>(this); }
+    Rect frame() const override { return {{0, 0}, m_size}; }
+    Rect centerScanRect(const Rect& r) const override { return r; }
+
+private:
+    Size m_size;
+};
+
+std::shared_ptr<Graphic> makeMark(int kind, Point a, Point b, BenchCanvas* canvas, std::mt19937& rng)
+{
+    const GraphicClass* classes[] = {&ArrowNormal::descriptor(),      &ArrowLine::descriptor(),
+                                     &ShapeRectangle::descriptor(),   &ShapeCircle::descriptor(),
+                                     &OverlayRectangle::descriptor(), &OverlayCircle::descriptor(),
+                                     &Pen::descriptor()};
+    const GraphicClass& cls = *classes[kind % 7];
+    auto g = cls.create(a, canvas);
+    if (&cls == &Pen::descriptor()) {
+        std::normal_distribution<double> step(0, 3);
+        Point p = a;
+        for (int i = 1; i < 500; ++i) {
+            p += Point(2 + step(rng), step(rng));
+            g->resizeByMovingHandle(-1, {}, Point(std::round(p.x), std::round(p.y)));
+        }
+        return g;
+    }
+    g->resizeByMovingHandle(cls.creationSizingHandle, b - a, b);
+    return g;
+}
+
+// `count` marks spread over the canvas, sorted into z-order. The bottom-left 300 x 300 corner is
+// left to the first mark alone, so a point there hits only the bottom-most mark.
+GraphicList makeMarks(int count, Size canvasSize, BenchCanvas* canvas)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> x(400, canvasSize.width - 400);
+    std::uniform_real_distribution<double> y(400, canvasSize.height - 400);
+    std::uniform_real_distribution<double> extent(20, 300);
+    GraphicList marks;
+    marks.push_back(makeMark(0, {100, 100}, {250, 150}, canvas, rng)); // an arrow, z-order 3
+    for (int i = 1; i < count; ++i) {
+        const Point a(x(rng), y(rng));
+        const Point b = a + Point(extent(rng), extent(rng));
+        auto g = makeMark(i, a, b, canvas, rng);
+        marks.insert(marks.begin() + qsizetype(g->proposedIndexInGraphics(marks)), g);
+    }
+    return marks;
+}
+
+void hitTest(benchmark::State& state, bool hitBottom)
+{
+    const Size canvasSize(5120, 2880);
+    BenchCanvas canvas(canvasSize);
+    const GraphicList marks = makeMarks(10000, canvasSize, &canvas);
+    // A point on the bottom-most arrow's shaft, or one in an empty strip between the marks.
+    const Point p = hitBottom ? Point(200, 133) : Point(350, 1500);
+    const Graphic* expected = nullptr;
+    for (const auto& g : marks)
+        if (g->zIndex() == 3 && g->handles()[0] == Point(100, 100))
+            expected = g.get();
+    int handle = -1;
+    for (auto _ : state) {
+        auto hit = Graphic::graphicUnderPoint(p, &handle, marks);
+        benchmark::DoNotOptimize(hit);
+        if (hitBottom != (hit.get() == expected)) {
+            state.SkipWithError("the point does not hit what it should");
+            break;
+        }
+    }
+}
+
+void drawFrame(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const double scale = 2;
+    const Size canvasSize(1280, 800); // 2560 x 1600 pixels
+    BenchCanvas canvas(canvasSize);
+    const GraphicList marks = makeMarks(count, canvasSize, &canvas);
+    for (const auto& g : marks)
+        g->setHasShadow(true);
+    QImage image(2560, 1600, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        GraphicsContext gc(painter, canvasSize.height, scale);
+        bool veiled = false;
+        for (const auto& g : marks) {
+            if (!veiled && g->zIndex() > 2) {
+                Overlay::drawOverlayForGraphics(gc, marks, canvasSize);
+                veiled = true;
+            }
+            g->drawContentsInView(gc, &canvas, false, false);
+        }
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(hitTest, miss_over_10000_marks, false)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(hitTest, bottom_mark_under_10000_marks, true)->Unit(benchmark::kNanosecond);
+BENCHMARK(drawFrame)->Name("draw frame 2560x1600 at 2x")->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
