@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/concurrency/WorkerPool.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+
+#include <limits>
+
+namespace scrivlet {
+
+namespace {
+
+// QThreadPool runs higher numbers first; background jobs yield to everything.
+constexpr int kLowestPriority = std::numeric_limits<int>::min();
+
+} // namespace
+
+WorkerPool::WorkerPool(QThreadPool* pool) : m_pool(pool), m_context(std::make_unique<QObject>())
+{
+    if (!m_pool) {
+        m_ownPool = std::make_unique<QThreadPool>();
+        m_pool = m_ownPool.get();
+    }
+}
+
+WorkerPool::~WorkerPool()
+{
+    // Jobs still running would queue deliveries to a deleted context.
+    m_pool->waitForDone();
+}
+
+WorkerPool& WorkerPool::shared()
+{
+    static WorkerPool pool;
+    return pool;
+}
+
+void WorkerPool::start(QObject* receiver, Task task)
+{
+    QPointer<QObject> guard(receiver);
+    QObject* context = m_context.get();
+    m_pool->start(
+        [task = std::move(task), guard, context]() mutable {
+            Delivery delivery = task();
+            // The context outlives every running job (the destructor waits), so posting to it
+            // from here is safe; the receiver is only looked at on the main thread.
+            QMetaObject::invokeMethod(
+                context,
+                [delivery = std::move(delivery), guard] {
+                    if (guard)
+                        delivery();
+                },
+                Qt::QueuedConnection);
+        },
+        kLowestPriority);
+}
+
+void WorkerPool::waitForDone()
+{
+    do {
+        m_pool->waitForDone();
+        QCoreApplication::sendPostedEvents(m_context.get(), QEvent::MetaCall);
+    } while (m_pool->activeThreadCount() > 0);
+}
+
+} // namespace scrivlet

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QImage>
+
+namespace scrivlet {
+
+// A new, uninitialised bitmap for a picture-sized result. A 5K capture is 59 MB, and touching
+// that much fresh memory page by page costs more than the work that fills it (one fault per
+// 4 KiB). Large bitmaps therefore ask the kernel for transparent huge pages, which cut the faults
+// 512-fold where the system allows it; elsewhere this is a plain QImage. Null when the memory
+// cannot be had.
+QImage makeLargeImage(QSize size, QImage::Format format);
+
+} // namespace scrivlet

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/image/Picture.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace scrivlet {
+
+enum class PictureReadError {
+    None,
+    CannotOpen, // missing or unreadable file
+    TooLarge,   // the file or its decoded bitmap is beyond what we accept
+    NotAPicture // no decoder could make a bitmap of it
+};
+
+struct PictureReadResult {
+    Picture picture;
+    PictureReadError error = PictureReadError::None;
+    QString message; // for logs; empty on success
+
+    bool ok() const { return error == PictureReadError::None; }
+};
+
+// Turns a picture file into a Picture whose point size follows the density the file states:
+// points = pixels × 72 / dpi, 72 dpi when the file states none (see DensityReader).
+//
+// Outside files never crash us or make us allocate without bound: the file size and the decoded
+// bitmap's size are both capped, and anything the decoders refuse is a NotAPicture error.
+class PictureReader {
+public:
+    // Encoded files above this are refused before they are read.
+    static constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
+    // Decoded bitmaps above this are refused by the decoder (Qt's allocation limit).
+    static constexpr int kMaxDecodedMegabytes = 1024;
+
+    static PictureReadResult readFile(const QString& path);
+    static PictureReadResult readData(const QByteArray& bytes);
+};
+
+} // namespace scrivlet
