@@ -93,6 +93,30 @@ void Pen::addSmoothedPieces(QPainterPath& path, const std::vector<Point>& thinne
     path.quadTo(thinned[m - 1].toQt(), thinned[m - 1].toQt());
 }
 
+QPainterPath Pen::continuousPath(const std::vector<Point>& thinned)
+{
+    QPainterPath path;
+    addContinuousCurve(path, thinned);
+    return path;
+}
+
+void Pen::addContinuousCurve(QPainterPath& path, const std::vector<Point>& thinned)
+{
+    const size_t m = thinned.size();
+    if (m < 2)
+        return;
+    // One curve (three elements) per piece and the move; the same room to spare as the pieces.
+    const auto needed = qsizetype(3 * m + 1);
+    if (path.capacity() < needed)
+        path.reserve(needed + needed / 2);
+    // Piece for piece the curves of addSmoothedPieces(), whose every piece starts where the one
+    // before it ended, so leaving out the moves changes none of them.
+    path.moveTo(thinned[0].toQt());
+    for (size_t i = 1; i < m; ++i)
+        path.quadTo(thinned[i - 1].toQt(), midpoint(thinned[i - 1], thinned[i]).toQt());
+    path.quadTo(thinned[m - 1].toQt(), thinned[m - 1].toQt());
+}
+
 QPainterPath Pen::pathFromPoints(const std::vector<Point>& points)
 {
     if (points.size() < 2)
@@ -142,12 +166,15 @@ void Pen::rebuild(bool appended)
         // No path to bound; a damaged document must still give a sane, finite rectangle.
         growing.owner = 0;
         m_drawingPath = QPainterPath();
+        m_continuousPath = QPainterPath();
         m_rect = m_points.empty() ? Rect() : Rect(m_points.front(), Size());
         return;
     }
     PenSimplifier::simplify(m_points, growing.firstPass, growing.thinned, growing.scratch);
     m_drawingPath.clear();
     addSmoothedPieces(m_drawingPath, growing.thinned);
+    m_continuousPath.clear();
+    addContinuousCurve(m_continuousPath, growing.thinned);
     m_rect = boundingBox(growing.thinned);
 }
 
@@ -222,9 +249,16 @@ void Pen::drawContentsInView(GraphicsContext& gc, const View*, bool, bool) const
     // A pen stroke never casts a shadow, whatever hasShadow holds (the flag is still stored and
     // settable like any mark's), and any shadow the caller left set is not ours to cast.
     gc.clearShadow();
+    // The pieces each with two round caps and the one continuous curve with round caps and
+    // round joins cover the same ground: where two pieces meet, their caps are a disc at the
+    // joint, and so is a round join. The continuous curve is several times cheaper to stroke,
+    // with no caps to outline in between and far fewer overlapping outlines to fill. Its edges
+    // are also the truer ones: where outlines overlap, Qt adds up their partial coverage of an
+    // edge pixel, so the pieces drew a slightly darker edge pixel at every joint.
     gc.setLineCap(LineCap::Round);
+    gc.setLineJoin(LineJoin::Round);
     gc.setLineWidth(strokeWidth());
-    gc.strokePath(m_drawingPath, color());
+    gc.strokePath(m_continuousPath, color());
     gc.restore();
 }
 

@@ -31,6 +31,10 @@ public:
     // subpath, starting where the previous one ended, so each gets its own caps. The stroke
     // starts exactly at the first point and ends exactly at the last.
     static QPainterPath smoothedPath(const std::vector<Point>& thinned);
+    // The same curves as smoothedPath() in one subpath, each piece going on from where the last
+    // one ended. Stroked with round caps and round joins it covers the same ground as the pieces
+    // with their round caps, and this is the path the stroke is drawn with.
+    static QPainterPath continuousPath(const std::vector<Point>& thinned);
     // Thins and smooths recorded points; an empty path for fewer than two.
     static QPainterPath pathFromPoints(const std::vector<Point>& points);
 
@@ -39,8 +43,10 @@ public:
     void setPoints(std::vector<Point> points);
     // The bounding box of the path, its curves' control points included.
     const Rect& rect() const { return m_rect; }
-    // The smoothed stroke; empty when the stroke has fewer than two points.
+    // The smoothed stroke, piece by piece; empty when the stroke has fewer than two points.
     const QPainterPath& drawingPath() const { return m_drawingPath; }
+    // The same stroke as continuousPath(); empty when drawingPath() is.
+    const QPainterPath& continuousDrawingPath() const { return m_continuousPath; }
     // The drawing path stroked at max(10, strokeWidth) with butt caps, so hits end flush with
     // the end points. Built on first use.
     const QPainterPath& hitTestPath() const;
@@ -81,6 +87,7 @@ protected:
 
 private:
     static void addSmoothedPieces(QPainterPath& path, const std::vector<Point>& thinned);
+    static void addContinuousCurve(QPainterPath& path, const std::vector<Point>& thinned);
     void appendPoint(Point p);
     // Thins and smooths m_points into the path and rect; inside the "points" announcement.
     // `appended`: the only change since the last rebuild is one point added at the end.
@@ -89,6 +96,9 @@ private:
     const quint64 m_serial;
     std::vector<Point> m_points;
     QPainterPath m_drawingPath;
+    // Drawn instead of m_drawingPath (see drawContentsInView); hits and the selection line keep
+    // to the pieces.
+    QPainterPath m_continuousPath;
     Rect m_rect;
     mutable std::optional<QPainterPath> m_hitTestPath;
 };
