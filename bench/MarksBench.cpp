@@ -39,12 +39,13 @@ private:
     Size m_size;
 };
 
-std::shared_ptr<Graphic> makeMark(int kind, Point a, Point b, BenchCanvas* canvas, std::mt19937& rng)
+std::shared_ptr<Graphic> makeMark(int kind, Point a, Point b, BenchCanvas* canvas,
+                                  std::mt19937& rng)
 {
-    const GraphicClass* classes[] = {&ArrowNormal::descriptor(),      &ArrowLine::descriptor(),
-                                     &ShapeRectangle::descriptor(),   &ShapeCircle::descriptor(),
-                                     &OverlayRectangle::descriptor(), &OverlayCircle::descriptor(),
-                                     &Pen::descriptor()};
+    const GraphicClass* classes[] = {
+        &ArrowNormal::descriptor(), &ArrowLine::descriptor(),        &ShapeRectangle::descriptor(),
+        &ShapeCircle::descriptor(), &OverlayRectangle::descriptor(), &OverlayCircle::descriptor(),
+        &Pen::descriptor()};
     const GraphicClass& cls = *classes[kind % 7];
     auto g = cls.create(a, canvas);
     if (&cls == &Pen::descriptor()) {
@@ -121,7 +122,7 @@ void drawFrame(benchmark::State& state)
                 Overlay::drawOverlayForGraphics(gc, marks, canvasSize);
                 veiled = true;
             }
-            g->drawContentsInView(gc, &canvas, false, false);
+            g->drawContentsInView(gc, {&canvas, nullptr}, false, false);
         }
     }
 }
@@ -130,4 +131,8 @@ void drawFrame(benchmark::State& state)
 
 BENCHMARK_CAPTURE(hitTest, miss_over_10000_marks, false)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(hitTest, bottom_mark_under_10000_marks, true)->Unit(benchmark::kNanosecond);
-BENCHMARK(drawFrame)->Name("draw frame 2560x1600 at 2x")->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(drawFrame)
+    ->Name("draw frame 2560x1600 at 2x")
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);

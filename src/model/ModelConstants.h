@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/graphics/Color.h"
+
 #include <QString>
 
 // Fixed texts of the document model: settings keys, observed keys, log texts.
@@ -15,6 +17,8 @@ inline const QString isBold = QStringLiteral("isBold");
 inline const QString fontSize = QStringLiteral("fontSize");
 inline const QString fontName = QStringLiteral("fontName");
 inline const QString invertArrow = QStringLiteral("kInvertArrowKey");
+// Shared with the export and the upload links: keep full pixel sizes instead of points.
+inline const QString disableAutoScaling = QStringLiteral("kDisableAutoScalingKey");
 
 // Observed keys of every mark.
 inline const QString handles = QStringLiteral("handles");
@@ -23,8 +27,18 @@ inline const QString drawingContents = QStringLiteral("drawingContents");
 inline const QString drawingBounds = QStringLiteral("drawingBounds");
 inline const QString keysForValuesToObserveForUndo =
     QStringLiteral("keysForValuesToObserveForUndo");
+// The recorded points of a pen stroke.
+inline const QString points = QStringLiteral("points");
 
 } // namespace scrivlet::keys
+
+namespace scrivlet::colors {
+// The outline of the rubber band and of selected marks.
+inline Color selectionBlue(double alpha = 1)
+{
+    return Color::device255(25, 128, 239, alpha);
+}
+} // namespace scrivlet::colors
 
 namespace scrivlet::logs {
 inline const QString category = QStringLiteral("scrivlet.model");

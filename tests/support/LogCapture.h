@@ -10,8 +10,7 @@ namespace scrivlet::test {
 // Collects the log lines written while it lives.
 class LogCapture {
 public:
-    LogCapture()
-        : m_subscription(Log::listen([this](const LogLine& l) { m_lines.push_back(l); }))
+    LogCapture() : m_subscription(Log::listen([this](const LogLine& l) { m_lines.push_back(l); }))
     {
     }
 

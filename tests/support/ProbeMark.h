@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/marks/DrawingTarget.h"
 #include "model/marks/Graphic.h"
 #include "platform/graphics/GraphicsContext.h"
 
@@ -61,7 +62,7 @@ public:
         return {"color", "size", "handles"};
     }
     Rect drawingBounds() const override { return boundsWithMargin(body()); }
-    void drawContentsInView(GraphicsContext& gc, const View*, bool, bool) const override
+    void drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, bool) const override
     {
         QPainterPath p;
         p.addRect(body().toQt());

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/content/Video.h"
 
-#include "model/content/ContentKeys.h"
+#include "model/ModelConstants.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/PixelDensityMetadata.h"
 #include "platform/settings/UserDefaults.h"

@@ -115,7 +115,7 @@ Rect Arrow::drawingBounds() const
     return boundsWithMargin(PathUtils::controlPointBounds(drawingPath()));
 }
 
-void Arrow::drawContentsInView(GraphicsContext& gc, const View*, bool, bool) const
+void Arrow::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, bool) const
 {
     gc.save();
     if (hasShadow())

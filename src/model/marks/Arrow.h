@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/marks/DrawingTarget.h"
 #include "model/marks/Graphic.h"
 
 #include <QPainterPath>
@@ -35,7 +36,7 @@ public:
     QStringList keysForValuesToObserveForUndo() const override;
 
     Rect drawingBounds() const override;
-    void drawContentsInView(GraphicsContext& gc, const View* view, bool isBeingCreated,
+    void drawContentsInView(GraphicsContext& gc, const DrawingTarget& target, bool isBeingCreated,
                             bool isBeingEdited) const override;
     // A selected arrow shows only its handles.
     void drawSelectionInView(GraphicsContext&, const View*) const override {}

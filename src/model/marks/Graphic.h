@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/EditorWindow.h"
+#include "model/marks/DrawingTarget.h"
 #include "model/marks/GraphicClass.h"
 #include "model/marks/HandleArray.h"
 #include "platform/core/Observable.h"
@@ -80,9 +81,10 @@ public:
     // Everything the mark paints, stroke and shadow included: the area to redisplay and the
     // first filter of hit-testing.
     virtual Rect drawingBounds() const = 0;
-    // Paints the mark, leaving the context's state as it found it. `view` is null in exports.
-    virtual void drawContentsInView(GraphicsContext& gc, const View* view, bool isBeingCreated,
-                                    bool isBeingEdited) const = 0;
+    // Paints the mark, leaving the context's state as it found it. The target's view is null in
+    // exports; its picture is the one the marks lie on.
+    virtual void drawContentsInView(GraphicsContext& gc, const DrawingTarget& target,
+                                    bool isBeingCreated, bool isBeingEdited) const = 0;
     // Paints the selection outline of a selected mark (many marks paint nothing).
     virtual void drawSelectionInView(GraphicsContext& gc, const View* view) const = 0;
     // Whether a point hits the painted body, and whether the body touches a rectangle.

@@ -52,7 +52,7 @@ Rect Overlay::drawingBounds() const
     return view ? Rect(Point(0, 0), view->frame().size) : Rect();
 }
 
-void Overlay::drawContentsInView(GraphicsContext& gc, const View*, bool, bool) const
+void Overlay::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, bool) const
 {
     const QPainterPath& path = drawingPath();
     gc.save();

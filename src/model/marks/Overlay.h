@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/marks/DrawingTarget.h"
 #include "model/marks/OutlinedRectangle.h"
 #include "platform/geometry/Size.h"
 
@@ -27,7 +28,7 @@ public:
     Rect drawingBounds() const override;
     // The outline, with a shadow clipped to the outline's outer edge (the leaf's own kind of
     // outline, so an oval clips to an oval): only its inner half shows.
-    void drawContentsInView(GraphicsContext& gc, const View* view, bool isBeingCreated,
+    void drawContentsInView(GraphicsContext& gc, const DrawingTarget& target, bool isBeingCreated,
                             bool isBeingEdited) const override;
 
 protected:

@@ -3,7 +3,6 @@
 
 #include "model/ModelConstants.h"
 #include "model/marks/CHelpers.h"
-#include "model/marks/MarkKeys.h"
 #include "model/marks/PenSimplifier.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/PathUtils.h"
@@ -241,7 +240,7 @@ Rect Pen::drawingBounds() const
     return m_rect.insetBy(-boundsMargin, -boundsMargin);
 }
 
-void Pen::drawContentsInView(GraphicsContext& gc, const View*, bool, bool) const
+void Pen::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, bool) const
 {
     if (m_drawingPath.isEmpty())
         return;
@@ -268,7 +267,7 @@ void Pen::drawSelectionInView(GraphicsContext& gc, const View*) const
         return;
     gc.save();
     gc.setLineWidth(1);
-    gc.strokePath(m_drawingPath, Color::device255(25, 128, 239, 0.8));
+    gc.strokePath(m_drawingPath, colors::selectionBlue(0.8));
     gc.restore();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/marks/DrawingTarget.h"
 #include "model/marks/Graphic.h"
 
 #include <QPainterPath>
@@ -62,7 +63,7 @@ public:
     QStringList keysForValuesToObserveForUndo() const override;
     // The rect grown by 20 points on every side, whatever the size.
     Rect drawingBounds() const override;
-    void drawContentsInView(GraphicsContext& gc, const View* view, bool isBeingCreated,
+    void drawContentsInView(GraphicsContext& gc, const DrawingTarget& target, bool isBeingCreated,
                             bool isBeingEdited) const override;
     // A thin selection-blue line along the stroke's middle.
     void drawSelectionInView(GraphicsContext& gc, const View* view) const override;

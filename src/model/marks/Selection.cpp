@@ -28,7 +28,7 @@ void Selection::drawContentsInView(GraphicsContext& gc, const View*) const
     band.addRect(m_rect.offsetBy(0.5, 0.5).toQt());
     gc.fillPath(band, Color::device255(180, 180, 180, 0.2));
     gc.setLineWidth(1);
-    gc.strokePath(band, Color::device255(25, 128, 239));
+    gc.strokePath(band, colors::selectionBlue());
     gc.restore();
 }
 

@@ -15,7 +15,7 @@ Rect Shape::drawingBounds() const
     return boundsWithMargin(Rect::fromQt(drawingPath().boundingRect()));
 }
 
-void Shape::drawContentsInView(GraphicsContext& gc, const View*, bool, bool) const
+void Shape::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, bool) const
 {
     gc.save();
     if (hasShadow())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/marks/DrawingTarget.h"
 #include "model/marks/OutlinedRectangle.h"
 
 namespace scrivlet {
@@ -11,7 +12,7 @@ class Shape : public OutlinedRectangle {
 public:
     int zIndex() const override { return 3; }
     Rect drawingBounds() const override;
-    void drawContentsInView(GraphicsContext& gc, const View* view, bool isBeingCreated,
+    void drawContentsInView(GraphicsContext& gc, const DrawingTarget& target, bool isBeingCreated,
                             bool isBeingEdited) const override;
 
 protected:

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/content/Video.h"
 
-#include "support/TestMovie.h"
-#include "model/content/ContentKeys.h"
+#include "model/ModelConstants.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/PixelDensityMetadata.h"
 #include "platform/settings/PropertyList.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/TestMovie.h"
 
 #include <QFile>
 #include <QTemporaryDir>

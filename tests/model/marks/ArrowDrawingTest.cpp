@@ -29,7 +29,7 @@ template <typename T> std::shared_ptr<T> make(Point from, Point to, double size,
 QImage draw(const Arrow& mark)
 {
     return render(tiny,
-                  [&](GraphicsContext& gc) { mark.drawContentsInView(gc, nullptr, false, false); });
+                  [&](GraphicsContext& gc) { mark.drawContentsInView(gc, {}, false, false); });
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST(GraphicDrawing, MarkShadowScalesWithTheContext)
         mark->setHasShadow(true);
         mark->setColor(Color::rgb(1, 0, 0));
         const QImage image = renderAt(scale, 30, [&](GraphicsContext& gc) {
-            mark->drawContentsInView(gc, nullptr, false, false);
+            mark->drawContentsInView(gc, {}, false, false);
         });
         const int column = 15 * scale;
         const int bottom = 20 * scale;  // first device row under the body

@@ -51,7 +51,7 @@ std::shared_ptr<T> makeHighlight(const Rect& r, double size = 0, bool shadow = f
 QImage drawMark(const Graphic& mark, QSize pixels, double scale = 1)
 {
     return render(RenderSetup{pixels, scale},
-                  [&](GraphicsContext& gc) { mark.drawContentsInView(gc, nullptr, false, false); });
+                  [&](GraphicsContext& gc) { mark.drawContentsInView(gc, {}, false, false); });
 }
 
 // The picture under the veil: opaque white, so a darkened pixel differs from a clear one.

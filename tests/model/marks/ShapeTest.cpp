@@ -23,8 +23,8 @@ template <typename T> std::shared_ptr<T> makeShape(const Rect& r, double size, b
 
 QImage draw(const Shape& shape, QSize pixels)
 {
-    return render(
-        pixels, [&](GraphicsContext& gc) { shape.drawContentsInView(gc, nullptr, false, false); });
+    return render(pixels,
+                  [&](GraphicsContext& gc) { shape.drawContentsInView(gc, {}, false, false); });
 }
 
 } // namespace

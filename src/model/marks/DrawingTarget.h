@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+namespace scrivlet {
+
+class Image;
+class View;
+
+// What a drawing pass draws marks for. The canvas passes its view; an export passes none. Both
+// pass the picture the marks lie on, so a mark that paints from the picture (a pixelated area)
+// never depends on the document being shown in a window.
+struct DrawingTarget {
+    const View* view = nullptr;
+    Image* image = nullptr;
+};
+
+} // namespace scrivlet
