@@ -29,6 +29,12 @@ inline const QString keysForValuesToObserveForUndo =
     QStringLiteral("keysForValuesToObserveForUndo");
 // The recorded points of a pen stroke.
 inline const QString points = QStringLiteral("points");
+// Text marks.
+inline const QString isItalic = QStringLiteral("isItalic");
+inline const QString isUnderlined = QStringLiteral("isUnderlined");
+inline const QString textContainerWidth = QStringLiteral("textContainerWidth");
+inline const QString hasUserSpecifiedWidth = QStringLiteral("hasUserSpecifiedWidth");
+inline const QString contents = QStringLiteral("contents");
 
 } // namespace scrivlet::keys
 

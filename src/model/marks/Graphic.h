@@ -95,9 +95,10 @@ public:
 
     // Stored properties; every setter announces its key when the value changes.
     const Color& color() const { return m_color; }
-    void setColor(const Color& c);
+    // Virtual: a text mark maps a size index to a font size and refits on a new colour.
+    virtual void setColor(const Color& c);
     double size() const { return m_size; }
-    void setSize(double size);
+    virtual void setSize(double size);
     bool hasShadow() const { return m_hasShadow; }
     void setHasShadow(bool on);
     const HandleArray& handles() const { return m_handles; }

@@ -95,7 +95,10 @@ quint64 readBigEndian(const char* p, int size)
 
 class BinaryScan {
 public:
-    explicit BinaryScan(const QByteArray& bytes) : m_b(bytes) {}
+    BinaryScan(const QByteArray& bytes, const Limits& limits)
+        : m_b(bytes), m_limits(limits), m_over(quint64(limits.maxExpandedBytes) + 1)
+    {
+    }
 
     // Empty when the list is safe to hand to libplist, otherwise the reason it is not.
     QString check();
@@ -103,7 +106,6 @@ public:
 private:
     static constexpr quint8 kUnvisited = 0xFF;
     static constexpr quint8 kOnPath = 0xFE;
-    static constexpr quint64 kOver = quint64(PropertyList::kMaxExpandedBytes) + 1;
 
     // One object on the path from the root: where its references are, how many it has been
     // through, and its height and expanded cost so far.
@@ -128,14 +130,17 @@ private:
     }
 
     const QByteArray& m_b;
+    const Limits m_limits;
+    // Costs are kept saturated just above the limit.
+    const quint64 m_over;
     int m_offsetSize = 0;
     int m_refSize = 0;
     quint64 m_count = 0;
     quint64 m_top = 0;
     qint64 m_tableAt = 0;
     qint64 m_objectsEnd = 0;
-    // Per object: its height once finished, or unvisited / on the path. Costs are kept
-    // saturated just above the limit so that they fit 32 bits.
+    // Per object: its height once finished, or unvisited / on the path. Saturated costs fit 32
+    // bits.
     std::vector<quint8> m_height;
     std::vector<quint32> m_cost;
     std::vector<Frame> m_path;
@@ -197,7 +202,7 @@ QString BinaryScan::readObject(quint64 index, Frame& out) const
     quint64 bytes = 0; // what follows the marker and length, checked against the end below
     quint64 count = 0;
     out.index = index;
-    out.cost = PropertyList::kNodeCost;
+    out.cost = m_limits.nodeCost;
     switch (type) {
     case 0x0: // null, false, true, fill
         if (low != 0x0 && low != 0x8 && low != 0x9 && low != 0xF)
@@ -252,8 +257,8 @@ QString BinaryScan::enter(quint64 index)
     if (QString error = readObject(index, f); !error.isEmpty())
         return error;
     // The containers already on the path plus this one.
-    if (f.container && m_path.size() + 1 > size_t(PropertyList::kMaxDepth))
-        return QStringLiteral("it nests deeper than %1 levels").arg(PropertyList::kMaxDepth);
+    if (f.container && m_path.size() + 1 > size_t(m_limits.maxDepth))
+        return QStringLiteral("it nests deeper than %1 levels").arg(m_limits.maxDepth);
     m_height[size_t(index)] = kOnPath;
     m_path.push_back(f);
     return {};
@@ -265,12 +270,12 @@ void BinaryScan::finishTop()
     const Frame done = m_path.back();
     m_path.pop_back();
     m_height[size_t(done.index)] = done.height;
-    m_cost[size_t(done.index)] = quint32(std::min(done.cost, kOver));
+    m_cost[size_t(done.index)] = quint32(std::min(done.cost, m_over));
     if (m_path.empty())
         return;
     Frame& parent = m_path.back();
     parent.height = std::max<quint8>(parent.height, quint8(done.height + 1));
-    parent.cost = std::min(parent.cost + done.cost, kOver);
+    parent.cost = std::min(parent.cost + done.cost, m_over);
 }
 
 QString BinaryScan::check()
@@ -283,9 +288,9 @@ QString BinaryScan::check()
         return error;
     while (!m_path.empty()) {
         Frame& top = m_path.back();
-        if (top.cost >= kOver)
+        if (top.cost >= m_over)
             return QStringLiteral("it expands to more than %1 MiB")
-                .arg(PropertyList::kMaxExpandedBytes >> 20);
+                .arg(m_limits.maxExpandedBytes >> 20);
         if (top.nextRef == top.refCount) {
             finishTop();
             continue;
@@ -302,27 +307,38 @@ QString BinaryScan::check()
             continue;
         }
         // A shared object already measured: its height counts from here.
-        if (m_path.size() + h > size_t(PropertyList::kMaxDepth))
-            return QStringLiteral("it nests deeper than %1 levels").arg(PropertyList::kMaxDepth);
+        if (m_path.size() + h > size_t(m_limits.maxDepth))
+            return QStringLiteral("it nests deeper than %1 levels").arg(m_limits.maxDepth);
         top.height = std::max<quint8>(top.height, quint8(h + 1));
-        top.cost = std::min(top.cost + m_cost[size_t(child)], kOver);
+        top.cost = std::min(top.cost + m_cost[size_t(child)], m_over);
     }
     return {};
 }
 
 } // namespace
 
-QString check(const QByteArray& bytes)
+Limits settingsLimits()
 {
-    if (bytes.size() > PropertyList::kMaxBytes)
-        return QStringLiteral("it is larger than %1 MiB").arg(PropertyList::kMaxBytes >> 20);
+    return {PropertyList::kMaxBytes, PropertyList::kMaxDepth, PropertyList::kMaxExpandedBytes,
+            PropertyList::kNodeCost};
+}
+
+QString check(const QByteArray& bytes, const Limits& limits)
+{
+    if (bytes.size() > limits.maxBytes)
+        return QStringLiteral("it is larger than %1 MiB").arg(limits.maxBytes >> 20);
     if (bytes.startsWith("bplist"))
-        return BinaryScan(bytes).check();
+        return BinaryScan(bytes, limits).check();
     if (bytes.contains('\0'))
         return kNulInString;
-    if (xmlDepth(bytes) > PropertyList::kMaxDepth)
-        return QStringLiteral("it nests deeper than %1 levels").arg(PropertyList::kMaxDepth);
+    if (xmlDepth(bytes) > limits.maxDepth)
+        return QStringLiteral("it nests deeper than %1 levels").arg(limits.maxDepth);
     return {};
+}
+
+QString check(const QByteArray& bytes)
+{
+    return check(bytes, settingsLimits());
 }
 
 } // namespace scrivlet::PropertyListGuard

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/text/TextEditingView.h"
+
+#include "model/ModelConstants.h"
+#include "model/marks/Text.h"
+#include "model/text/TextLayout.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextFrame>
+
+#include <algorithm>
+#include <cmath>
+
+namespace scrivlet {
+
+namespace {
+
+constexpr double selectionAlpha = 0.8;
+
+} // namespace
+
+TextEditingView* TextEditingView::create(const std::shared_ptr<Text>& mark, QWidget* canvas)
+{
+    if (!mark || !canvas)
+        return nullptr;
+    const Rect frame = mark->startEditing(canvas->width());
+    return new TextEditingView(mark, canvas, frame);
+}
+
+TextEditingView::TextEditingView(const std::shared_ptr<Text>& mark, QWidget* canvas,
+                                 const Rect& frame)
+    : QTextEdit(canvas), m_mark(mark)
+{
+    setFrameStyle(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAcceptRichText(false);
+    setUndoRedoEnabled(true);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    QColor highlight = pal.color(QPalette::Highlight);
+    highlight.setAlphaF(selectionAlpha);
+    pal.setColor(QPalette::Highlight, highlight);
+    setPalette(pal);
+
+    // The same padding at both ends of a line as the mark lays out with, and no other margin,
+    // so the field's lines break where the mark's will.
+    document()->setDocumentMargin(0);
+    QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    root.setLeftMargin(TextLayout::linePadding);
+    root.setRightMargin(TextLayout::linePadding);
+    document()->rootFrame()->setFrameFormat(root);
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setLineWrapColumnOrWidth(int(std::ceil(mark->textContainerWidth().value_or(frame.width()))));
+
+    setPlainText(mark->contents());
+    applyAttributes();
+    selectAll();
+    // Fitting ran before the field existed; it takes the frame the first edit worked out.
+    setGeometry(widgetRect(frame));
+    m_minimumWidth = width();
+
+    connect(document(), &QTextDocument::contentsChanged, this, &TextEditingView::textDidChange);
+    for (const QString& key : {keys::color, keys::fontSize, keys::fontName, keys::isBold,
+                               keys::isItalic, keys::isUnderlined})
+        m_observations.push_back(mark->observe(key, [this](const Change&) { applyAttributes(); }));
+    // Moves that are not fittings (a drag, an undo) take the field along with the box.
+    m_observations.push_back(mark->observe(keys::handles, [this](const Change&) {
+        if (auto m = m_mark.lock(); m && !m->isChangingHandlesToMatchContents())
+            setGeometry(widgetRect(m->bounds()));
+    }));
+}
+
+QRect TextEditingView::widgetRect(const Rect& r) const
+{
+    const QWidget* canvas = parentWidget();
+    const double height = canvas ? canvas->height() : 0;
+    return QRect(int(std::floor(r.minX())), int(std::floor(height - r.maxY())),
+                 int(std::ceil(r.width())), int(std::ceil(r.height())));
+}
+
+void TextEditingView::applyAttributes()
+{
+    const auto mark = m_mark.lock();
+    if (!mark)
+        return;
+    // The mark's sizes are canvas points; a widget resolves fonts at its screen's resolution.
+    QFont f = mark->font();
+    f.setPointSizeF(mark->fontSize() * 72.0 / std::max(logicalDpiY(), 1));
+    const bool blocked = document()->blockSignals(true);
+    document()->setDefaultFont(f);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat format;
+    format.setFont(f);
+    format.setForeground(mark->color().toQt());
+    all.mergeCharFormat(format);
+    QTextCharFormat typing = currentCharFormat();
+    typing.merge(format);
+    setCurrentCharFormat(typing);
+    document()->blockSignals(blocked);
+}
+
+void TextEditingView::textDidChange()
+{
+    const auto mark = m_mark.lock();
+    if (!mark)
+        return;
+    mark->setContents(toPlainText());
+    mark->setSizeToMatchContents();
+    followMark();
+}
+
+void TextEditingView::followMark()
+{
+    const auto mark = m_mark.lock();
+    if (!mark)
+        return;
+    // The top stays; the field takes the box's height and never gets narrower than it began.
+    const QRect box = widgetRect(mark->bounds());
+    setGeometry(QRect(QPoint(geometry().left(), geometry().top()),
+                      QSize(std::max(box.width(), m_minimumWidth), box.height())));
+}
+
+bool TextEditingView::finalize()
+{
+    const auto mark = m_mark.lock();
+    if (!mark)
+        return false;
+    document()->documentLayout(); // lays out whatever is pending
+    mark->setContents(toPlainText());
+    return mark->finishEditing();
+}
+
+bool TextEditingView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source && source->hasText();
+}
+
+void TextEditingView::insertFromMimeData(const QMimeData* source)
+{
+    // Plain text only: another program's fonts and colours would break the one set of
+    // attributes a mark has.
+    if (source && source->hasText())
+        textCursor().insertText(source->text(), currentCharFormat());
+}
+
+} // namespace scrivlet

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/core/Observable.h"
+#include "platform/geometry/Rect.h"
+
+#include <QTextEdit>
+
+#include <memory>
+#include <vector>
+
+class QMimeData;
+
+namespace scrivlet {
+
+class Text;
+
+// Edits a text mark in place: a borderless, transparent text field laid over the mark on the
+// canvas. It draws the glyphs while the mark draws its frame and outline, and it keeps its own
+// undo for typing, apart from the document's undo.
+//
+// Every keystroke copies the text into the mark and fits the mark's box at once; the field then
+// takes the box's place, its top staying where it is. Pasting inserts plain text only, so the
+// whole text keeps the mark's one set of attributes. The field holds the mark weakly: a mark
+// removed meanwhile leaves it inert.
+class TextEditingView : public QTextEdit {
+    Q_OBJECT
+public:
+    // Starts editing `mark` over `canvas` (which becomes the parent): the first edit fixes the
+    // mark's wrapping width and place, and the whole text is selected so the first keystroke
+    // replaces the placeholder. The caller shows the view and gives it focus.
+    static TextEditingView* create(const std::shared_ptr<Text>& mark, QWidget* canvas);
+
+    // Ends the edit: the mark takes the final text. False when the text is only white space,
+    // and the caller then removes the mark.
+    bool finalize();
+
+    std::shared_ptr<Text> mark() const { return m_mark.lock(); }
+
+protected:
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    TextEditingView(const std::shared_ptr<Text>& mark, QWidget* canvas, const Rect& frame);
+
+    // The canvas's y-up rectangle in the widget's y-down coordinates.
+    QRect widgetRect(const Rect& r) const;
+    void applyAttributes();
+    void textDidChange();
+    void followMark();
+
+    std::weak_ptr<Text> m_mark;
+    // The narrowest the field gets: its first width.
+    int m_minimumWidth = 0;
+    std::vector<Observation> m_observations;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/text/TextLayout.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextLine>
+
+#include <algorithm>
+#include <cmath>
+
+namespace scrivlet {
+
+namespace {
+
+// A device of 72 dots per inch, so fonts resolve one point to one canvas unit whatever the
+// screen's resolution.
+const QPaintDevice* pointDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        constexpr int dotsPerMeter = 2835; // 72 dots per inch
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return &device;
+}
+
+double boundedWidth(double width)
+{
+    if (!(width > 0))
+        return 0;
+    return std::min(width, TextLayout::maximumWidth);
+}
+
+TextFormat boundedFormat(TextFormat format)
+{
+    if (!(format.fontSize > 0))
+        format.fontSize = 1;
+    format.fontSize = std::min(format.fontSize, TextLayout::maximumFontSize);
+    return format;
+}
+
+} // namespace
+
+TextLayout& TextLayout::shared()
+{
+    static TextLayout instance;
+    return instance;
+}
+
+const TextLayout::Laid& TextLayout::layout(const QString& text, const TextFormat& format,
+                                           double width)
+{
+    const QString shown = text.isEmpty() ? QStringLiteral("I") : text;
+    const TextFormat f = boundedFormat(format);
+    const double w = boundedWidth(width);
+    if (m_last && m_last->text == shown && m_last->format == f && m_last->width == w)
+        return *m_last;
+
+    auto laid = std::make_unique<Laid>();
+    laid->text = shown;
+    laid->format = f;
+    laid->width = w;
+    const QFont font = f.font();
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Lines narrower than nothing would make Qt give up wrapping; they hold at least a glyph.
+    const double lineWidth = std::max(w - 2 * linePadding, 0.0);
+
+    double y = 0;
+    double used = 0;
+    int lines = 0;
+    for (const QString& paragraph : shown.split(QLatin1Char('\n'))) {
+        auto layout = std::make_unique<QTextLayout>(paragraph, font, pointDevice());
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(lineWidth);
+            line.setPosition(QPointF(linePadding, y));
+            y += line.height();
+            used = std::max(used, line.naturalTextWidth());
+            ++lines;
+        }
+        layout->endLayout();
+        laid->paragraphs.push_back(std::move(layout));
+    }
+    laid->measurement = {used + 2 * linePadding, y, lines};
+    m_last = std::move(laid);
+    return *m_last;
+}
+
+TextLayout::Measurement TextLayout::measure(const QString& text, const TextFormat& format,
+                                            double width)
+{
+    const Measurement m = layout(text, format, width).measurement;
+    // The used width counts advances, but Qt breaks a line by its ink too (an italic letter
+    // leaning past its advance), so a container exactly the used width may break a line
+    // earlier. The width answered is a whole number of points at which the text breaks into
+    // the same lines, so a box made from it holds what is drawn in it.
+    const double widest = boundedWidth(width);
+    double used = std::ceil(m.width - 1e-9);
+    for (double step = 1; used < widest; step *= 2) {
+        const Measurement at = layout(text, format, used).measurement;
+        if (at.numberOfLines == m.numberOfLines && at.height == m.height)
+            break;
+        used = std::min(used + step, widest);
+    }
+    return {std::max(used, m.width), m.height, m.numberOfLines};
+}
+
+double TextLayout::advance(const QString& text, const TextFormat& format) const
+{
+    // QFontMetricsF takes a non-const device but only reads its resolution.
+    auto* device = const_cast<QPaintDevice*>(pointDevice());
+    return QFontMetricsF(boundedFormat(format).font(), device).horizontalAdvance(text);
+}
+
+void TextLayout::draw(QPainter& painter, QPointF topLeft, const QString& text,
+                      const TextFormat& format, double width)
+{
+    if (text.isEmpty())
+        return;
+    const Laid& laid = layout(text, format, width);
+    painter.save();
+    painter.setPen(format.color.toQt());
+    for (const auto& paragraph : laid.paragraphs)
+        paragraph->draw(&painter, topLeft);
+    painter.restore();
+}
+
+QPainterPath TextLayout::glyphOutlines(const QString& text, const TextFormat& format, double width)
+{
+    QPainterPath outlines;
+    if (text.isEmpty())
+        return outlines;
+    const Laid& laid = layout(text, format, width);
+    for (const auto& paragraph : laid.paragraphs) {
+        for (const QGlyphRun& run : paragraph->glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+                outlines.addPath(font.pathForGlyph(glyphs[i]).translated(positions[i]));
+        }
+    }
+    return outlines;
+}
+
+} // namespace scrivlet

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "model/text/TextFormat.h"
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QString>
+#include <QTextLayout>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace scrivlet {
+
+// Lays out the text of text marks, for measuring and for drawing alike, so a box measured here
+// always holds what is drawn in it. Every line keeps a padding of linePadding points at both
+// ends; lines wrap at word boundaries (inside a word only when the word alone is too wide) and
+// each newline starts a paragraph. Font sizes are in canvas points: layouts are made for a
+// 72-dot-per-inch device, where one point of font size is one unit of the canvas.
+//
+// One process-wide instance keeps the last layout, since a mark is usually measured and drawn
+// with the same text, attributes and width several times in a row. Main thread only.
+class TextLayout {
+public:
+    static constexpr double linePadding = 5;
+    // The widest container laid out. Wider ones ("no wrapping") are laid out at this width; it
+    // keeps Qt's fixed-point line metrics far from overflow.
+    static constexpr double maximumWidth = 1e6;
+    // The largest font size laid out, for the same reason; larger sizes from a damaged file
+    // are laid out at this size.
+    static constexpr double maximumFontSize = 5000;
+
+    struct Measurement {
+        // The used width (longest line plus both paddings, rounded up to a whole point at
+        // which the text breaks into the same lines) and the height of all lines.
+        double width = 0;
+        double height = 0;
+        int numberOfLines = 0;
+    };
+
+    static TextLayout& shared();
+
+    // Lays out `text` in a container `width` points wide. An empty text is measured as "I",
+    // so it stays one line high.
+    Measurement measure(const QString& text, const TextFormat& format, double width);
+    // The advance of a string on one line, without padding.
+    double advance(const QString& text, const TextFormat& format) const;
+    // Draws the text with the container's top-left corner at `topLeft` in the painter's y-down
+    // coordinates, in the format's colour.
+    void draw(QPainter& painter, QPointF topLeft, const QString& text, const TextFormat& format,
+              double width);
+    // The outlines of every glyph, placed as draw() places them with the container's top-left
+    // corner at the origin. Bitmap glyphs (colour emoji) have no outline.
+    QPainterPath glyphOutlines(const QString& text, const TextFormat& format, double width);
+
+private:
+    struct Laid {
+        QString text;
+        TextFormat format;
+        double width = 0;
+        std::vector<std::unique_ptr<QTextLayout>> paragraphs;
+        Measurement measurement;
+    };
+
+    const Laid& layout(const QString& text, const TextFormat& format, double width);
+
+    std::unique_ptr<Laid> m_last;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/archive/ArchiveNodes.h"
+
+#include "platform/archive/ArchiveFormat.h"
+
+#include <cstring>
+
+namespace scrivlet::ArchiveNodes {
+
+std::optional<quint64> uidOf(plist_t node)
+{
+    if (!node)
+        return std::nullopt;
+    uint64_t value = 0;
+    switch (plist_get_node_type(node)) {
+    case PLIST_UID:
+        plist_get_uid_val(node, &value);
+        return value;
+    case PLIST_DICT: {
+        static const QByteArray key = ArchiveFormat::kXmlUidKey.toUtf8();
+        if (plist_dict_get_size(node) != 1)
+            return std::nullopt;
+        const plist_t item = plist_dict_get_item(node, key.constData());
+        if (!isType(item, PLIST_UINT))
+            return std::nullopt;
+        plist_get_uint_val(item, &value);
+        return value;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+quint64 stringBytes(plist_t node)
+{
+    uint64_t length = 0;
+    plist_get_string_ptr(node, &length);
+    return length;
+}
+
+QString stringOf(plist_t node)
+{
+    uint64_t length = 0;
+    const char* p = plist_get_string_ptr(node, &length);
+    return p ? QString::fromUtf8(p, qsizetype(::strnlen(p, size_t(length)))) : QString();
+}
+
+} // namespace scrivlet::ArchiveNodes

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <plist/plist.h>
+
+#include <QString>
+
+#include <optional>
+
+// Small readers of libplist nodes shared by the unarchiver's classes.
+namespace scrivlet::ArchiveNodes {
+
+inline bool isType(plist_t node, plist_type type)
+{
+    return node && plist_get_node_type(node) == type;
+}
+
+// The UID in a reference node: a binary UID, or the XML form {"CF$UID": n}.
+std::optional<quint64> uidOf(plist_t node);
+
+// The byte length and text of a string node. The list guard has refused NUL characters; the
+// text is still cut at the first NUL, to be safe.
+quint64 stringBytes(plist_t node);
+QString stringOf(plist_t node);
+
+} // namespace scrivlet::ArchiveNodes

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/text/TextEditingView.h"
+#include "editor/text/TextView.h"
+#include "model/marks/Text.h"
+#include "platform/settings/UserDefaults.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+using namespace scrivlet;
+
+namespace {
+
+// A 400 x 300 canvas with a text clicked at (50, 200) in its y-up coordinates, edited in place.
+class TextEditingViewTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Graphic::registerDefaults(UserDefaults::standard());
+        m_canvas.resize(400, 300);
+        m_mark = std::static_pointer_cast<Text>(Text::descriptor().create({50, 200}, nullptr));
+        m_view = TextEditingView::create(m_mark, &m_canvas);
+        ASSERT_TRUE(m_view);
+    }
+    void TearDown() override { QCoreApplication::processEvents(); }
+
+    // Types as the keyboard does: one key event per character.
+    void type(const QString& s)
+    {
+        for (QChar c : s) {
+            const int key = c == QLatin1Char('\n') ? Qt::Key_Return : c.unicode();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
+                            c == QLatin1Char('\n') ? QString() : QString(c));
+            QApplication::sendEvent(m_view, &press);
+        }
+    }
+
+    QWidget m_canvas;
+    std::shared_ptr<Text> m_mark;
+    QPointer<TextEditingView> m_view;
+};
+
+} // namespace
+
+TEST_F(TextEditingViewTest, StartsOverTheMarkWithThePlaceholderSelected)
+{
+    EXPECT_EQ(m_view->parentWidget(), &m_canvas);
+    EXPECT_EQ(m_view->toPlainText(), "Text");
+    EXPECT_EQ(m_view->textCursor().selectedText(), "Text");
+    EXPECT_EQ(m_mark->textContainerWidth(), 345.0);
+    // The field lies where the box is, turned into the widget's y-down coordinates.
+    const Rect b = m_mark->bounds();
+    EXPECT_EQ(m_view->geometry().left(), int(b.minX()));
+    EXPECT_EQ(m_view->geometry().top(), int(300 - b.maxY()));
+    EXPECT_EQ(m_view->geometry().height(), int(b.height()));
+    EXPECT_FALSE(m_view->acceptRichText());
+    EXPECT_EQ(m_view->palette().color(QPalette::Highlight).alphaF(), 0.8f);
+}
+
+TEST_F(TextEditingViewTest, TypingReplacesThePlaceholderAndFitsTheBoxAtOnce)
+{
+    const int top = m_view->geometry().top();
+    const Rect before = m_mark->bounds();
+    type("Hello world");
+    EXPECT_EQ(m_mark->contents(), "Hello world");
+    const Size natural = m_mark->naturalSizeForTextContainerWidth(345);
+    EXPECT_EQ(m_mark->bounds().size, natural);
+    EXPECT_EQ(m_mark->bounds().maxY(), before.maxY()); // the top stays
+
+    // A second line grows the box and the field downward.
+    type("\nsecond line");
+    EXPECT_EQ(m_mark->numberOfLines(), 2);
+    EXPECT_EQ(m_view->geometry().top(), top);
+    EXPECT_EQ(m_view->geometry().height(), int(m_mark->bounds().height()));
+    EXPECT_GT(m_mark->bounds().height(), before.height() * 1.9);
+}
+
+TEST_F(TextEditingViewTest, PastingKeepsOnlyThePlainText)
+{
+    auto* rich = new QMimeData; // the clipboard takes it
+    rich->setHtml("<b style='color:red'>bold</b> <i>words</i>");
+    rich->setText("bold words");
+    QApplication::clipboard()->setMimeData(rich);
+    m_view->paste();
+    EXPECT_EQ(m_mark->contents(), "bold words");
+    // One set of attributes over the whole text: no fragment picked up the pasted styling.
+    for (QTextBlock b = m_view->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            EXPECT_FALSE(it.fragment().charFormat().fontItalic());
+            EXPECT_NE(it.fragment().charFormat().foreground().color(), QColor(Qt::red));
+        }
+}
+
+TEST_F(TextEditingViewTest, TypingIsUndoneByTheFieldItself)
+{
+    type("Typed");
+    ASSERT_EQ(m_mark->contents(), "Typed");
+    m_view->undo();
+    EXPECT_EQ(m_mark->contents(), "Text");
+}
+
+TEST_F(TextEditingViewTest, FinishingWithOnlyWhiteSpaceAsksForRemoval)
+{
+    type("  \n ");
+    EXPECT_FALSE(m_view->finalize());
+    m_view->selectAll();
+    type("kept");
+    EXPECT_TRUE(m_view->finalize());
+}
+
+TEST_F(TextEditingViewTest, RestylingTheMarkRestylesTheField)
+{
+    m_mark->setColor(Color::rgb(0, 0, 1));
+    m_mark->setIsItalic(true);
+    QTextCursor c(m_view->document());
+    c.movePosition(QTextCursor::NextCharacter);
+    EXPECT_TRUE(c.charFormat().fontItalic());
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0, 255));
+}
+
+TEST_F(TextEditingViewTest, FieldOfARemovedMarkIsInert)
+{
+    m_mark.reset();
+    type("x");
+    EXPECT_FALSE(m_view->finalize());
+}
+
+TEST(TextView, NeverTakesTheKeyboard)
+{
+    TextView view;
+    EXPECT_EQ(view.focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(view.isReadOnly());
+}
