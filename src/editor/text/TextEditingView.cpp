@@ -6,6 +6,7 @@
 #include "model/text/TextLayout.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGraphicsDropShadowEffect>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -68,7 +69,7 @@ TextEditingView::TextEditingView(const std::shared_ptr<Text>& mark, QWidget* can
 
     connect(document(), &QTextDocument::contentsChanged, this, &TextEditingView::textDidChange);
     for (const QString& key : {keys::color, keys::fontSize, keys::fontName, keys::isBold,
-                               keys::isItalic, keys::isUnderlined})
+                               keys::isItalic, keys::isUnderlined, keys::hasOutline})
         m_observations.push_back(mark->observe(key, [this](const Change&) { applyAttributes(); }));
     // Moves that are not fittings (a drag, an undo) take the field along with the box.
     m_observations.push_back(mark->observe(keys::handles, [this](const Change&) {
@@ -105,6 +106,20 @@ void TextEditingView::applyAttributes()
     typing.merge(format);
     setCurrentCharFormat(typing);
     document()->blockSignals(blocked);
+
+    // Light text without an outline would vanish on a light picture; like the drawn mark it
+    // gets a soft dark shadow while it is edited.
+    if (!mark->hasOutline() && mark->color().isLight()) {
+        if (!graphicsEffect()) {
+            auto* shadow = new QGraphicsDropShadowEffect(this);
+            shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.7f));
+            shadow->setBlurRadius(2);
+            shadow->setOffset(0, 0.5); // half a point down on screen
+            setGraphicsEffect(shadow);
+        }
+    } else if (graphicsEffect()) {
+        setGraphicsEffect(nullptr);
+    }
 }
 
 void TextEditingView::textDidChange()

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -123,6 +124,25 @@ TEST_F(TextEditingViewTest, RestylingTheMarkRestylesTheField)
     c.movePosition(QTextCursor::NextCharacter);
     EXPECT_TRUE(c.charFormat().fontItalic());
     EXPECT_EQ(c.charFormat().foreground().color(), QColor(0, 0, 255));
+}
+
+TEST_F(TextEditingViewTest, LightTextWithoutOutlineGetsAShadowWhileEdited)
+{
+    const std::tuple<Color, bool, bool> cases[] = {
+        {Color::rgb(1, 1, 1), false, true},  // light, no outline: shadow
+        {Color::rgb(1, 1, 1), true, false},  // light with outline
+        {Color::rgb(0, 0, 1), false, false}, // dark
+    };
+    for (const auto& [colour, outline, shadow] : cases) {
+        m_mark->setColor(colour);
+        m_mark->setHasOutline(outline);
+        const auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(m_view->graphicsEffect());
+        EXPECT_EQ(effect != nullptr, shadow) << colour.luma() << " outline " << outline;
+        if (effect) {
+            EXPECT_EQ(effect->color(), QColor::fromRgbF(0, 0, 0, 0.7f));
+            EXPECT_EQ(effect->offset(), QPointF(0, 0.5));
+        }
+    }
 }
 
 TEST_F(TextEditingViewTest, FieldOfARemovedMarkIsInert)
