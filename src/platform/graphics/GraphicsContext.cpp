@@ -6,10 +6,12 @@
 
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace scrivlet {
 
@@ -26,6 +28,53 @@ double nearestBoundary(double v)
 {
     return std::floor(v + 0.5 + 1e-9);
 }
+
+// Shadow layers come and go with every shadowed fill and stroke, and a fresh one costs an
+// allocation, page faults and a fill each time. The memory of one layer is kept per thread and
+// stays clear between uses: whoever borrows it clears what the shadow inked before handing it
+// back. A layer past the cap (one drawn over a huge image) is not worth keeping around.
+class KeptLayer {
+public:
+    static constexpr qsizetype maxPixels = qsizetype(4) << 20;
+
+    // A clear layer of `size`; on the kept memory when that is free and the size worth keeping.
+    // Only the raster engine is given it: another engine might hold on to the pixels it drew.
+    QImage lend(QSize size, const QPainter& target)
+    {
+        const qsizetype count = qsizetype(size.width()) * size.height();
+        const QPaintEngine* engine = target.paintEngine();
+        if (m_lent || count > maxPixels || !engine || engine->type() != QPaintEngine::Raster) {
+            QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
+            fresh.fill(Qt::transparent);
+            return fresh;
+        }
+        if (m_pixels.size() < size_t(count))
+            m_pixels.resize(size_t(count), 0);
+        m_lent = true;
+        return {reinterpret_cast<uchar*>(m_pixels.data()), size.width(), size.height(),
+                qsizetype(size.width()) * 4, QImage::Format_ARGB32_Premultiplied};
+    }
+
+    // Takes back a layer lent above, clearing `inked`, outside which it is clear already.
+    void takeBack(QImage& layer, const std::vector<QRect>& inked)
+    {
+        if (!m_lent || layer.constBits() != reinterpret_cast<const uchar*>(m_pixels.data()))
+            return;
+        for (const QRect& r : inked) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+                std::fill(row + r.left(), row + r.left() + r.width(), 0u);
+            }
+        }
+        m_lent = false;
+    }
+
+private:
+    std::vector<QRgb> m_pixels;
+    bool m_lent = false;
+};
+
+thread_local KeptLayer keptLayer;
 
 } // namespace
 
@@ -299,10 +348,9 @@ void GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& dr
     // The blur reads up to `margin` pixels around what is shown.
     const QRect layerRect = shown.adjusted(-margin, -margin, margin, margin) & grown;
 
-    QImage layer(layerRect.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage layer = keptLayer.lend(layerRect.size(), m_painter);
     if (layer.isNull())
         return;
-    layer.fill(Qt::transparent);
     {
         QPainter layerPainter(&layer);
         layerPainter.setRenderHints(m_painter.renderHints());
@@ -310,14 +358,28 @@ void GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& dr
                                   QTransform::fromTranslate(-layerRect.x(), -layerRect.y()));
         draw(layerPainter);
     }
-    renderShadowLayer(layer, shadow.blurRadius, shadow.color);
+    const std::vector<QRect> inked = renderShadowLayer(layer, shadow.blurRadius, shadow.color);
 
     // Composite in device pixels through the painter's clip, which stays where it was set.
+    // Clear pixels change nothing when drawn over, so only the inked parts are drawn; another
+    // composition mode could act on them, so there the whole layer is.
+    const QRect shownInLayer = shown.translated(-layerRect.topLeft());
+    const bool over = m_painter.compositionMode() == QPainter::CompositionMode_SourceOver;
     m_painter.save();
     m_painter.setWorldTransform(QTransform::fromScale(1 / m_deviceRatio, 1 / m_deviceRatio));
-    m_painter.drawImage(QPointF(shown.x() + dx, shown.y() + dy), layer,
-                        QRectF(shown.translated(-layerRect.topLeft())));
+    const auto composite = [&](const QRect& part) {
+        const QPoint at = part.topLeft() + layerRect.topLeft() + QPoint(dx, dy);
+        m_painter.drawImage(QPointF(at), layer, QRectF(part));
+    };
+    if (over) {
+        for (const QRect& part : inked)
+            if (const QRect visiblePart = part & shownInLayer; !visiblePart.isEmpty())
+                composite(visiblePart);
+    } else {
+        composite(shownInLayer);
+    }
     m_painter.restore();
+    keptLayer.takeBack(layer, inked);
 }
 
 } // namespace scrivlet

@@ -3,6 +3,10 @@
 
 #include "platform/graphics/Color.h"
 
+#include <QRect>
+
+#include <vector>
+
 class QImage;
 
 namespace scrivlet {
@@ -19,6 +23,9 @@ int shadowBlurMargin(double blurRadius);
 // shadow, in place: the alpha is blurred with a Gaussian of sigma blurRadius / 2 and each pixel
 // becomes the shadow colour at the colour's alpha times the blurred alpha. The blur works in
 // integers, so the result is the same on every machine and symmetric shapes stay symmetric.
-void renderShadowLayer(QImage& layer, double blurRadius, const Color& color);
+// Returns rectangles of the layer, in its pixels, outside which every pixel is clear: the parts
+// worth compositing. Most layers are mostly empty, and only the parts the blur can reach from
+// the drawing are worked on.
+std::vector<QRect> renderShadowLayer(QImage& layer, double blurRadius, const Color& color);
 
 } // namespace scrivlet

@@ -252,3 +252,48 @@ TEST(Shadow, NonsenseValuesDrawSafely)
     EXPECT_EQ(image.pixel(1, 1), redPixel);
     EXPECT_EQ(image.pixel(2, 2), redPixel);
 }
+
+TEST(Shadow, NothingOfAnEarlierShadowLingers)
+{
+    // Shadow layers share memory from one shadow to the next; a big, fully inked one in between
+    // must leave no trace in a later small one.
+    const auto small = [] {
+        return render(QSize(24, 24), [](GraphicsContext& gc) {
+            gc.setShadow(Shadow{halfBlack, Point(2, -2), 4});
+            gc.fillRect(Rect(8, 8, 4, 4), red);
+        });
+    };
+    const QImage before = small();
+    render(QSize(300, 200), [](GraphicsContext& gc) {
+        gc.setShadow(Shadow{Color::rgb(0, 0, 1), Point(0, 0), 6});
+        gc.fillRect(Rect(-10, -10, 320, 220), blue);
+    });
+    EXPECT_EQ(small(), before);
+}
+
+TEST(Shadow, AnotherCompositionModeGetsTheWholeLayer)
+{
+    // Drawn with Source, the clear parts of the layer replace what was there, as they did
+    // when the whole layer was always composited; only the layer's own area is touched. An
+    // outline's layer is clear in the middle, far beyond the blur's reach.
+    QImage image(240, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        GraphicsContext gc(painter, 240, 1);
+        gc.setAntialiasing(false);
+        gc.setShadow(Shadow{halfBlack, Point(0, 0), 4});
+        gc.setLineWidth(2);
+        QPainterPath outline;
+        outline.addRect(30, 30, 180, 180);
+        gc.strokePath(outline, red);
+    }
+    EXPECT_EQ(image.pixel(30, 60), redPixel);
+    EXPECT_GT(alphaAt(image, 26, 60), 0);
+    EXPECT_LT(alphaAt(image, 26, 60), 255);
+    EXPECT_EQ(image.pixel(120, 120), 0u);
+    // The layer reaches the miter limit's worth of line, a pixel of slack and seven of blur
+    // beyond the outline: from x 12.
+    EXPECT_EQ(image.pixel(5, 60), 0xffffffffu);
+}
