@@ -60,6 +60,7 @@ const QPainterPath& Arrow::hitTestPath() const
 void Arrow::geometryDidChange()
 {
     m_drawingPath.reset();
+    m_drawingBounds.reset();
     m_hitTestPath.reset();
 }
 
@@ -112,7 +113,10 @@ QStringList Arrow::keysForValuesToObserveForUndo() const
 
 Rect Arrow::drawingBounds() const
 {
-    return boundsWithMargin(PathUtils::controlPointBounds(drawingPath()));
+    // Asked for every mark on every mouse move; kept until the geometry changes.
+    if (!m_drawingBounds)
+        m_drawingBounds = boundsWithMargin(PathUtils::controlPointBounds(drawingPath()));
+    return *m_drawingBounds;
 }
 
 void Arrow::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, bool) const

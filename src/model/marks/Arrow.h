@@ -68,6 +68,7 @@ protected:
 
 private:
     mutable std::optional<QPainterPath> m_drawingPath;
+    mutable std::optional<Rect> m_drawingBounds;
     mutable std::optional<QPainterPath> m_hitTestPath;
 };
 

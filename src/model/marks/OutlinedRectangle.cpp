@@ -6,6 +6,8 @@
 #include "model/marks/RectangleHandles.h"
 #include "platform/graphics/PathUtils.h"
 
+#include <algorithm>
+
 namespace scrivlet {
 
 GraphicClass OutlinedRectangle::makeDescriptor(const QString& name,
@@ -53,6 +55,11 @@ QStringList OutlinedRectangle::keysForValuesToObserveForUndo() const
 
 bool OutlinedRectangle::isContentsUnderPoint(Point p) const
 {
+    // Highlights reach the whole canvas, so every mouse move asks each of them: answer a point
+    // clear of the band's box without touching the band.
+    const double reach = std::max(10.0, strokeWidth()) / 2 + 1;
+    if (!pathBounds().insetBy(-reach, -reach).contains(p))
+        return false;
     return PathUtils::containsNonZero(hitTestPath(), p);
 }
 
@@ -63,7 +70,7 @@ bool OutlinedRectangle::isContentsInRect(const Rect& r) const
 
 bool OutlinedRectangle::didGetCreated() const
 {
-    return RectangleHandles::isLargeEnoughToKeep(Rect::fromQt(drawingPath().boundingRect()));
+    return RectangleHandles::isLargeEnoughToKeep(pathBounds());
 }
 
 const QPainterPath& OutlinedRectangle::drawingPath() const
@@ -80,9 +87,17 @@ const QPainterPath& OutlinedRectangle::hitTestPath() const
     return *m_hitTestPath;
 }
 
+const Rect& OutlinedRectangle::pathBounds() const
+{
+    if (!m_pathBounds)
+        m_pathBounds = Rect::fromQt(drawingPath().boundingRect());
+    return *m_pathBounds;
+}
+
 void OutlinedRectangle::geometryDidChange()
 {
     m_drawingPath.reset();
+    m_pathBounds.reset();
     m_hitTestPath.reset();
 }
 

@@ -34,6 +34,8 @@ public:
     // whenever the handles or the size change.
     const QPainterPath& drawingPath() const;
     const QPainterPath& hitTestPath() const;
+    // The outline's bounds, kept with the outline.
+    const Rect& pathBounds() const;
 
 protected:
     using Graphic::Graphic;
@@ -47,6 +49,7 @@ protected:
 
 private:
     mutable std::optional<QPainterPath> m_drawingPath;
+    mutable std::optional<Rect> m_pathBounds;
     mutable std::optional<QPainterPath> m_hitTestPath;
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 Rect Shape::drawingBounds() const
 {
-    return boundsWithMargin(Rect::fromQt(drawingPath().boundingRect()));
+    return boundsWithMargin(pathBounds());
 }
 
 void Shape::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, bool) const

@@ -11,19 +11,9 @@ Rect Rect::fromPoints(Point a, Point b)
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
-double Rect::minX() const { return std::min(origin.x, origin.x + size.width); }
-double Rect::maxX() const { return std::max(origin.x, origin.x + size.width); }
-double Rect::minY() const { return std::min(origin.y, origin.y + size.height); }
-double Rect::maxY() const { return std::max(origin.y, origin.y + size.height); }
-
 Rect Rect::standardized() const
 {
     return {minX(), minY(), maxX() - minX(), maxY() - minY()};
-}
-
-bool Rect::contains(Point p) const
-{
-    return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
 }
 
 bool Rect::contains(const Rect& r) const

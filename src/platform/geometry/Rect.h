@@ -6,6 +6,8 @@
 
 #include <QRectF>
 
+#include <algorithm>
+
 namespace scrivlet {
 
 // A rectangle with the rules the marks' geometry is written against:
@@ -31,10 +33,10 @@ struct Rect {
     constexpr double width() const { return size.width; }
     constexpr double height() const { return size.height; }
 
-    double minX() const;
-    double maxX() const;
-    double minY() const;
-    double maxY() const;
+    double minX() const { return std::min(origin.x, origin.x + size.width); }
+    double maxX() const { return std::max(origin.x, origin.x + size.width); }
+    double minY() const { return std::min(origin.y, origin.y + size.height); }
+    double maxY() const { return std::max(origin.y, origin.y + size.height); }
     double midX() const { return (minX() + maxX()) * 0.5; }
     double midY() const { return (minY() + maxY()) * 0.5; }
     Point center() const { return {midX(), midY()}; }
@@ -45,7 +47,11 @@ struct Rect {
     bool isEmpty() const { return !(size.width > 0 && size.height > 0); }
     bool isZero() const { return *this == Rect(); }
 
-    bool contains(Point p) const;
+    // Inline: hit-testing asks this for every mark and handle on every mouse move.
+    bool contains(Point p) const
+    {
+        return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY();
+    }
     bool contains(const Rect& r) const;
     bool intersects(const Rect& r) const;
     Rect intersected(const Rect& r) const;

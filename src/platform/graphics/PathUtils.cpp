@@ -77,6 +77,9 @@ Rect controlPointBounds(const QPainterPath& p)
 
 bool containsNonZero(const QPainterPath& p, Point pt)
 {
+    // Hit-testing asks this on every mouse move: no copy when the rule is already right.
+    if (p.fillRule() == Qt::WindingFill)
+        return p.contains(pt.toQt());
     QPainterPath winding = p;
     winding.setFillRule(Qt::WindingFill);
     return winding.contains(pt.toQt());
