@@ -165,16 +165,36 @@ void Pen::rebuild(bool appended)
         // No path to bound; a damaged document must still give a sane, finite rectangle.
         growing.owner = 0;
         m_drawingPath = QPainterPath();
-        m_continuousPath = QPainterPath();
+        m_continuousPath.reset();
         m_rect = m_points.empty() ? Rect() : Rect(m_points.front(), Size());
         return;
     }
     PenSimplifier::simplify(m_points, growing.firstPass, growing.thinned, growing.scratch);
     m_drawingPath.clear();
     addSmoothedPieces(m_drawingPath, growing.thinned);
-    m_continuousPath.clear();
-    addContinuousCurve(m_continuousPath, growing.thinned);
+    m_continuousPath.reset();
     m_rect = boundingBox(growing.thinned);
+}
+
+const QPainterPath& Pen::continuousDrawingPath() const
+{
+    if (m_continuousPath)
+        return *m_continuousPath;
+    // The pieces' own curves, element for element, with the moves between them left out: every
+    // piece starts where the one before it ended.
+    QPainterPath path;
+    path.reserve(m_drawingPath.elementCount());
+    for (int i = 0; i < m_drawingPath.elementCount(); ++i) {
+        const QPainterPath::Element e = m_drawingPath.elementAt(i);
+        if (e.isMoveTo() && i == 0)
+            path.moveTo(e);
+        else if (e.isLineTo())
+            path.lineTo(e);
+        else if (e.isCurveTo() && i + 2 < m_drawingPath.elementCount())
+            path.cubicTo(e, m_drawingPath.elementAt(i + 1), m_drawingPath.elementAt(i + 2));
+    }
+    m_continuousPath = std::move(path);
+    return *m_continuousPath;
 }
 
 const QPainterPath& Pen::hitTestPath() const
@@ -257,7 +277,7 @@ void Pen::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, bo
     gc.setLineCap(LineCap::Round);
     gc.setLineJoin(LineJoin::Round);
     gc.setLineWidth(strokeWidth());
-    gc.strokePath(m_continuousPath, color());
+    gc.strokePath(continuousDrawingPath(), color());
     gc.restore();
 }
 

@@ -46,8 +46,9 @@ public:
     const Rect& rect() const { return m_rect; }
     // The smoothed stroke, piece by piece; empty when the stroke has fewer than two points.
     const QPainterPath& drawingPath() const { return m_drawingPath; }
-    // The same stroke as continuousPath(); empty when drawingPath() is.
-    const QPainterPath& continuousDrawingPath() const { return m_continuousPath; }
+    // The same stroke as continuousPath(); empty when drawingPath() is. Built when first drawn,
+    // so a stroke growing faster than the screen repaints does not build it for every point.
+    const QPainterPath& continuousDrawingPath() const;
     // The drawing path stroked at max(10, strokeWidth) with butt caps, so hits end flush with
     // the end points. Built on first use.
     const QPainterPath& hitTestPath() const;
@@ -99,7 +100,7 @@ private:
     QPainterPath m_drawingPath;
     // Drawn instead of m_drawingPath (see drawContentsInView); hits and the selection line keep
     // to the pieces.
-    QPainterPath m_continuousPath;
+    mutable std::optional<QPainterPath> m_continuousPath;
     Rect m_rect;
     mutable std::optional<QPainterPath> m_hitTestPath;
 };
