@@ -28,16 +28,18 @@ Point snapped(Point fixed, Point location)
 
 } // namespace
 
-const QStringList& Arrow::drawingContentsKeys()
+GraphicClass Arrow::makeDescriptor(const QString& name, decltype(GraphicClass::create) create)
 {
-    static const QStringList keys{keys::color, keys::hasShadow};
-    return keys;
-}
-
-const QStringList& Arrow::drawingBoundsKeys()
-{
-    static const QStringList keys{keys::handles, keys::size};
-    return keys;
+    return {
+        .name = name,
+        .numberOfHandles = 2,
+        .hiddenHandles = {},
+        .creationSizingHandle = 1,
+        .creationCursor = Qt::CrossCursor,
+        .keyPathsForValuesAffectingDrawingContents = {keys::color, keys::hasShadow},
+        .keyPathsForValuesAffectingDrawingBounds = {keys::handles, keys::size},
+        .create = std::move(create),
+    };
 }
 
 const QPainterPath& Arrow::drawingPath() const

@@ -48,9 +48,8 @@ public:
 protected:
     explicit Arrow(const GraphicClass& cls) : Graphic(cls) {}
 
-    // The redraw and bounds keys both kinds give their descriptors.
-    static const QStringList& drawingContentsKeys();
-    static const QStringList& drawingBoundsKeys();
+    // The class-level answers both kinds share; they differ only in name and factory.
+    static GraphicClass makeDescriptor(const QString& name, decltype(GraphicClass::create) create);
 
     // The closed outline in canvas coordinates, from the current handles and size.
     virtual QPainterPath buildDrawingPath() const = 0;

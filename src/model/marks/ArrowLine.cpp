@@ -7,16 +7,9 @@ namespace scrivlet {
 
 const GraphicClass& ArrowLine::descriptor()
 {
-    static const GraphicClass cls{
-        .name = QStringLiteral("ArrowLine"),
-        .numberOfHandles = 2,
-        .hiddenHandles = {},
-        .creationSizingHandle = 1,
-        .creationCursor = Qt::CrossCursor,
-        .keyPathsForValuesAffectingDrawingContents = drawingContentsKeys(),
-        .keyPathsForValuesAffectingDrawingBounds = drawingBoundsKeys(),
-        .create = [](Point p, EditorWindow* w) { return Graphic::create<ArrowLine>(p, w); },
-    };
+    static const GraphicClass cls =
+        makeDescriptor(QStringLiteral("ArrowLine"),
+                       [](Point p, EditorWindow* w) { return Graphic::create<ArrowLine>(p, w); });
     return cls;
 }
 

@@ -41,16 +41,9 @@ const Dimensions& dimensionsForSize(double size)
 
 const GraphicClass& ArrowNormal::descriptor()
 {
-    static const GraphicClass cls{
-        .name = QStringLiteral("ArrowNormal"),
-        .numberOfHandles = 2,
-        .hiddenHandles = {},
-        .creationSizingHandle = 1,
-        .creationCursor = Qt::CrossCursor,
-        .keyPathsForValuesAffectingDrawingContents = drawingContentsKeys(),
-        .keyPathsForValuesAffectingDrawingBounds = drawingBoundsKeys(),
-        .create = [](Point p, EditorWindow* w) { return Graphic::create<ArrowNormal>(p, w); },
-    };
+    static const GraphicClass cls =
+        makeDescriptor(QStringLiteral("ArrowNormal"),
+                       [](Point p, EditorWindow* w) { return Graphic::create<ArrowNormal>(p, w); });
     return cls;
 }
 
