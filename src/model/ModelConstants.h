@@ -29,6 +29,8 @@ inline const QString keysForValuesToObserveForUndo =
     QStringLiteral("keysForValuesToObserveForUndo");
 // The recorded points of a pen stroke.
 inline const QString points = QStringLiteral("points");
+// The arrow's tip is at handle 1 (stored with the arrow).
+inline const QString isInverted = QStringLiteral("isInverted");
 // Text marks.
 inline const QString isItalic = QStringLiteral("isItalic");
 inline const QString isUnderlined = QStringLiteral("isUnderlined");

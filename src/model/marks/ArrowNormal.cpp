@@ -54,6 +54,16 @@ void ArrowNormal::initAtPoint(Point p, EditorWindow* window)
     Arrow::initAtPoint(p, window);
 }
 
+void ArrowNormal::setIsInverted(bool on)
+{
+    if (on == m_isInverted)
+        return;
+    ChangeScope scope(*this, keys::isInverted);
+    m_isInverted = on;
+    // The outline was built with the tip at the other end.
+    geometryDidChange();
+}
+
 QPainterPath ArrowNormal::buildDrawingPath() const
 {
     const Dimensions& dim = dimensionsForSize(size());

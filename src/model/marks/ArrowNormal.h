@@ -18,6 +18,10 @@ public:
 
     // Whether the tip is at handle 1 instead of handle 0.
     bool isInverted() const { return m_isInverted; }
+    // Turns the arrow round. Only reading a document needs it, before the mark is shown (a drawn
+    // arrow keeps its tip), so it announces "isInverted" alone and leaves the class's redraw keys
+    // as they are; the outline is rebuilt on next use.
+    void setIsInverted(bool on);
 
 protected:
     void initAtPoint(Point p, EditorWindow* window) override;

@@ -136,6 +136,14 @@ public:
     // "ClassName(0x...)" for log lines.
     QString description() const;
 
+    // A mark of kind T in its base state: no window, no settings read, every handle at (0, 0).
+    // Reading a document starts from this and sets what the file stored, so the user's current
+    // settings never leak into a mark that was saved with other values.
+    template <typename T> static std::shared_ptr<T> createForDecoding()
+    {
+        return std::shared_ptr<T>(new T());
+    }
+
 protected:
     // Every concrete mark hands in the descriptor of its kind.
     explicit Graphic(const GraphicClass& cls) : m_class(cls) {}

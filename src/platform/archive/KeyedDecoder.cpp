@@ -29,6 +29,16 @@ bool KeyedDecoder::contains(const QString& key) const
     return plist_dict_get_item(m_dict, key.toUtf8().constData()) != nullptr;
 }
 
+bool KeyedDecoder::failed() const
+{
+    return m_archive->failed();
+}
+
+QString KeyedDecoder::error() const
+{
+    return m_archive->error();
+}
+
 void* KeyedDecoder::item(const QString& key) const
 {
     if (m_archive->failed())

@@ -31,6 +31,10 @@ public:
     // The object's class name ("" for the archive's top).
     QString className() const { return m_className; }
     bool contains(const QString& key) const;
+    // The unarchiver's failure state, so the reader of one object can tell whether what it read
+    // stands without reaching for the unarchiver itself.
+    bool failed() const;
+    QString error() const;
 
     std::optional<bool> decodeBool(const QString& key) const;
     std::optional<qint64> decodeInt(const QString& key, qint64 min, qint64 max) const;

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/marks/MarkArchive.h"
+
+#include "model/ModelConstants.h"
+#include "model/marks/Arrow.h"
+#include "model/marks/ArrowLine.h"
+#include "model/marks/ArrowNormal.h"
+#include "model/marks/Overlay.h"
+#include "model/marks/OverlayCircle.h"
+#include "model/marks/OverlayRectangle.h"
+#include "model/marks/Pen.h"
+#include "model/marks/Pixelate.h"
+#include "model/marks/Shape.h"
+#include "model/marks/ShapeCircle.h"
+#include "model/marks/ShapeRectangle.h"
+#include "model/marks/Text.h"
+#include "model/text/TextLayout.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedDecoder.h"
+#include "platform/archive/LegacyColorCodec.h"
+
+#include <array>
+#include <limits>
+#include <vector>
+
+namespace scrivlet {
+
+namespace {
+
+// A kind of mark a document may hold: its descriptor names it, the factory makes it bare.
+struct Kind {
+    const GraphicClass& (*descriptor)();
+    std::shared_ptr<Graphic> (*make)();
+};
+
+template <typename T> std::shared_ptr<Graphic> makeBare()
+{
+    return Graphic::createForDecoding<T>();
+}
+
+const std::array<Kind, 9> kinds{{
+    {&ArrowNormal::descriptor, &makeBare<ArrowNormal>},
+    {&ArrowLine::descriptor, &makeBare<ArrowLine>},
+    {&ShapeRectangle::descriptor, &makeBare<ShapeRectangle>},
+    {&ShapeCircle::descriptor, &makeBare<ShapeCircle>},
+    {&OverlayRectangle::descriptor, &makeBare<OverlayRectangle>},
+    {&OverlayCircle::descriptor, &makeBare<OverlayCircle>},
+    {&Pen::descriptor, &makeBare<Pen>},
+    {&Pixelate::descriptor, &makeBare<Pixelate>},
+    {&Text::descriptor, &makeBare<Text>},
+}};
+
+const Kind* kindNamed(const QString& name)
+{
+    for (const Kind& kind : kinds)
+        if (kind.descriptor().name == name)
+            return &kind;
+    return nullptr;
+}
+
+const QString graphicClassName = QStringLiteral("Graphic");
+const QString rootClassName = QStringLiteral("NSObject");
+
+// A size index only needs to be a number: any finite one is brought into 0-2.
+constexpr NumberRange anySize{-std::numeric_limits<float>::max(),
+                              std::numeric_limits<float>::max()};
+constexpr NumberRange coordinates{-MarkArchive::kMaxCoordinate, MarkArchive::kMaxCoordinate};
+// A wrapping width spans at most the distance between two stored coordinates.
+constexpr NumberRange wrapWidths{0, 2 * MarkArchive::kMaxCoordinate};
+constexpr NumberRange fontSizes{Text::minimumFontSize, TextLayout::maximumFontSize};
+
+std::shared_ptr<Graphic> failed(QString* error, const QString& reason)
+{
+    if (error)
+        *error = reason;
+    return nullptr;
+}
+
+void encodeText(const Text& text, KeyedArchiver& a)
+{
+    a.encodeString(keys::fontName, text.fontName());
+    a.encodeFloat(keys::fontSize, float(text.fontSize()));
+    a.encodeBool(keys::isItalic, text.isItalic());
+    a.encodeBool(keys::isBold, text.isBold());
+    a.encodeBool(keys::hasOutline, text.hasOutline());
+    a.encodeString(keys::contents, text.contents());
+    a.encodeBool(keys::hasUserSpecifiedWidth, text.hasUserSpecifiedWidth());
+    // Absent until the first edit: a text read back then still lays out unwrapped.
+    if (const auto width = text.textContainerWidth())
+        a.encodeNumber(keys::textContainerWidth, *width);
+}
+
+void decodeText(Text& text, const KeyedDecoder& d)
+{
+    if (const auto contents = d.decodeString(keys::contents, MarkArchive::kMaxContentsLength))
+        text.setContents(*contents);
+    if (const auto name = d.decodeString(keys::fontName, MarkArchive::kMaxFontNameLength))
+        text.setFontName(*name);
+    if (const auto size = d.decodeFloat(keys::fontSize, fontSizes))
+        text.setFontSize(double(*size));
+    if (const auto on = d.decodeBool(keys::isItalic))
+        text.setIsItalic(*on);
+    if (const auto on = d.decodeBool(keys::isBold))
+        text.setIsBold(*on);
+    if (const auto on = d.decodeBool(keys::hasOutline))
+        text.setHasOutline(*on);
+    if (const auto on = d.decodeBool(keys::hasUserSpecifiedWidth))
+        text.setHasUserSpecifiedWidth(*on);
+    if (const auto width = d.decodeNumber(keys::textContainerWidth, wrapWidths))
+        text.setTextContainerWidth(width->toDouble());
+    // The size index follows the font size, whatever "size" said: the size controls must show
+    // the step the text is drawn at.
+    text.Graphic::setSize(text.sizeIndex());
+}
+
+} // namespace
+
+ArchiveClass MarkArchive::archiveClassOf(const Graphic& mark)
+{
+    QStringList chain;
+    if (dynamic_cast<const Arrow*>(&mark))
+        chain.append(QStringLiteral("Arrow"));
+    else if (dynamic_cast<const Shape*>(&mark))
+        chain.append(QStringLiteral("Shape"));
+    else if (dynamic_cast<const Overlay*>(&mark))
+        chain.append(QStringLiteral("Overlay"));
+    chain << graphicClassName << rootClassName;
+    return {mark.graphicClass().name, chain};
+}
+
+void MarkArchive::encodeMark(const Graphic& mark, KeyedArchiver& a)
+{
+    a.encodeData(keys::color, LegacyColorCodec::encode(mark.color()));
+    a.encodeFloat(keys::size, float(mark.size()));
+    a.encodeBool(keys::hasShadow, mark.hasShadow());
+    const auto& all = mark.handles().contents;
+    const std::vector<Point> used(all.begin(), all.begin() + mark.numberOfHandles());
+    a.encodePoints(keys::handles, used);
+
+    if (const auto* arrow = dynamic_cast<const ArrowNormal*>(&mark))
+        a.encodeBool(keys::isInverted, arrow->isInverted());
+    else if (const auto* pen = dynamic_cast<const Pen*>(&mark))
+        a.encodePoints(keys::points, pen->points());
+    else if (const auto* text = dynamic_cast<const Text*>(&mark))
+        encodeText(*text, a);
+}
+
+QStringList MarkArchive::classNames()
+{
+    QStringList names;
+    for (const Kind& kind : kinds)
+        names.append(kind.descriptor().name);
+    return names;
+}
+
+std::shared_ptr<Graphic> MarkArchive::decodeMark(const KeyedDecoder& d, QString* error)
+{
+    const Kind* kind = kindNamed(d.className());
+    if (!kind)
+        return failed(error, QStringLiteral("\"%1\" is not a kind of mark").arg(d.className()));
+    if (d.failed())
+        return failed(error, d.error());
+
+    const std::shared_ptr<Graphic> mark = kind->make();
+    // The base values are stored as they are, not through a kind's own handling (a text maps a
+    // size index to a font size, which its own keys set below).
+    if (const auto data = d.decodeData(keys::color, kMaxColorBytes))
+        if (const auto c = LegacyColorCodec::decode(*data))
+            mark->Graphic::setColor(*c);
+    mark->Graphic::setSize(
+        Graphic::clampedSize(double(d.decodeFloat(keys::size, anySize).value_or(0))));
+    mark->setHasShadow(d.decodeBool(keys::hasShadow).value_or(false));
+    HandleArray handles;
+    const auto stored = d.decodePointSlots(keys::handles, mark->numberOfHandles(), coordinates);
+    for (size_t i = 0; i < stored.size() && i < size_t(HandleArray::capacity); ++i)
+        if (stored[i])
+            handles[i] = *stored[i];
+    mark->setHandles(handles);
+
+    if (auto* arrow = dynamic_cast<ArrowNormal*>(mark.get())) {
+        arrow->setIsInverted(d.decodeBool(keys::isInverted).value_or(false));
+    } else if (auto* pen = dynamic_cast<Pen*>(mark.get())) {
+        if (auto points = d.decodePoints(keys::points, kMaxPenPoints, coordinates))
+            pen->setPoints(std::move(*points));
+    } else if (auto* text = dynamic_cast<Text*>(mark.get())) {
+        decodeText(*text, d);
+    }
+
+    if (d.failed())
+        return failed(error, d.error());
+    return mark;
+}
+
+} // namespace scrivlet

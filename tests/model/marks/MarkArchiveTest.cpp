@@ -1,0 +1,570 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/marks/MarkArchive.h"
+#include "model/ModelConstants.h"
+#include "model/marks/ArrowLine.h"
+#include "model/marks/ArrowNormal.h"
+#include "model/marks/OverlayCircle.h"
+#include "model/marks/OverlayRectangle.h"
+#include "model/marks/Pen.h"
+#include "model/marks/Pixelate.h"
+#include "model/marks/ShapeCircle.h"
+#include "model/marks/ShapeRectangle.h"
+#include "model/marks/Text.h"
+#include "platform/archive/ArchiveArray.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedDecoder.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/archive/LegacyColorCodec.h"
+#include "platform/settings/UserDefaults.h"
+
+#include <plist/plist.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+using namespace scrivlet;
+
+namespace {
+
+// A coded object whose keys a test writes by hand, to make archives our marks never would.
+class HandWritten final : public KeyedEncodable {
+public:
+    HandWritten(QString className, std::function<void(KeyedArchiver&)> encode)
+        : m_class{std::move(className), {QStringLiteral("Graphic"), QStringLiteral("NSObject")}},
+          m_encode(std::move(encode))
+    {
+    }
+    ArchiveClass archiveClass() const override { return m_class; }
+    void encode(KeyedArchiver& archiver) const override { m_encode(archiver); }
+
+private:
+    ArchiveClass m_class;
+    std::function<void(KeyedArchiver&)> m_encode;
+};
+
+QByteArray archive(const KeyedEncodable& root)
+{
+    QString error;
+    const auto bytes = KeyedArchiver::archiveRoot(root, &error);
+    EXPECT_TRUE(bytes) << error.toStdString();
+    return bytes.value_or(QByteArray());
+}
+
+struct Decoded {
+    std::shared_ptr<Graphic> mark;
+    QString error;
+};
+
+// Reads the root of `bytes` as a mark. `allowed` is what the caller lets through to decodeMark
+// (the document passes MarkArchive::classNames()).
+Decoded decode(const QByteArray& bytes, const QStringList& allowed = MarkArchive::classNames())
+{
+    auto opened = KeyedUnarchiver::open(bytes);
+    if (!opened.archive)
+        return {nullptr, opened.error};
+    const auto root = opened.archive->decodeRootObject(allowed);
+    if (!root)
+        return {nullptr, opened.archive->error()};
+    Decoded d;
+    d.mark = MarkArchive::decodeMark(*root, &d.error);
+    EXPECT_EQ(d.mark == nullptr, !d.error.isEmpty());
+    return d;
+}
+
+std::shared_ptr<Graphic> roundTrip(const Graphic& mark)
+{
+    const Decoded d = decode(archive(MarkArchive(mark)));
+    EXPECT_TRUE(d.mark) << d.error.toStdString();
+    return d.mark;
+}
+
+// Handles that no creation leaves behind, one per used slot; values a float would not hold
+// exactly, so a narrowing anywhere shows.
+HandleArray distinctHandles(int count)
+{
+    HandleArray h;
+    for (int i = 0; i < count; ++i)
+        h[size_t(i)] = Point(12.1 + 7 * i, -3.3 * (i + 1));
+    return h;
+}
+
+// A mark of kind T with every stored base property away from what a bare or new mark has.
+template <typename T> std::shared_ptr<T> styled(double size, bool shadow)
+{
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create({1, 1}, nullptr));
+    mark->setColor(Color::rgb(0.25, 0.5, 0.75, 0.5, ColorSpace::CalibratedRGB));
+    mark->setSize(size);
+    mark->setHasShadow(shadow);
+    mark->setHandles(distinctHandles(mark->numberOfHandles()));
+    return mark;
+}
+
+void expectSameArchivedProperties(const Graphic& expected, const Graphic& actual)
+{
+    EXPECT_EQ(&actual.graphicClass(), &expected.graphicClass());
+    EXPECT_EQ(actual.color(), expected.color());
+    EXPECT_EQ(actual.size(), expected.size());
+    EXPECT_EQ(actual.hasShadow(), expected.hasShadow());
+    EXPECT_EQ(actual.handles(), expected.handles());
+    EXPECT_EQ(actual.window(), nullptr);
+    if (const auto* arrow = dynamic_cast<const ArrowNormal*>(&expected))
+        EXPECT_EQ(static_cast<const ArrowNormal&>(actual).isInverted(), arrow->isInverted());
+    if (const auto* pen = dynamic_cast<const Pen*>(&expected))
+        EXPECT_EQ(static_cast<const Pen&>(actual).points(), pen->points());
+    if (const auto* text = dynamic_cast<const Text*>(&expected)) {
+        const auto& t = static_cast<const Text&>(actual);
+        EXPECT_EQ(t.contents(), text->contents());
+        EXPECT_EQ(t.fontName(), text->fontName());
+        EXPECT_EQ(t.fontSize(), text->fontSize());
+        EXPECT_EQ(t.isItalic(), text->isItalic());
+        EXPECT_EQ(t.isBold(), text->isBold());
+        EXPECT_EQ(t.hasOutline(), text->hasOutline());
+        EXPECT_EQ(t.hasUserSpecifiedWidth(), text->hasUserSpecifiedWidth());
+        EXPECT_EQ(t.textContainerWidth(), text->textContainerWidth());
+        EXPECT_FALSE(t.isUnderlined());
+    }
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::function<std::shared_ptr<Graphic>()> make;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::shared_ptr<Text> editedText()
+{
+    auto text = styled<Text>(0, true);
+    text->setContents(QStringLiteral("Zwei\nZeilen ✓ 🙂"));
+    text->setFontName(QStringLiteral("DejaVu Serif"));
+    text->setFontSize(31.5); // size index 1
+    text->setIsItalic(true);
+    text->setIsBold(false);
+    text->setIsUnderlined(true); // not stored: reads back plain
+    text->setHasOutline(true);
+    text->setHasUserSpecifiedWidth(true);
+    text->setTextContainerWidth(180.3);
+    text->setHandles(distinctHandles(7));
+    return text;
+}
+
+const RoundTripCase roundTripCases[] = {
+    {"ArrowNormal",
+     [] {
+         auto arrow = styled<ArrowNormal>(2, false);
+         arrow->setIsInverted(true);
+         return arrow;
+     }},
+    {"ArrowLine", [] { return styled<ArrowLine>(0, true); }},
+    {"ShapeRectangle", [] { return styled<ShapeRectangle>(1, false); }},
+    {"ShapeCircle", [] { return styled<ShapeCircle>(2, true); }},
+    {"OverlayRectangle", [] { return styled<OverlayRectangle>(0, false); }},
+    {"OverlayCircle", [] { return styled<OverlayCircle>(1, true); }},
+    {"Pen",
+     [] {
+         auto pen = styled<Pen>(2, false);
+         pen->setPoints({{0, 0}, {10.1, 5.5}, {20, -3.7}, {30.125, 8}, {-999999.5, 1e6}});
+         return pen;
+     }},
+    {"Pixelate", [] { return styled<Pixelate>(0, true); }},
+    {"Text", [] { return editedText(); }},
+};
+
+class MarkArchiveRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+// The keys of the root object of an archive, in the order they were written ("$class" left out),
+// read with libplist alone.
+struct RawRoot {
+    std::unique_ptr<void, void (*)(plist_t)> list{nullptr, plist_free};
+    plist_t objects = nullptr;
+    plist_t root = nullptr;
+
+    plist_t object(plist_t reference) const
+    {
+        uint64_t uid = 0;
+        plist_get_uid_val(reference, &uid);
+        return plist_array_get_item(objects, uint32_t(uid));
+    }
+    QStringList keys() const
+    {
+        QStringList names;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(root, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(root, it, &key, &value);
+            if (!key)
+                break;
+            if (std::strcmp(key, "$class") != 0)
+                names.append(QString::fromUtf8(key));
+            std::free(key);
+        }
+        std::free(it);
+        return names;
+    }
+    QString string(plist_t node) const
+    {
+        char* s = nullptr;
+        plist_get_string_val(node, &s);
+        const QString text = QString::fromUtf8(s);
+        std::free(s);
+        return text;
+    }
+};
+
+RawRoot rawRoot(const QByteArray& bytes)
+{
+    RawRoot raw;
+    plist_t list = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &list);
+    raw.list.reset(list);
+    raw.objects = plist_dict_get_item(list, "$objects");
+    raw.root = raw.object(plist_dict_get_item(plist_dict_get_item(list, "$top"), "root"));
+    return raw;
+}
+
+} // namespace
+
+TEST_P(MarkArchiveRoundTrip, EveryStoredPropertyComesBack)
+{
+    const auto mark = GetParam().make();
+    ASSERT_EQ(mark->graphicClass().name, QString::fromUtf8(GetParam().name));
+    const auto read = roundTrip(*mark);
+    ASSERT_TRUE(read);
+    expectSameArchivedProperties(*mark, *read);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, MarkArchiveRoundTrip, ::testing::ValuesIn(roundTripCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MarkArchive, ClassChainsAreTheStoredOnes)
+{
+    const struct {
+        std::shared_ptr<Graphic> mark;
+        QStringList chain;
+    } cases[] = {
+        {styled<ArrowLine>(0, true), {"ArrowLine", "Arrow", "Graphic", "NSObject"}},
+        {styled<ShapeCircle>(0, true), {"ShapeCircle", "Shape", "Graphic", "NSObject"}},
+        {styled<OverlayRectangle>(0, true), {"OverlayRectangle", "Overlay", "Graphic", "NSObject"}},
+        {styled<Pixelate>(0, true), {"Pixelate", "Graphic", "NSObject"}},
+        {styled<Text>(0, true), {"Text", "Graphic", "NSObject"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MarkArchive::archiveClassOf(*c.mark).chain(), c.chain);
+    EXPECT_EQ(MarkArchive::classNames(),
+              QStringList({"ArrowNormal", "ArrowLine", "ShapeRectangle", "ShapeCircle",
+                           "OverlayRectangle", "OverlayCircle", "Pen", "Pixelate", "Text"}));
+}
+
+// The bytes of one arrow, read with libplist alone: the class chain, the keys in the order they
+// are written, and each value in the form other readers of the format expect.
+TEST(MarkArchive, ArrowArchiveHasTheStoredStructure)
+{
+    auto arrow = styled<ArrowNormal>(2, true);
+    arrow->setIsInverted(true);
+    const QByteArray bytes = archive(MarkArchive(*arrow));
+    ASSERT_TRUE(bytes.startsWith("bplist00"));
+    const RawRoot raw = rawRoot(bytes);
+    ASSERT_TRUE(raw.root);
+
+    const plist_t cls = raw.object(plist_dict_get_item(raw.root, "$class"));
+    EXPECT_EQ(raw.string(plist_dict_get_item(cls, "$classname")), "ArrowNormal");
+    const plist_t classes = plist_dict_get_item(cls, "$classes");
+    QStringList chain;
+    for (uint32_t i = 0; i < plist_array_get_size(classes); ++i)
+        chain.append(raw.string(plist_array_get_item(classes, i)));
+    EXPECT_EQ(chain, QStringList({"ArrowNormal", "Arrow", "Graphic", "NSObject"}));
+
+    EXPECT_EQ(raw.keys(), QStringList({"color", "size", "hasShadow", "handles", "isInverted"}));
+
+    // The colour is a data object holding the legacy archive.
+    const plist_t color = raw.object(plist_dict_get_item(raw.root, "color"));
+    ASSERT_EQ(plist_get_node_type(color), PLIST_DATA);
+    char* data = nullptr;
+    uint64_t length = 0;
+    plist_get_data_val(color, &data, &length);
+    EXPECT_EQ(QByteArray(data, qsizetype(length)), LegacyColorCodec::encode(arrow->color()));
+    std::free(data);
+
+    // Size is an inline real, the flags inline booleans.
+    const plist_t size = plist_dict_get_item(raw.root, "size");
+    ASSERT_EQ(plist_get_node_type(size), PLIST_REAL);
+    double sizeValue = 0;
+    plist_get_real_val(size, &sizeValue);
+    EXPECT_EQ(sizeValue, 2.0);
+    EXPECT_EQ(plist_get_node_type(plist_dict_get_item(raw.root, "hasShadow")), PLIST_BOOLEAN);
+    EXPECT_EQ(plist_get_node_type(plist_dict_get_item(raw.root, "isInverted")), PLIST_BOOLEAN);
+
+    // Exactly the two used handles, each a point value.
+    const plist_t handles = raw.object(plist_dict_get_item(raw.root, "handles"));
+    const plist_t entries = plist_dict_get_item(handles, "NS.objects");
+    ASSERT_EQ(plist_array_get_size(entries), 2u);
+    const plist_t first = raw.object(plist_array_get_item(entries, 0));
+    uint64_t special = 0;
+    plist_get_uint_val(plist_dict_get_item(first, "NS.special"), &special);
+    EXPECT_EQ(special, 1u);
+    EXPECT_EQ(raw.string(raw.object(plist_dict_get_item(first, "NS.pointval"))), "{12.1, -3.3}");
+}
+
+TEST(MarkArchive, TextWrittenInItsOrderAndWithoutWidthUntilEdited)
+{
+    const auto edited = editedText();
+    EXPECT_EQ(rawRoot(archive(MarkArchive(*edited))).keys(),
+              QStringList({"color", "size", "hasShadow", "handles", "fontName", "fontSize",
+                           "isItalic", "isBold", "hasOutline", "contents", "hasUserSpecifiedWidth",
+                           "textContainerWidth"}));
+
+    const auto fresh = styled<Text>(1, true);
+    ASSERT_FALSE(fresh->textContainerWidth());
+    const QByteArray bytes = archive(MarkArchive(*fresh));
+    EXPECT_FALSE(rawRoot(bytes).keys().contains("textContainerWidth"));
+    const auto read = decode(bytes).mark;
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(static_cast<const Text&>(*read).textContainerWidth());
+}
+
+TEST(MarkArchive, PenWritesItsPointsAndNoHandles)
+{
+    auto pen = styled<Pen>(1, false);
+    pen->setPoints({{1, 2}, {3, 4}});
+    const RawRoot raw = rawRoot(archive(MarkArchive(*pen)));
+    EXPECT_EQ(raw.keys(), QStringList({"color", "size", "hasShadow", "handles", "points"}));
+    const plist_t handles = raw.object(plist_dict_get_item(raw.root, "handles"));
+    EXPECT_EQ(plist_array_get_size(plist_dict_get_item(handles, "NS.objects")), 0u);
+}
+
+TEST(MarkArchive, TurningAnArrowRoundRebuildsItsOutline)
+{
+    auto arrow = styled<ArrowNormal>(1, false);
+    arrow->setIsInverted(false);
+    const Point tip0 = Point::fromQt(arrow->drawingPath().elementAt(0));
+    EXPECT_EQ(tip0, arrow->handles()[0]);
+    const Rect before = arrow->drawingBounds();
+
+    int announcements = 0;
+    const auto watch = arrow->observe(keys::isInverted, [&](const Change&) { ++announcements; });
+    arrow->setIsInverted(true);
+    arrow->setIsInverted(true);
+    EXPECT_EQ(Point::fromQt(arrow->drawingPath().elementAt(0)), arrow->handles()[1]);
+    EXPECT_NE(arrow->drawingBounds(), before);
+    EXPECT_EQ(announcements, 1);
+}
+
+// Archives that are not ours: what reading keeps, and what makes the mark unreadable.
+namespace {
+
+// Replaces the big-endian 4-byte real `from` (which must occur once) with `to`: the archiver
+// refuses to write a non-finite number, so a hostile one is put in afterwards.
+QByteArray patchFloat(QByteArray bytes, float from, float to)
+{
+    const auto bigEndian = [](float f) {
+        quint32 u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        QByteArray b(5, '\x22'); // marker of a 4-byte real
+        for (int i = 0; i < 4; ++i)
+            b[4 - i] = char((u >> (8 * i)) & 0xff);
+        return b;
+    };
+    const QByteArray needle = bigEndian(from);
+    const qsizetype at = bytes.indexOf(needle);
+    EXPECT_GE(at, 0);
+    EXPECT_EQ(bytes.indexOf(needle, at + 1), -1);
+    if (at >= 0)
+        bytes.replace(at, needle.size(), bigEndian(to));
+    return bytes;
+}
+
+constexpr float kMarker = 1234.5f;
+
+struct HostileCase {
+    const char* name;
+    QByteArray bytes;
+    // A part of the reason given.
+    const char* reason;
+};
+
+QByteArray markWith(const char* className, std::function<void(KeyedArchiver&)> encode)
+{
+    return archive(HandWritten(QString::fromUtf8(className), std::move(encode)));
+}
+
+std::vector<HostileCase> hostileCases()
+{
+    const auto nanSize = patchFloat(
+        markWith("ShapeRectangle", [](KeyedArchiver& a) { a.encodeFloat(keys::size, kMarker); }),
+        kMarker, std::numeric_limits<float>::quiet_NaN());
+    const auto infiniteFont = patchFloat(
+        markWith("Text", [](KeyedArchiver& a) { a.encodeFloat(keys::fontSize, kMarker); }), kMarker,
+        std::numeric_limits<float>::infinity());
+    const std::vector<Point> farPoint{{0, 0}, {1000000.5, 0}};
+    return {
+        {"NaN size", nanSize, "\"size\""},
+        {"infinite font size", infiniteFont, "\"fontSize\""},
+        {"handle beyond a million points",
+         markWith("ArrowLine", [&](KeyedArchiver& a) { a.encodePoints(keys::handles, farPoint); }),
+         "\"handles\""},
+        {"pen point beyond a million points",
+         markWith("Pen", [&](KeyedArchiver& a) { a.encodePoints(keys::points, farPoint); }),
+         "\"points\""},
+        {"font size below the smallest",
+         markWith("Text", [](KeyedArchiver& a) { a.encodeFloat(keys::fontSize, 5); }),
+         "\"fontSize\""},
+        {"font size above the largest",
+         markWith("Text", [](KeyedArchiver& a) { a.encodeFloat(keys::fontSize, 100000); }),
+         "\"fontSize\""},
+        {"negative wrapping width",
+         markWith("Text", [](KeyedArchiver& a) { a.encodeNumber(keys::textContainerWidth, -5.0); }),
+         "\"textContainerWidth\""},
+        {"flag of the wrong kind",
+         markWith("OverlayCircle",
+                  [](KeyedArchiver& a) { a.encodeString(keys::hasShadow, QStringLiteral("yes")); }),
+         "\"hasShadow\""},
+        {"pen point that is no point",
+         markWith("Pen",
+                  [](KeyedArchiver& a) {
+                      a.encodeArray(keys::points, ArchiveArray().appendPoint({1, 1}).appendString(
+                                                      QStringLiteral("x")));
+                  }),
+         "\"points\""},
+    };
+}
+
+} // namespace
+
+TEST(MarkArchiveHostile, UnusableValuesMakeTheMarkUnreadable)
+{
+    for (const HostileCase& c : hostileCases()) {
+        SCOPED_TRACE(c.name);
+        const Decoded d = decode(c.bytes);
+        EXPECT_FALSE(d.mark);
+        EXPECT_TRUE(d.error.contains(QString::fromUtf8(c.reason))) << d.error.toStdString();
+    }
+}
+
+TEST(MarkArchiveHostile, OnlyTheNineKindsAreMade)
+{
+    // Even when the caller's allow-list lets another class through, no mark is made from it.
+    for (const char* name : {"Graphic", "Arrow", "NSObject", "Evil"}) {
+        SCOPED_TRACE(name);
+        const Decoded d = decode(markWith(name, [](KeyedArchiver&) {}), {QString::fromUtf8(name)});
+        EXPECT_FALSE(d.mark);
+        EXPECT_EQ(d.error, QStringLiteral("\"%1\" is not a kind of mark").arg(name));
+    }
+}
+
+// Settings that new marks would take, all away from a bare mark's values, for as long as it
+// lives.
+class UnusualSettings {
+public:
+    UnusualSettings()
+    {
+        UserDefaults& d = UserDefaults::standard();
+        Graphic::registerDefaults(d);
+        d.setValue(keys::color,
+                   LegacyColorCodec::encode(Color::rgb(0, 0, 1, 1, ColorSpace::CalibratedRGB)));
+        d.setValue(keys::size, 2.0);
+        d.setValue(keys::hasShadow, true);
+        d.setValue(keys::invertArrow, true);
+        d.setValue(keys::fontSize, 50.0);
+        d.setValue(keys::fontName, QStringLiteral("Settings Font"));
+        d.setValue(keys::isBold, true);
+        d.setValue(keys::isItalic, true);
+        d.setValue(keys::hasOutline, true);
+    }
+    ~UnusualSettings()
+    {
+        for (const QString& key :
+             {keys::color, keys::size, keys::hasShadow, keys::invertArrow, keys::fontSize,
+              keys::fontName, keys::isBold, keys::isItalic, keys::hasOutline})
+            UserDefaults::standard().remove(key);
+    }
+};
+
+TEST(MarkArchiveHostile, MissingKeysGiveSafeValuesNotTheUserSettings)
+{
+    const UnusualSettings settings;
+    for (const QString& name : MarkArchive::classNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const Decoded d = decode(markWith(qPrintable(name), [](KeyedArchiver&) {}));
+        ASSERT_TRUE(d.mark) << d.error.toStdString();
+        const Graphic& mark = *d.mark;
+        EXPECT_EQ(mark.graphicClass().name, name);
+        EXPECT_EQ(mark.color(), Graphic::defaultColor());
+        EXPECT_FALSE(mark.hasShadow());
+        EXPECT_EQ(mark.handles(), HandleArray{});
+        EXPECT_EQ(mark.window(), nullptr);
+        if (const auto* text = dynamic_cast<const Text*>(&mark)) {
+            EXPECT_EQ(text->contents(), QStringLiteral("Text"));
+            EXPECT_EQ(text->fontSize(), 28);
+            EXPECT_EQ(text->fontName(), QStringLiteral("Helvetica Neue"));
+            EXPECT_FALSE(text->isBold());
+            EXPECT_FALSE(text->isItalic());
+            EXPECT_FALSE(text->hasOutline());
+            EXPECT_FALSE(text->hasUserSpecifiedWidth());
+            EXPECT_EQ(text->size(), 1); // follows the font size
+            EXPECT_FALSE(text->textContainerWidth());
+        } else {
+            EXPECT_EQ(mark.size(), 0);
+        }
+        if (const auto* arrow = dynamic_cast<const ArrowNormal*>(&mark))
+            EXPECT_FALSE(arrow->isInverted());
+        if (const auto* pen = dynamic_cast<const Pen*>(&mark)) {
+            EXPECT_TRUE(pen->points().empty());
+            EXPECT_TRUE(pen->drawingPath().isEmpty());
+        }
+    }
+}
+
+TEST(MarkArchiveHostile, ExtraOrOddHandlesAreSkipped)
+{
+    // Twenty entries for an arrow's two handles, the first of them no point at all: the second
+    // is read, nothing past the used handles is, and the far-away entries past them do no harm.
+    ArchiveArray handles;
+    handles.appendString(QStringLiteral("not a point")).appendPoint({5, 6});
+    for (int i = 0; i < 18; ++i)
+        handles.appendPoint({1e9, 1e9});
+    const Decoded d = decode(
+        markWith("ArrowNormal", [&](KeyedArchiver& a) { a.encodeArray(keys::handles, handles); }));
+    ASSERT_TRUE(d.mark) << d.error.toStdString();
+    HandleArray expected;
+    expected[1] = Point(5, 6);
+    EXPECT_EQ(d.mark->handles(), expected);
+}
+
+TEST(MarkArchiveHostile, SizeIsBroughtIntoItsSteps)
+{
+    const struct {
+        float stored;
+        double read;
+    } cases[] = {{7, 2}, {-3, 0}, {1, 1}, {1e30f, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const Decoded d = decode(markWith(
+            "ShapeCircle", [&](KeyedArchiver& a) { a.encodeFloat(keys::size, c.stored); }));
+        ASSERT_TRUE(d.mark) << d.error.toStdString();
+        EXPECT_EQ(d.mark->size(), c.read);
+    }
+}
+
+TEST(MarkArchiveHostile, AColourWeCannotReadLeavesTheDefault)
+{
+    const Decoded d = decode(markWith("Pixelate", [](KeyedArchiver& a) {
+        a.encodeData(keys::color, QByteArray("\x04\x0bstreamtyped garbage"));
+        a.encodeBool(keys::hasShadow, true);
+    }));
+    ASSERT_TRUE(d.mark) << d.error.toStdString();
+    EXPECT_EQ(d.mark->color(), Graphic::defaultColor());
+    EXPECT_TRUE(d.mark->hasShadow());
+}
