@@ -16,6 +16,7 @@
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/archive/LegacyColorCodec.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/ArchivePatching.h"
 
 #include <plist/plist.h>
 
@@ -31,6 +32,7 @@
 #include <vector>
 
 using namespace scrivlet;
+using scrivlet::test::patchFloat;
 
 namespace {
 
@@ -364,27 +366,6 @@ TEST(MarkArchive, TurningAnArrowRoundRebuildsItsOutline)
 
 // Archives that are not ours: what reading keeps, and what makes the mark unreadable.
 namespace {
-
-// Replaces the big-endian 4-byte real `from` (which must occur once) with `to`: the archiver
-// refuses to write a non-finite number, so a hostile one is put in afterwards.
-QByteArray patchFloat(QByteArray bytes, float from, float to)
-{
-    const auto bigEndian = [](float f) {
-        quint32 u = 0;
-        std::memcpy(&u, &f, sizeof u);
-        QByteArray b(5, '\x22'); // marker of a 4-byte real
-        for (int i = 0; i < 4; ++i)
-            b[4 - i] = char((u >> (8 * i)) & 0xff);
-        return b;
-    };
-    const QByteArray needle = bigEndian(from);
-    const qsizetype at = bytes.indexOf(needle);
-    EXPECT_GE(at, 0);
-    EXPECT_EQ(bytes.indexOf(needle, at + 1), -1);
-    if (at >= 0)
-        bytes.replace(at, needle.size(), bigEndian(to));
-    return bytes;
-}
 
 constexpr float kMarker = 1234.5f;
 
