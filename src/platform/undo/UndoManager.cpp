@@ -64,9 +64,10 @@ void UndoManager::registerUndo(const void* target, Action action)
     // Scheduled only now that the action is in: a hook may close the group at once.
     if (opensGroup)
         scheduleEventGroupClose();
+    // Like beginUndoGrouping() for a top-level group: no checkpoint. A registration is not a
+    // group boundary, and listeners that collect a group's changes rely on that.
     if (opensGroup)
         post(didOpenGroupNotification);
-    post(checkpointNotification);
 }
 
 void UndoManager::beginUndoGrouping()
@@ -90,6 +91,7 @@ void UndoManager::endUndoGrouping()
         return;
     }
     Stack dropped;
+    bool recordedStep = false;
     Group closed = std::move(m_open.back());
     m_open.pop_back();
     if (!m_open.empty()) {
@@ -102,11 +104,12 @@ void UndoManager::endUndoGrouping()
         m_eventGroupOpen = false;
         m_eventGroupClosePending = false;
         m_latestStepNameable = !closed.entries.empty();
-        if (!closed.entries.empty())
+        recordedStep = !closed.entries.empty();
+        if (recordedStep)
             pushStep(m_undo, std::move(closed), dropped);
     }
     post(checkpointNotification);
-    post(didCloseGroupNotification);
+    post(didCloseGroupNotification, {{stepRecordedKey, recordedStep}});
 }
 
 void UndoManager::setEndOfEventScheduler(EndOfEventScheduler scheduler)
@@ -205,6 +208,8 @@ bool UndoManager::runStep(State direction)
     }
     Stack dropped;
     finishRunningStep(dropped);
+    // The group the step recorded into has closed.
+    post(checkpointNotification);
     post(undoing ? didUndoChangeNotification : didRedoChangeNotification);
     return true;
 }
@@ -396,9 +401,9 @@ QString UndoManager::redoMenuItemTitle() const
     return QCoreApplication::translate("UndoManager", "Redo %1").arg(name);
 }
 
-void UndoManager::post(const QString& name)
+void UndoManager::post(const QString& name, const Value::Map& userInfo)
 {
-    NotificationCenter::defaultCenter().post(name, this);
+    NotificationCenter::defaultCenter().post(name, this, userInfo);
 }
 
 } // namespace scrivlet

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/core/Value.h"
+
 #include <QObject>
 #include <QString>
 
@@ -25,13 +27,15 @@ namespace scrivlet {
 // when the event loop next comes round, so everything one user action changes is one step.
 //
 // Notifications go through NotificationCenter::defaultCenter() with the manager as the object:
-//  - checkpointNotification: after each accepted registration, when a group opens inside another
-//    one (not when a top-level group opens), when any group closes, and before undo() or redo()
-//    run a step. Listeners use it as "the model may just have changed".
+//  - checkpointNotification: at every group boundary: when a group opens inside another one (not
+//    when a top-level group opens, by beginUndoGrouping() or by a registration), when any group
+//    closes, before undo() or redo() run a step and after it (its recording group closed).
+//    A registration alone posts none. Listeners use it as "a group of changes begins or ends".
 //  - didOpenGroupNotification / didCloseGroupNotification: for every group opened with
 //    beginUndoGrouping() or by a registration, and for every group closed with endUndoGrouping()
-//    or at the end of the event (empty ones included). The group an undo or redo records into
-//    is internal and announces neither.
+//    or at the end of the event (empty ones included). The close of a top-level group carries
+//    stepRecordedKey: whether it left a step. The group an undo or redo records into is internal
+//    and announces neither.
 //  - willUndo/didUndo and willRedo/didRedo around a step that undo() or redo() runs. When they
 //    first close the group of the current event, that close (checkpoint, didClose) comes
 //    before the step's own checkpoint.
@@ -57,6 +61,8 @@ public:
         QStringLiteral("NSUndoManagerDidOpenUndoGroupNotification");
     static inline const QString didCloseGroupNotification =
         QStringLiteral("NSUndoManagerDidCloseUndoGroupNotification");
+    // In the user info of didCloseGroupNotification: true when the closing group became a step.
+    static inline const QString stepRecordedKey = QStringLiteral("stepRecorded");
 
     using Action = std::function<void()>;
     // Arranges for `closeGroup` to run once the current event has been handled.
@@ -136,7 +142,7 @@ private:
     void pushStep(Stack& stack, Group group, Stack& garbage);
     void finishRunningStep(Stack& garbage);
     const Group* pendingEventGroup() const;
-    void post(const QString& name);
+    void post(const QString& name, const Value::Map& userInfo = {});
 
     Stack m_undo;
     Stack m_redo;

@@ -360,8 +360,9 @@ TEST_F(UndoManagerTest, NotificationsComeInTheirOrder)
     const Case cases[] = {
         {"a registration opens the event's group",
          [&] { m_a.setValue(1); },
-         {"open", "checkpoint"}},
-        {"a registration inside it", [&] { m_a.setValue(2); }, {"checkpoint"}},
+         {"open"}},
+        // A registration is no group boundary.
+        {"a registration inside it", [&] { m_a.setValue(2); }, {}},
         {"the end of the event", [&] { endEvent(); }, {"checkpoint", "close"}},
         {"a top-level group opens without a checkpoint",
          [&] { m_undo.beginUndoGrouping(); },
@@ -371,13 +372,13 @@ TEST_F(UndoManagerTest, NotificationsComeInTheirOrder)
          {"checkpoint", "open"}},
         {"an empty nested close", [&] { m_undo.endUndoGrouping(); }, {"checkpoint", "close"}},
         {"an empty top-level close", [&] { m_undo.endUndoGrouping(); }, {"checkpoint", "close"}},
-        // The step holds two setter calls; each registers its redo, with a checkpoint.
+        // Checkpoints as the step's recording group opens and closes.
         {"undo",
          [&] { m_undo.undo(); },
-         {"checkpoint", "willUndo", "checkpoint", "checkpoint", "didUndo"}},
+         {"checkpoint", "willUndo", "checkpoint", "didUndo"}},
         {"redo",
          [&] { m_undo.redo(); },
-         {"checkpoint", "willRedo", "checkpoint", "checkpoint", "didRedo"}},
+         {"checkpoint", "willRedo", "checkpoint", "didRedo"}},
         {"undo while the event's group is open closes it first",
          [&] {
              m_b.setValue(4);
@@ -575,4 +576,22 @@ TEST_F(UndoManagerTest, AScheduledCloseOutlivingItsManagerDoesNothing)
     }
     ASSERT_TRUE(close);
     close();
+}
+
+TEST_F(UndoManagerTest, TheCloseOfATopLevelGroupTellsWhetherItLeftAStep)
+{
+    std::vector<bool> recorded;
+    const auto token = NotificationCenter::defaultCenter().observe(
+        UndoManager::didCloseGroupNotification, &m_undo, [&](const Notification& n) {
+            const auto it = n.userInfo.find(UndoManager::stepRecordedKey);
+            ASSERT_NE(it, n.userInfo.end());
+            recorded.push_back(it->second.toBool());
+        });
+    change(m_a, 1);
+    m_undo.beginUndoGrouping();
+    m_undo.endUndoGrouping();
+    m_undo.beginUndoGrouping();
+    m_b.setValue(3);
+    m_undo.endUndoGrouping();
+    EXPECT_EQ(recorded, (std::vector<bool>{true, false, true}));
 }
