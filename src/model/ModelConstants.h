@@ -38,6 +38,17 @@ inline const QString textContainerWidth = QStringLiteral("textContainerWidth");
 inline const QString hasUserSpecifiedWidth = QStringLiteral("hasUserSpecifiedWidth");
 inline const QString contents = QStringLiteral("contents");
 
+// The saved document: the outer dictionary and the archived keys of its export settings and
+// picture.
+inline const QString graphics = QStringLiteral("graphics");
+inline const QString exportSettings = QStringLiteral("export");
+inline const QString image = QStringLiteral("image");
+inline const QString inputType = QStringLiteral("inputType");
+inline const QString version = QStringLiteral("version");
+inline const QString exportFilename = QStringLiteral("kExportFilenameKey");
+inline const QString exportFileType = QStringLiteral("kExportFileTypeKey");
+inline const QString videoExportFileType = QStringLiteral("kVideoExportFileTypeKey");
+
 } // namespace scrivlet::keys
 
 namespace scrivlet::colors {

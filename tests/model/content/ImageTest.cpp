@@ -4,6 +4,7 @@
 #include "model/ModelConstants.h"
 #include "model/content/ImageOperations.h"
 #include "platform/concurrency/WorkerPool.h"
+#include "support/ManualPool.h"
 #include "platform/core/NotificationCenter.h"
 #include "support/LogCapture.h"
 
@@ -18,31 +19,9 @@
 using namespace scrivlet;
 using scrivlet::test::LogCapture;
 
+using scrivlet::test::ManualPool;
+
 namespace {
-
-// Holds jobs back so a test can finish them in the order it chooses.
-class ManualPool : public WorkerPool {
-public:
-    void start(QObject* receiver, Task task) override
-    {
-        m_jobs.push_back({QPointer<QObject>(receiver), std::move(task)});
-    }
-    // Runs job i and hands its result over, as the main thread would.
-    void finish(size_t i)
-    {
-        Delivery delivery = m_jobs.at(i).task();
-        if (m_jobs[i].receiver)
-            delivery();
-    }
-    size_t count() const { return m_jobs.size(); }
-
-private:
-    struct Job {
-        QPointer<QObject> receiver;
-        Task task;
-    };
-    std::vector<Job> m_jobs;
-};
 
 // A picture of w × h pixels at `ratio` pixels per point whose every pixel is different, so any
 // shifted or resampled copy shows.

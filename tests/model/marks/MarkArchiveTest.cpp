@@ -17,6 +17,7 @@
 #include "platform/archive/LegacyColorCodec.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/ArchivePatching.h"
+#include "support/MarkSamples.h"
 
 #include <plist/plist.h>
 
@@ -33,6 +34,7 @@
 
 using namespace scrivlet;
 using scrivlet::test::patchFloat;
+using namespace scrivlet::test;
 
 namespace {
 
@@ -88,100 +90,6 @@ std::shared_ptr<Graphic> roundTrip(const Graphic& mark)
     return d.mark;
 }
 
-// Handles that no creation leaves behind, one per used slot; values a float would not hold
-// exactly, so a narrowing anywhere shows.
-HandleArray distinctHandles(int count)
-{
-    HandleArray h;
-    for (int i = 0; i < count; ++i)
-        h[size_t(i)] = Point(12.1 + 7 * i, -3.3 * (i + 1));
-    return h;
-}
-
-// A mark of kind T with every stored base property away from what a bare or new mark has.
-template <typename T> std::shared_ptr<T> styled(double size, bool shadow)
-{
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create({1, 1}, nullptr));
-    mark->setColor(Color::rgb(0.25, 0.5, 0.75, 0.5, ColorSpace::CalibratedRGB));
-    mark->setSize(size);
-    mark->setHasShadow(shadow);
-    mark->setHandles(distinctHandles(mark->numberOfHandles()));
-    return mark;
-}
-
-void expectSameArchivedProperties(const Graphic& expected, const Graphic& actual)
-{
-    EXPECT_EQ(&actual.graphicClass(), &expected.graphicClass());
-    EXPECT_EQ(actual.color(), expected.color());
-    EXPECT_EQ(actual.size(), expected.size());
-    EXPECT_EQ(actual.hasShadow(), expected.hasShadow());
-    EXPECT_EQ(actual.handles(), expected.handles());
-    EXPECT_EQ(actual.window(), nullptr);
-    if (const auto* arrow = dynamic_cast<const ArrowNormal*>(&expected))
-        EXPECT_EQ(static_cast<const ArrowNormal&>(actual).isInverted(), arrow->isInverted());
-    if (const auto* pen = dynamic_cast<const Pen*>(&expected))
-        EXPECT_EQ(static_cast<const Pen&>(actual).points(), pen->points());
-    if (const auto* text = dynamic_cast<const Text*>(&expected)) {
-        const auto& t = static_cast<const Text&>(actual);
-        EXPECT_EQ(t.contents(), text->contents());
-        EXPECT_EQ(t.fontName(), text->fontName());
-        EXPECT_EQ(t.fontSize(), text->fontSize());
-        EXPECT_EQ(t.isItalic(), text->isItalic());
-        EXPECT_EQ(t.isBold(), text->isBold());
-        EXPECT_EQ(t.hasOutline(), text->hasOutline());
-        EXPECT_EQ(t.hasUserSpecifiedWidth(), text->hasUserSpecifiedWidth());
-        EXPECT_EQ(t.textContainerWidth(), text->textContainerWidth());
-        EXPECT_FALSE(t.isUnderlined());
-    }
-}
-
-struct RoundTripCase {
-    const char* name;
-    std::function<std::shared_ptr<Graphic>()> make;
-};
-
-void PrintTo(const RoundTripCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-std::shared_ptr<Text> editedText()
-{
-    auto text = styled<Text>(0, true);
-    text->setContents(QStringLiteral("Zwei\nZeilen ✓ 🙂"));
-    text->setFontName(QStringLiteral("DejaVu Serif"));
-    text->setFontSize(31.5); // size index 1
-    text->setIsItalic(true);
-    text->setIsBold(false);
-    text->setIsUnderlined(true); // not stored: reads back plain
-    text->setHasOutline(true);
-    text->setHasUserSpecifiedWidth(true);
-    text->setTextContainerWidth(180.3);
-    text->setHandles(distinctHandles(7));
-    return text;
-}
-
-const RoundTripCase roundTripCases[] = {
-    {"ArrowNormal",
-     [] {
-         auto arrow = styled<ArrowNormal>(2, false);
-         arrow->setIsInverted(true);
-         return arrow;
-     }},
-    {"ArrowLine", [] { return styled<ArrowLine>(0, true); }},
-    {"ShapeRectangle", [] { return styled<ShapeRectangle>(1, false); }},
-    {"ShapeCircle", [] { return styled<ShapeCircle>(2, true); }},
-    {"OverlayRectangle", [] { return styled<OverlayRectangle>(0, false); }},
-    {"OverlayCircle", [] { return styled<OverlayCircle>(1, true); }},
-    {"Pen",
-     [] {
-         auto pen = styled<Pen>(2, false);
-         pen->setPoints({{0, 0}, {10.1, 5.5}, {20, -3.7}, {30.125, 8}, {-999999.5, 1e6}});
-         return pen;
-     }},
-    {"Pixelate", [] { return styled<Pixelate>(0, true); }},
-    {"Text", [] { return editedText(); }},
-};
 
 class MarkArchiveRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "model/document/DocumentTypes.h"
+#include "platform/core/Error.h"
+#include "platform/core/IndexSet.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Observable.h"
+#include "platform/document/DocumentBase.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace scrivlet {
+
+class Export;
+class Graphic;
+class Image;
+class Video;
+class WorkerPool;
+
+// One capture being marked up: a picture or a screen recording, its marks, its export settings
+// and the way it arrived.
+//
+// The marks live in the observable to-many key "graphics"; the editor inserts and removes them
+// only through insertGraphics/removeGraphicsAtIndexes and changes them only through their own
+// setters. The document watches all of it and turns what it sees into undo actions, so the
+// editor never registers undo itself; it only opens, closes and names the groups.
+//
+// Undo recording, per undo group (the undo manager's checkpoints mark the boundaries):
+//  - an insertion registers the removal at the same indexes, a removal the insertion of the same
+//    marks (the undo record owns removed marks);
+//  - changes of the marks' undo keys are gathered into one map (mark → key → value before the
+//    group's first change of it), registered once as a setGraphicProperties action and filled
+//    as the group goes on; marks inserted in the same group and changes to an equal value are
+//    left out;
+//  - a new picture registers the old picture and the shadow flag, a new scale the old scale.
+// Every checkpoint also drops the cached GIF of a video document.
+//
+// Saved form (the document's own type): a binary property list {"graphics", "export", "image":
+// keyed archives; "inputType"; "version": 2}. Reading it checks everything (see readFromData).
+class Document : public DocumentBase {
+public:
+    // The document's own type.
+    static inline const QString typeName = QStringLiteral("se.kestov.vorn");
+    // Saved documents are named with it.
+    static inline const QString fileExtension = QStringLiteral("scrivlet");
+    static inline const QString errorDomain = QStringLiteral("ScrivletError");
+    static constexpr qint64 kVersion = 2;
+    // Limits on a saved document read from anywhere.
+    static constexpr qint64 kMaxFileBytes = qint64(600) << 20;
+    static constexpr qsizetype kMaxGraphics = 100000;
+
+    using GraphicList = std::vector<std::shared_ptr<Graphic>>;
+    // Old values per mark, in the order the marks first changed.
+    struct GraphicProperties {
+        std::shared_ptr<Graphic> graphic;
+        Value::Map values;
+    };
+    using GraphicPropertiesMap = std::vector<GraphicProperties>;
+
+    // `pool` runs the pictures' pixelation jobs (the program's shared pool when null).
+    explicit Document(WorkerPool* pool = nullptr);
+    ~Document() override;
+
+    // An error of the application's own domain, "ScrivletError".
+    static Error scrivletError(int code, const QString& description = QString());
+
+    // ---- Content
+    DocumentType documentType() const { return m_documentType; }
+    Image* image() const { return m_image.get(); }
+    // Takes the picture and starts recording its changes for undo.
+    void setImage(std::unique_ptr<Image> image);
+    Video* video() const { return m_video.get(); }
+    Export* exportSettings() const { return m_export.get(); }
+    void setExport(std::unique_ptr<Export> exportSettings);
+    InputType inputType() const { return m_inputType; }
+    // Stores how the content arrived: a window snapshot gets the drop shadow, an unclassified
+    // snapshot becomes a window snapshot when its picture has a clear bottom-left corner and an
+    // area snapshot otherwise.
+    void setInputType(InputType type);
+
+    const std::optional<QByteArray>& cachedExportData() const { return m_cachedExportData; }
+    void setCachedExportData(std::optional<QByteArray> data) { m_cachedExportData = std::move(data); }
+    bool isExporting() const { return m_isExporting; }
+    void setIsExporting(bool on) { m_isExporting = on; }
+
+    // ---- Making a document
+    // A picture document from an image file. A file that cannot be read still gives a document,
+    // with an empty picture; the answer says whether the picture was read.
+    bool readImageFromURL(const QString& path, InputType type);
+    // A recording document from a movie file. A movie that cannot be opened leaves the document
+    // without a Video, one whose first frame cannot be read without an Image (logged "Error
+    // creating thumbnail ..."); the answer says whether both were made.
+    bool readVideoFromURL(const QString& path, InputType type);
+    // The export settings named after the file (its name without the last extension), then the
+    // input type.
+    void commonSetupForURL(const QString& path, InputType type);
+
+    // ---- The marks
+    const GraphicList& graphics() const { return m_graphics; }
+    // Puts `marks` so that they end up at `indexes` (ascending, each inserted at its index in
+    // the growing list). The counts must match and every index must be reachable; otherwise
+    // nothing happens.
+    void insertGraphics(const GraphicList& marks, const IndexSet& indexes);
+    // Removes the marks at `indexes`, all of which must exist.
+    void removeGraphicsAtIndexes(const IndexSet& indexes);
+    // Sets the stored values on their marks (nil sets "none"); the undo action of a group.
+    void setGraphicProperties(const GraphicPropertiesMap& properties);
+
+    // The undo capture of the current group (for the editor and tests).
+    bool isInsertedInCurrentUndoGroup(const Graphic* graphic) const
+    {
+        return m_undoGroupInsertedGraphics.contains(graphic);
+    }
+    const std::shared_ptr<GraphicPropertiesMap>& undoGroupOldPropertiesPerGraphic() const
+    {
+        return m_undoGroupOldPropertiesPerGraphic;
+    }
+
+    // Marks the document changed and keeps it as a draft; it is unchanged again when the draft
+    // was written. A recording document is never kept as a draft.
+    void autosave();
+
+    // ---- DocumentBase
+    QString displayName() const override;
+    std::optional<QByteArray> dataOfType(const QString& type, Error* error) override;
+    // Reads the saved form. Unlike the forgiving original reader, everything is checked first and
+    // nothing is applied unless all of it reads: a file that is not a saved document, or holds a
+    // damaged or absurd value, fails with "The document could not be opened." and the reason.
+    bool readFromData(const QByteArray& data, const QString& type, Error* error) override;
+    // An image document without a picture or a recording without its movie closes on the next
+    // turn instead of opening a window; otherwise the editor window is made.
+    void makeWindowControllers() override;
+    // An edited document asks "Discard image?" first.
+    void canClose(std::function<void(bool shouldClose)> answer) override;
+
+    // Makes the editor window for a document; installed by the editor at start-up.
+    using WindowFactory = std::function<std::shared_ptr<DocumentWindow>(Document&)>;
+    static void setWindowFactory(WindowFactory factory);
+
+    // ---- New capture files
+    // A path for a new capture in a private folder of its own: "<date> at <time>.<extension>",
+    // e.g. "2026-12-13 at 8.45 PM.png". The file is not created. nullopt with the reason when the
+    // folder cannot be made.
+    static std::optional<QString> fileURLForNewCaptureWithExtension(const QString& extension,
+                                                                    Error* error = nullptr);
+    static std::optional<QString> fileURLForNewScreenshot(Error* error = nullptr);
+    static std::optional<QString> fileURLForNewVideo(Error* error = nullptr);
+    // The file name part, for a given moment and locale.
+    static QString captureFileName(const QDateTime& when, const QLocale& locale,
+                                   const QString& extension);
+
+    Value value(const QString& key) const override;
+
+private:
+    struct MarkObservation {
+        std::shared_ptr<Graphic> graphic;
+        std::map<QString, Observation> properties;
+        Observation undoKeys;
+    };
+
+    void startObservingGraphics(const GraphicList& marks);
+    void stopObservingGraphics(const GraphicList& marks);
+    void observeProperty(MarkObservation& entry, const QString& key);
+    void undoKeysChanged(Graphic* graphic);
+    void graphicPropertyChanged(Graphic* graphic, const Change& change);
+    void startObservingImage(Image* image);
+    void imageChanged(const Change& change);
+    void observeUndoManagerCheckpoint();
+    // Sets the picture's shadow flag and registers the flag it replaced.
+    void restoreImageShadow(Image* image, bool hasShadow);
+    bool fail(Error* error, const QString& reason) const;
+
+    WorkerPool* m_pool;
+    GraphicList m_graphics;
+    DocumentType m_documentType = DocumentType::Image;
+    std::unique_ptr<Image> m_image;
+    std::unique_ptr<Video> m_video;
+    std::unique_ptr<Export> m_export;
+    InputType m_inputType = InputType::FileOpened;
+    std::optional<QByteArray> m_cachedExportData;
+    bool m_isExporting = false;
+
+    std::unordered_set<const Graphic*> m_undoGroupInsertedGraphics;
+    std::shared_ptr<GraphicPropertiesMap> m_undoGroupOldPropertiesPerGraphic;
+    std::unordered_map<const Graphic*, MarkObservation> m_observedGraphics;
+    std::vector<Observation> m_imageObservations;
+    NotificationCenter::Token m_checkpointToken;
+};
+
+} // namespace scrivlet

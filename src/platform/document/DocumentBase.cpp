@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/document/DocumentBase.h"
+
+#include "platform/core/Log.h"
+#include "platform/document/DocumentController.h"
+#include "platform/document/DocumentWindow.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QUuid>
+
+namespace scrivlet {
+
+namespace {
+
+const QString kCategory = QStringLiteral("scrivlet.document");
+const QString kDraftExtension = QStringLiteral(".scrivlet");
+
+Error documentError(const QString& text)
+{
+    return Error{DocumentBase::errorDomain, 1, text};
+}
+
+} // namespace
+
+DocumentBase::DocumentBase(QString fileType) : m_fileType(std::move(fileType))
+{
+    auto& center = NotificationCenter::defaultCenter();
+    m_undoTokens.push_back(center.observe(
+        UndoManager::didCloseGroupNotification, &m_undoManager, [this](const Notification& n) {
+            const auto it = n.userInfo.find(UndoManager::stepRecordedKey);
+            if (it != n.userInfo.end() && it->second.toBool() && m_undoManager.groupingLevel() == 0)
+                updateChangeCount(ChangeType::Done);
+        }));
+    m_undoTokens.push_back(center.observe(UndoManager::didUndoChangeNotification, &m_undoManager,
+                                          [this](const Notification&) {
+                                              updateChangeCount(ChangeType::Undone);
+                                          }));
+    m_undoTokens.push_back(center.observe(UndoManager::didRedoChangeNotification, &m_undoManager,
+                                          [this](const Notification&) {
+                                              updateChangeCount(ChangeType::Redone);
+                                          }));
+}
+
+DocumentBase::~DocumentBase() = default;
+
+void DocumentBase::updateChangeCount(ChangeType change)
+{
+    switch (change) {
+    case ChangeType::Done:
+    case ChangeType::Redone:
+        setChangeCount(m_changeCount + 1);
+        break;
+    case ChangeType::Undone:
+        setChangeCount(m_changeCount - 1);
+        break;
+    case ChangeType::Cleared:
+        setChangeCount(0);
+        break;
+    }
+}
+
+void DocumentBase::setChangeCount(int count)
+{
+    if ((count != 0) == (m_changeCount != 0)) {
+        m_changeCount = count;
+        return;
+    }
+    ChangeScope scope(*this, documentEditedKey);
+    m_changeCount = count;
+}
+
+QString DocumentBase::displayName() const
+{
+    return QStringLiteral("Untitled");
+}
+
+Value DocumentBase::value(const QString& key) const
+{
+    if (key == documentEditedKey)
+        return isDocumentEdited();
+    return Observable::value(key);
+}
+
+void DocumentBase::autosaveWithCompletion(const AutosaveCompletion& completion)
+{
+    const auto report = [&](bool saved, const Error& error) {
+        if (!saved)
+            Log::warning(kCategory, QStringLiteral("Autosave failed: %1").arg(error.description));
+        if (completion)
+            completion(saved, error);
+    };
+    Error error;
+    const std::optional<QByteArray> data = dataOfType(m_fileType, &error);
+    if (!data) {
+        if (error.description.isEmpty())
+            error = documentError(QStringLiteral("The document could not be turned into data."));
+        report(false, error);
+        return;
+    }
+    if (m_draftPath.isEmpty()) {
+        const auto folder = DocumentController::draftsFolder(&error);
+        if (!folder) {
+            report(false, error);
+            return;
+        }
+        m_draftPath = *folder + QLatin1Char('/') +
+                      QUuid::createUuid().toString(QUuid::WithoutBraces) + kDraftExtension;
+    }
+    QSaveFile file(m_draftPath);
+    // Written next to the draft and renamed over it, so a crash never leaves half a draft.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(*data) != data->size() || !file.commit()) {
+        report(false, documentError(QStringLiteral("Could not write the draft %1: %2")
+                                        .arg(m_draftPath, file.errorString())));
+        return;
+    }
+    report(true, Error{});
+}
+
+void DocumentBase::addWindowController(std::shared_ptr<DocumentWindow> window)
+{
+    if (window)
+        m_windows.push_back(std::move(window));
+}
+
+void DocumentBase::showWindows()
+{
+    for (const auto& window : m_windows)
+        window->showWindow();
+}
+
+void DocumentBase::canClose(std::function<void(bool shouldClose)> answer)
+{
+    if (answer)
+        answer(true);
+}
+
+void DocumentBase::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    // Keeps this alive until the end, even when the controller held the last reference.
+    std::shared_ptr<DocumentBase> self;
+    for (const auto& document : DocumentController::sharedController().documents()) {
+        if (document.get() == this)
+            self = document;
+    }
+    const auto windows = std::move(m_windows);
+    m_windows.clear();
+    for (const auto& window : windows)
+        window->closeWindow();
+    if (!m_draftPath.isEmpty() && QFile::exists(m_draftPath) && !QFile::remove(m_draftPath))
+        Log::warning(kCategory, QStringLiteral("Could not delete the draft %1").arg(m_draftPath));
+    m_undoManager.removeAllActions();
+    DocumentController::sharedController().removeDocument(this);
+}
+
+} // namespace scrivlet

@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/document/DocumentBase.h"
+
+#include "platform/document/DocumentController.h"
+#include "platform/document/DocumentWindow.h"
+#include "support/LogCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace scrivlet;
+using scrivlet::test::LogCapture;
+
+namespace {
+
+// A document whose saved form is its text, and whose answer to "may I close?" a test sets.
+class NoteDocument : public DocumentBase {
+public:
+    NoteDocument() : DocumentBase(QStringLiteral("test.note")) {}
+
+    std::optional<QByteArray> dataOfType(const QString&, Error* error) override
+    {
+        if (failSaving) {
+            if (error && describeFailure)
+                *error = Error{QStringLiteral("Test"), 9, QStringLiteral("no data today")};
+            return std::nullopt;
+        }
+        return text;
+    }
+    bool readFromData(const QByteArray& data, const QString&, Error* error) override
+    {
+        if (!data.startsWith("note:")) {
+            if (error)
+                *error = Error{QStringLiteral("Test"), 1, QStringLiteral("not a note")};
+            return false;
+        }
+        text = data;
+        return true;
+    }
+    void canClose(std::function<void(bool)> answer) override
+    {
+        ++asked;
+        answer(mayClose);
+    }
+
+    QByteArray text = "note: hello";
+    bool failSaving = false;
+    bool describeFailure = true;
+    bool mayClose = true;
+    int asked = 0;
+};
+
+class FakeWindow : public DocumentWindow {
+public:
+    void showWindow() override { ++shown; }
+    void bringToFront() override {}
+    void closeWindow() override { ++closed; }
+    QObject* windowObject() const override { return nullptr; }
+    int shown = 0;
+    int closed = 0;
+};
+
+// One change the way models make them: the inverse goes to the document's undo manager.
+struct Field {
+    int value = 0;
+    void set(UndoManager& undo, int v)
+    {
+        const int old = value;
+        value = v;
+        undo.registerUndo(this, [this, &undo, old] { set(undo, old); });
+    }
+};
+
+class DocumentBaseTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        auto& controller = DocumentController::sharedController();
+        while (!controller.documents().empty())
+            controller.documents().front()->close();
+        if (const auto folder = DocumentController::draftsFolder())
+            QDir(*folder).removeRecursively();
+    }
+
+    void step(NoteDocument& doc, Field& field, int value)
+    {
+        doc.undoManager().beginUndoGrouping();
+        field.set(doc.undoManager(), value);
+        doc.undoManager().endUndoGrouping();
+    }
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
+}
+
+} // namespace
+
+TEST_F(DocumentBaseTest, TheChangeCountFollowsTheUndoHistory)
+{
+    NoteDocument doc;
+    Field field;
+    std::vector<bool> announced;
+    const auto observation = doc.observe(DocumentBase::documentEditedKey, [&](const Change& c) {
+        announced.push_back(c.newValue.toBool());
+    });
+    EXPECT_FALSE(doc.isDocumentEdited());
+
+    // An empty group is no change.
+    doc.undoManager().beginUndoGrouping();
+    doc.undoManager().endUndoGrouping();
+    EXPECT_FALSE(doc.isDocumentEdited());
+
+    step(doc, field, 1);
+    EXPECT_TRUE(doc.isDocumentEdited());
+    ASSERT_TRUE(doc.undoManager().undo());
+    EXPECT_FALSE(doc.isDocumentEdited());
+    ASSERT_TRUE(doc.undoManager().redo());
+    EXPECT_TRUE(doc.isDocumentEdited());
+
+    // Saved, then undone past the save: edited again.
+    doc.updateChangeCount(DocumentBase::ChangeType::Cleared);
+    EXPECT_FALSE(doc.isDocumentEdited());
+    ASSERT_TRUE(doc.undoManager().undo());
+    EXPECT_TRUE(doc.isDocumentEdited());
+    EXPECT_EQ(announced, (std::vector<bool>{true, false, true, false, true}));
+}
+
+TEST_F(DocumentBaseTest, NestedGroupsCountOnceWhenTheOutermostCloses)
+{
+    NoteDocument doc;
+    Field field;
+    doc.undoManager().beginUndoGrouping();
+    doc.undoManager().beginUndoGrouping();
+    field.set(doc.undoManager(), 3);
+    doc.undoManager().endUndoGrouping();
+    EXPECT_FALSE(doc.isDocumentEdited());
+    doc.undoManager().endUndoGrouping();
+    EXPECT_TRUE(doc.isDocumentEdited());
+    ASSERT_TRUE(doc.undoManager().undo());
+    EXPECT_FALSE(doc.isDocumentEdited());
+}
+
+TEST_F(DocumentBaseTest, AutosaveWritesAPrivateDraftAndRewritesTheSameOne)
+{
+    NoteDocument doc;
+    bool saved = false;
+    doc.autosaveWithCompletion([&](bool ok, const Error&) { saved = ok; });
+    ASSERT_TRUE(saved);
+    const QString draft = doc.draftPath();
+    ASSERT_FALSE(draft.isEmpty());
+    EXPECT_EQ(QFileInfo(draft).path(), *DocumentController::draftsFolder());
+    EXPECT_EQ(modeOf(draft), 0600u);
+    EXPECT_EQ(modeOf(QFileInfo(draft).path()), 0700u);
+
+    doc.text = "note: second";
+    doc.autosaveWithCompletion({});
+    EXPECT_EQ(doc.draftPath(), draft);
+    QFile file(draft);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("note: second"));
+}
+
+TEST_F(DocumentBaseTest, NoDataIsAFailedAutosaveEvenWithoutAReason)
+{
+    for (const bool describe : {true, false}) {
+        NoteDocument doc;
+        doc.failSaving = true;
+        doc.describeFailure = describe;
+        LogCapture log;
+        bool called = false;
+        Error error;
+        doc.autosaveWithCompletion([&](bool ok, const Error& e) {
+            called = true;
+            EXPECT_FALSE(ok);
+            error = e;
+        });
+        EXPECT_TRUE(called);
+        EXPECT_FALSE(error.description.isEmpty()) << describe;
+        EXPECT_TRUE(doc.draftPath().isEmpty());
+        EXPECT_TRUE(log.texts().join("\n").contains(QStringLiteral("Autosave failed")));
+    }
+}
+
+TEST_F(DocumentBaseTest, ClosingClosesTheWindowsDeletesTheDraftAndLeavesTheController)
+{
+    auto doc = std::make_shared<NoteDocument>();
+    auto window = std::make_shared<FakeWindow>();
+    doc->addWindowController(window);
+    doc->showWindows();
+    EXPECT_EQ(window->shown, 1);
+    DocumentController::sharedController().addDocument(doc);
+    doc->autosaveWithCompletion({});
+    const QString draft = doc->draftPath();
+    ASSERT_TRUE(QFile::exists(draft));
+
+    std::weak_ptr<NoteDocument> weak = doc;
+    doc->close();
+    doc->close();
+    EXPECT_EQ(window->closed, 1);
+    EXPECT_FALSE(QFile::exists(draft));
+    EXPECT_TRUE(DocumentController::sharedController().documents().empty());
+    EXPECT_TRUE(doc->isClosed());
+    doc.reset();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(DocumentBaseTest, CloseAllStopsAtTheFirstRefusal)
+{
+    auto& controller = DocumentController::sharedController();
+    std::vector<std::shared_ptr<NoteDocument>> docs;
+    for (int i = 0; i < 3; ++i) {
+        docs.push_back(std::make_shared<NoteDocument>());
+        controller.addDocument(docs.back());
+    }
+    docs[1]->mayClose = false;
+    std::optional<bool> result;
+    controller.closeAllDocuments([&](bool all) { result = all; });
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+    EXPECT_TRUE(docs[0]->isClosed());
+    EXPECT_FALSE(docs[1]->isClosed());
+    EXPECT_EQ(docs[2]->asked, 0);
+    EXPECT_EQ(controller.documents().size(), 2u);
+
+    docs[1]->mayClose = true;
+    controller.closeAllDocuments([&](bool all) { result = all; });
+    EXPECT_TRUE(*result);
+    EXPECT_TRUE(controller.documents().empty());
+}
+
+TEST_F(DocumentBaseTest, DraftsLeftBehindAreReopenedAndUnreadableOnesSetAside)
+{
+    const QString folder = *DocumentController::draftsFolder();
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("good.scrivlet", "note: kept");
+    write("bad.scrivlet", "garbage");
+    write("other.txt", "note: not a draft");
+
+    std::vector<Error> errors;
+    const auto reopened = DocumentController::sharedController().reopenDrafts(
+        [] { return std::make_shared<NoteDocument>(); }, &errors);
+    ASSERT_EQ(reopened.size(), 1u);
+    EXPECT_EQ(static_cast<NoteDocument&>(*reopened[0]).text, QByteArray("note: kept"));
+    EXPECT_EQ(reopened[0]->draftPath(), folder + "/good.scrivlet");
+    EXPECT_EQ(DocumentController::sharedController().documents().size(), 1u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].description, QStringLiteral("not a note"));
+    EXPECT_TRUE(QFile::exists(folder + "/bad.scrivlet.unreadable"));
+    EXPECT_FALSE(QFile::exists(folder + "/bad.scrivlet"));
+}
