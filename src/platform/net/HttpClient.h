@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/net/HttpReply.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace scrivlet {
+
+// The program's one way to talk HTTP to a service: requests relative to an API root (a setting,
+// never a literal), JSON bodies, optional basic authorisation, and the reply handed back on the
+// main thread as an HttpReply. Nothing is retried, queued or cached, and redirects are not
+// followed, so a key in the Authorization header never travels on to a host it was not meant for.
+//
+// The root must be https unless it names this machine: the Authorization header carries a
+// service key, and plain http would show it to everyone on the way. Such a request is refused
+// with an error before anything is sent.
+//
+// Tests point a service's host at a loopback fake server through setRouteForTesting(); there is
+// deliberately no environment variable or setting for this, so a user's configuration can never
+// send keys somewhere else.
+//
+// Nothing here is logged: the callers decide what to report, and request headers hold secrets.
+//
+// Main thread only. Replies to a client that has gone are dropped, never delivered.
+class HttpClient {
+public:
+    using Completion = std::function<void(const HttpReply&)>;
+
+    // Replies are service answers (JSON documents, short texts); anything larger is refused
+    // rather than held in memory.
+    static constexpr qint64 kMaxReplyBytes = qint64(4) << 20;
+    // A server that accepts a connection and then says nothing gives up after this long.
+    static constexpr int kTransferTimeoutMs = 60'000;
+
+    explicit HttpClient(QUrl apiRoot);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    const QUrl& apiRoot() const { return m_apiRoot; }
+
+    // Sends "Authorization: Basic base64(user:password)" with every request.
+    void setBasicAuth(const QString& user, const QString& password);
+    // When on, a non-empty body that is not a JSON object or array fails with NotJson.
+    void setExpectsJsonReply(bool expects) { m_expectsJson = expects; }
+
+    // POSTs `body` as application/json to `path` (starting with "/") under the API root.
+    // `completion` runs once, on a later turn of the event loop, also when the request is
+    // refused before sending.
+    void postJson(const QString& path, const QJsonDocument& body, Completion completion);
+
+    // Sends requests for `host` to `loopbackBase` instead (its scheme, host, port and path
+    // prefix). Answers false, changing nothing, unless the base is an http or https address on
+    // this machine.
+    static bool setRouteForTesting(const QString& host, const QUrl& loopbackBase);
+    static void clearRoutesForTesting();
+
+    // "localhost" or a loopback address (127.0.0.0/8, ::1).
+    static bool isLoopbackHost(const QString& host);
+
+private:
+    std::optional<Error> resolve(const QString& path, QUrl* url) const;
+    void finish(QNetworkReply* reply, bool tooLarge, const Completion& completion) const;
+    QNetworkAccessManager* manager();
+
+    QUrl m_apiRoot;
+    QByteArray m_authorization;
+    bool m_expectsJson = false;
+    // Made on first use as a child of the application object, so a client kept in a static
+    // never outlives the network stack; replies to a gone client die with it.
+    QPointer<QNetworkAccessManager> m_manager;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/FakeHttpServer.h"
+
+#include <QTcpSocket>
+#include <QtCore/qtestsupport_core.h>
+
+namespace scrivlet::test {
+
+namespace {
+
+// Requests of the code under test are small; anything past these is a fault worth a 413.
+constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Content Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+FakeHttpServer::FakeHttpServer()
+{
+    QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+FakeHttpServer::~FakeHttpServer()
+{
+    for (auto& [socket, buffer] : m_buffers) {
+        socket->disconnect();
+        socket->abort();
+        delete socket;
+    }
+}
+
+QUrl FakeHttpServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
+
+bool FakeHttpServer::waitForRequests(size_t count, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);
+}
+
+void FakeHttpServer::accept()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        socket->setParent(nullptr);
+        m_buffers[socket];
+        QObject::connect(socket, &QTcpSocket::readyRead, &m_server,
+                         [this, socket] { read(socket); });
+        QObject::connect(socket, &QTcpSocket::disconnected, &m_server, [this, socket] {
+            m_buffers.erase(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void FakeHttpServer::read(QTcpSocket* socket)
+{
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        if (buffer.size() > kMaxHeaderBytes)
+            answer(socket, {413, "{}"});
+        return;
+    }
+
+    FakeHttpRequest request;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.path = requestLine.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                   lines[i].mid(colon + 1).trimmed());
+    }
+    bool numeric = false;
+    const qsizetype length = request.header("content-length").toLongLong(&numeric);
+    if (!request.header("content-length").isEmpty() &&
+        (!numeric || length < 0 || length > kMaxBodyBytes))
+        return answer(socket, {413, "{}"});
+    const qsizetype bodyStart = headerEnd + 4;
+    if (buffer.size() - bodyStart < length)
+        return; // the rest of the body is still on its way
+    request.body = buffer.mid(bodyStart, length);
+    m_requests.push_back(std::move(request));
+
+    FakeHttpResponse response = m_default;
+    if (!m_script.empty()) {
+        response = std::move(m_script.front());
+        m_script.pop_front();
+    }
+    answer(socket, response);
+}
+
+void FakeHttpServer::answer(QTcpSocket* socket, const FakeHttpResponse& response)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                     reasonPhrase(response.status) + "\r\n";
+    out += "Content-Type: " + response.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += response.body;
+    // disconnectFromHost() may report the disconnection at once, which forgets the socket.
+    m_buffers[socket].clear();
+    socket->write(out);
+    socket->disconnectFromHost();
+}
+
+} // namespace scrivlet::test

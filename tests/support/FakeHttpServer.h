@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <deque>
+#include <map>
+#include <utility>
+#include <vector>
+
+class QTcpSocket;
+
+namespace scrivlet::test {
+
+// One request as it arrived on the wire. Header names are lower case.
+struct FakeHttpRequest {
+    QByteArray method;
+    QByteArray path;
+    QMap<QByteArray, QByteArray> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    // The body parsed as JSON (null when it is not).
+    QJsonDocument json() const { return QJsonDocument::fromJson(body); }
+};
+
+struct FakeHttpResponse {
+    int status = 200;
+    QByteArray body = "{}";
+    QByteArray contentType = "application/json";
+    // Further header lines, e.g. {"Location", "/elsewhere"}.
+    std::vector<std::pair<QByteArray, QByteArray>> headers = {};
+};
+
+// A tiny HTTP/1.1 server on 127.0.0.1 and a free port, for tests of the network code: it keeps
+// every request and answers each with the next scripted response (or the default one), then
+// closes the connection, so every request is one connection and a retry would show as a second
+// recorded request.
+class FakeHttpServer {
+public:
+    FakeHttpServer();
+    ~FakeHttpServer();
+    FakeHttpServer(const FakeHttpServer&) = delete;
+    FakeHttpServer& operator=(const FakeHttpServer&) = delete;
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    // "http://127.0.0.1:<port>".
+    QUrl baseUrl() const;
+
+    // Answers the next request not yet answered by an earlier enqueue.
+    void enqueue(FakeHttpResponse response) { m_script.push_back(std::move(response)); }
+    void setDefaultResponse(FakeHttpResponse response) { m_default = std::move(response); }
+
+    const std::vector<FakeHttpRequest>& requests() const { return m_requests; }
+    // Runs the event loop until `count` requests have arrived or `timeoutMs` passed.
+    bool waitForRequests(size_t count, int timeoutMs = 5000) const;
+
+    // Stops listening; later connections are refused.
+    void close() { m_server.close(); }
+
+private:
+    void accept();
+    void read(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const FakeHttpResponse& response);
+
+    QTcpServer m_server;
+    std::map<QTcpSocket*, QByteArray> m_buffers;
+    std::deque<FakeHttpResponse> m_script;
+    FakeHttpResponse m_default;
+    std::vector<FakeHttpRequest> m_requests;
+};
+
+} // namespace scrivlet::test
