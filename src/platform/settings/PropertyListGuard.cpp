@@ -159,7 +159,9 @@ QString BinaryScan::readTrailer()
     m_top = readBigEndian(t + 16, 8);
     const quint64 tableAt = readBigEndian(t + 24, 8);
     m_objectsEnd = m_b.size() - kTrailer;
-    const auto validSize = [](int s) { return s == 1 || s == 2 || s == 4 || s == 8; };
+    // Writers pick the fewest bytes that hold the largest offset or reference: libplist writes
+    // three-byte offsets for lists between 64 KiB and 16 MiB.
+    const auto validSize = [](int s) { return s >= 1 && s <= 8; };
     if (!validSize(m_offsetSize) || !validSize(m_refSize) || m_count == 0 || m_top >= m_count ||
         tableAt < quint64(kHeader) || tableAt >= quint64(m_objectsEnd) ||
         m_count > (quint64(m_objectsEnd) - tableAt) / quint64(m_offsetSize))
