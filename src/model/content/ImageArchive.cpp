@@ -11,6 +11,7 @@
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/archive/PointText.h"
 #include "platform/image/PictureReader.h"
+#include "platform/image/PngWriter.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -62,22 +63,10 @@ int dotsPerMetre(double pixelsPerPoint)
 
 std::optional<QByteArray> pngOf(const Picture& picture, QString* error)
 {
-    QImage pixels = picture.pixels();
     // The density travels with the bitmap so a reader that ignores "NSSize" still shows the
-    // picture at about its size. Setting it copies the pixels when they are shared; a save
-    // costs that much once.
-    pixels.setDotsPerMeterX(dotsPerMetre(picture.pixelsPerPointX()));
-    pixels.setDotsPerMeterY(dotsPerMetre(picture.pixelsPerPointY()));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(pixels)) {
-        *error = QStringLiteral("the picture could not be encoded as PNG (%1)")
-                     .arg(writer.errorString());
-        return std::nullopt;
-    }
-    return bytes;
+    // picture at about its size.
+    return PngWriter::encode(picture.pixels(), dotsPerMetre(picture.pixelsPerPointX()),
+                             dotsPerMetre(picture.pixelsPerPointY()), error);
 }
 
 class BitmapObject final : public KeyedEncodable {

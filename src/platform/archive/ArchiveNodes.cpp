@@ -3,6 +3,7 @@
 
 #include "platform/archive/ArchiveFormat.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace scrivlet::ArchiveNodes {
@@ -43,6 +44,23 @@ QString stringOf(plist_t node)
     uint64_t length = 0;
     const char* p = plist_get_string_ptr(node, &length);
     return p ? QString::fromUtf8(p, qsizetype(::strnlen(p, size_t(length)))) : QString();
+}
+
+std::vector<plist_t> arrayItems(plist_t array)
+{
+    std::vector<plist_t> items;
+    items.reserve(plist_array_get_size(array));
+    plist_array_iter it = nullptr;
+    plist_array_new_iter(array, &it);
+    for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(array, it, &item);
+        if (!item)
+            break;
+        items.push_back(item);
+    }
+    std::free(it);
+    return items;
 }
 
 } // namespace scrivlet::ArchiveNodes

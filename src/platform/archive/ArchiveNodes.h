@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 // Small readers of libplist nodes shared by the unarchiver's classes.
 namespace scrivlet::ArchiveNodes {
@@ -14,6 +15,10 @@ inline bool isType(plist_t node, plist_type type)
 {
     return node && plist_get_node_type(node) == type;
 }
+
+// The items of an array node, in order. libplist finds an item by index by walking the array
+// from its start, so anything that visits many items reads them through this once.
+std::vector<plist_t> arrayItems(plist_t array);
 
 // The UID in a reference node: a binary UID, or the XML form {"CF$UID": n}.
 std::optional<quint64> uidOf(plist_t node);

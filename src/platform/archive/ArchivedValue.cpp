@@ -305,8 +305,9 @@ std::optional<std::vector<ArchivedValue>> ArchivedValue::entries(qsizetype maxCo
     const auto n = qsizetype(std::min(count, quint64(maxCount)));
     std::vector<ArchivedValue> out;
     out.reserve(size_t(n));
+    const std::vector<plist_t> items = ArchiveNodes::arrayItems(refs);
     for (qsizetype i = 0; i < n; ++i) {
-        const auto uid = ArchiveNodes::uidOf(plist_array_get_item(refs, uint32_t(i)));
+        const auto uid = ArchiveNodes::uidOf(items[size_t(i)]);
         if (!uid) {
             m_archive->fail(QStringLiteral("entry %1 of %2 is not a reference").arg(i).arg(where));
             return std::nullopt;

@@ -77,7 +77,8 @@ QString KeyedUnarchiver::checkHeader()
     if (!m_top || plist_get_node_type(m_top) != PLIST_DICT || !m_objects ||
         plist_get_node_type(m_objects) != PLIST_ARRAY)
         return QStringLiteral("the keyed archive has no top or no objects");
-    m_count = plist_array_get_size(m_objects);
+    m_items = ArchiveNodes::arrayItems(m_objects);
+    m_count = m_items.size();
     if (m_count == 0)
         return QStringLiteral("the keyed archive has no objects");
     if (m_count > kMaxObjects)
@@ -97,9 +98,8 @@ void collectReferences(plist_t node, std::vector<quint64>& out)
     }
     switch (plist_get_node_type(node)) {
     case PLIST_ARRAY: {
-        const uint32_t n = plist_array_get_size(node);
-        for (uint32_t i = 0; i < n; ++i)
-            collectReferences(plist_array_get_item(node, i), out);
+        for (plist_t item : ArchiveNodes::arrayItems(node))
+            collectReferences(item, out);
         break;
     }
     case PLIST_DICT: {
@@ -154,7 +154,7 @@ QString KeyedUnarchiver::checkGraph()
         if (path.size() + 1 > size_t(AF::kMaxNesting))
             return QStringLiteral("its objects nest deeper than %1 levels").arg(AF::kMaxNesting);
         Frame f{index, {}, 0};
-        collectReferences(plist_array_get_item(m_objects, uint32_t(index)), f.refs);
+        collectReferences(m_items[size_t(index)], f.refs);
         state[size_t(index)] = kOpen;
         path.push_back(std::move(f));
         return {};
@@ -201,7 +201,7 @@ void* KeyedUnarchiver::object(quint64 uid) const
 {
     if (uid == 0 || uid >= m_count)
         return nullptr;
-    return plist_array_get_item(m_objects, uint32_t(uid));
+    return m_items[size_t(uid)];
 }
 
 KeyedDecoder KeyedUnarchiver::top()

@@ -91,6 +91,8 @@ private:
     std::unique_ptr<void, Free> m_root;
     void* m_top = nullptr;
     void* m_objects = nullptr;
+    // The items of "$objects", by UID.
+    std::vector<void*> m_items;
     quint64 m_count = 0;
     quint64 m_lookupsLeft = 0;
     QString m_error;

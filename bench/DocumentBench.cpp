@@ -1,0 +1,196 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Saving and opening a large document: a 5120 × 2880 capture (a 5K display at 2x) under 1,000
+// marks of every kind. Prints the median of several runs for save (document to bytes) and open
+// (bytes to a rebuilt document), the file size, and how much of the save is the picture's PNG
+// encoding. Goal: save and open each under 300 ms.
+#include "model/content/Image.h"
+#include "model/content/ImageArchive.h"
+#include "model/document/Document.h"
+#include "model/export/Export.h"
+#include "model/marks/ArrowLine.h"
+#include "model/marks/ArrowNormal.h"
+#include "model/marks/OverlayCircle.h"
+#include "model/marks/OverlayRectangle.h"
+#include "model/marks/Pen.h"
+#include "model/marks/Pixelate.h"
+#include "model/marks/ShapeCircle.h"
+#include "model/marks/ShapeRectangle.h"
+#include "model/marks/Text.h"
+#include "platform/concurrency/WorkerPool.h"
+#include "platform/image/PngWriter.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace scrivlet;
+
+namespace {
+
+// Never runs a job: the pixelated copies of the pictures are not what is measured.
+class IdlePool : public WorkerPool {
+public:
+    void start(QObject*, Task) override {}
+};
+
+// What a screen holds: flat window backgrounds, bars, lines of text, a photo-like corner.
+Picture screenLikeCapture()
+{
+    QImage image(5120, 2880, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(236, 236, 236));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(26);
+    p.setFont(font);
+    for (int w = 0; w < 6; ++w) {
+        const QRect window(120 + w * 780, 160 + (w % 3) * 820, 1500, 1100);
+        p.fillRect(window, Qt::white);
+        p.fillRect(window.x(), window.y(), window.width(), 56, QColor(220, 220, 225));
+        p.setPen(QColor(40, 40, 40));
+        for (int line = 0; line < 30; ++line)
+            p.drawText(window.x() + 30, window.y() + 100 + line * 34,
+                       QStringLiteral("Line %1 of a document shown in window %2 — quarterly "
+                                      "figures, notes and a few numbers 12,345.67")
+                           .arg(line)
+                           .arg(w));
+    }
+    QLinearGradient gradient(0, 2300, 1800, 2880);
+    gradient.setColorAt(0, QColor(30, 90, 160));
+    gradient.setColorAt(1, QColor(220, 140, 60));
+    p.fillRect(QRect(0, 2300, 1800, 580), gradient);
+    p.end();
+    return Picture::fromPixels(image, 2);
+}
+
+Document::GraphicList mixedMarks(int count)
+{
+    const std::function<std::shared_ptr<Graphic>(Point)> kinds[] = {
+        [](Point p) { return ArrowNormal::descriptor().create(p, nullptr); },
+        [](Point p) { return ArrowLine::descriptor().create(p, nullptr); },
+        [](Point p) { return ShapeRectangle::descriptor().create(p, nullptr); },
+        [](Point p) { return ShapeCircle::descriptor().create(p, nullptr); },
+        [](Point p) { return OverlayRectangle::descriptor().create(p, nullptr); },
+        [](Point p) { return OverlayCircle::descriptor().create(p, nullptr); },
+        [](Point p) {
+            auto pen = Pen::descriptor().create(p, nullptr);
+            std::vector<Point> points;
+            for (int i = 0; i < 60; ++i)
+                points.push_back(p + Point(i * 3.5, (i % 7) * 4.25));
+            static_cast<Pen&>(*pen).setPoints(points);
+            return pen;
+        },
+        [](Point p) { return Pixelate::descriptor().create(p, nullptr); },
+        [](Point p) {
+            auto text = Text::descriptor().create(p, nullptr);
+            static_cast<Text&>(*text).setContents(QStringLiteral("Look here: this changed"));
+            return text;
+        },
+    };
+    Document::GraphicList marks;
+    for (int i = 0; i < count; ++i) {
+        const Point at(40 + (i * 97) % 2400, 40 + (i * 53) % 1300);
+        auto mark = kinds[i % 9](at);
+        HandleArray h = mark->handles();
+        for (int k = 0; k < mark->numberOfHandles(); ++k)
+            h[size_t(k)] = at + Point(30 * (k % 2) + k, 20 * (k / 2) + k);
+        mark->setHandles(h);
+        marks.push_back(std::move(mark));
+    }
+    return marks;
+}
+
+double medianMs(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    QGuiApplication app(argc, argv);
+    Export::registerDefaults();
+    IdlePool pool;
+    constexpr int kRuns = 5;
+
+    Document doc(&pool);
+    doc.setImage(std::make_unique<Image>(screenLikeCapture(), &pool));
+    doc.commonSetupForURL(QStringLiteral("/captures/Big.png"), InputType::AreaSnapshot);
+    const Document::GraphicList marks = mixedMarks(1000);
+    IndexSet at;
+    for (size_t i = 0; i < marks.size(); ++i)
+        at.add(i);
+    doc.insertGraphics(marks, at);
+
+    QByteArray bytes;
+    const double saveMs = medianMs(kRuns, [&] {
+        Error error;
+        bytes = doc.dataOfType(Document::typeName, &error).value_or(QByteArray());
+    });
+    if (bytes.isEmpty()) {
+        std::fprintf(stderr, "the document could not be saved\n");
+        return 1;
+    }
+    // The picture's part of the save: its PNG, as the picture archive writes it, and Qt's own
+    // writer for comparison.
+    qsizetype pngBytes = 0;
+    const double pngMs = medianMs(kRuns, [&] {
+        pngBytes = PngWriter::encode(doc.image()->image().pixels(), 5669, 5669)->size();
+    });
+    qsizetype qtBytes = 0;
+    const double qtPngMs = medianMs(kRuns, [&] {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        writer.write(doc.image()->image().pixels());
+        qtBytes = png.size();
+    });
+    const double pictureArchiveMs = medianMs(kRuns, [&] { ImageArchive::archive(*doc.image()); });
+
+    const double openMs = medianMs(kRuns, [&] {
+        Document read(&pool);
+        Error error;
+        if (!read.readFromData(bytes, Document::typeName, &error) || read.graphics().size() != 1000)
+            std::fprintf(stderr, "the document did not read back: %s\n",
+                         qPrintable(error.failureReason));
+    });
+
+    std::printf("document: 5120 x 2880 picture, 1000 marks, median of %d runs\n", kRuns);
+    std::printf("save: %.1f ms (picture archive %.1f ms, of which PNG encoding %.1f ms = %.0f%% of "
+                "the save)\n",
+                saveMs, pictureArchiveMs, pngMs, 100 * pngMs / saveMs);
+    std::printf("open: %.1f ms\n", openMs);
+    std::printf("the picture alone: our PNG %.1f ms (%lld bytes), Qt's PNG writer %.1f ms (%lld "
+                "bytes)\n",
+                pngMs, static_cast<long long>(pngBytes), qtPngMs, static_cast<long long>(qtBytes));
+    std::printf("file size: %lld bytes\n", static_cast<long long>(bytes.size()));
+    if (qEnvironmentVariableIsSet("SCRIVLET_BENCH_KEEP")) {
+        QFile out(qEnvironmentVariable("SCRIVLET_BENCH_KEEP"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(bytes);
+    }
+    return 0;
+}
