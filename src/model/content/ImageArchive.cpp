@@ -281,9 +281,20 @@ ImageArchive::Decoded ImageArchive::decodeImage(const KeyedDecoder& d, WorkerPoo
     image->setHasShadow(hasShadow);
     image->setDecodedScale(scale.value_or(Value()));
     // Without a stored PPI the Image keeps the one its picture gives (never 0, which would make
-    // an export bitmap of no pixels).
+    // an export bitmap of no pixels). That one comes from the file as well (its pixels over
+    // "NSSize"), so it must pass the range a stored one does: three pixels over
+    // "{0.001, 0.001}" would otherwise give 216,000, an export bitmap 3,000 times the point size
+    // and a document that cannot be saved again.
     if (ppi)
         image->setPPI(*ppi);
+    else if (!(image->PPI() >= kMinPPI && image->PPI() <= kMaxPPI))
+        return failure(QStringLiteral("the picture's %1 pixels over %2 points give a PPI of %3, "
+                                      "outside %4-%5")
+                           .arg(picture->pixelsWide())
+                           .arg(picture->pointSize().width)
+                           .arg(image->PPI())
+                           .arg(kMinPPI)
+                           .arg(kMaxPPI));
     return {std::move(image), {}};
 }
 

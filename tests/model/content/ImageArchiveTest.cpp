@@ -378,6 +378,13 @@ std::vector<HostileCase> hostileCases()
         {"ZeroPpi", withPpi(0), "\"PPI\""},
         {"AbsurdPpi", withPpi(72000), "\"PPI\""},
         {"AbsurdSize", built([](Parts& p) { p.size = QStringLiteral("{1e9, 2}"); }), "not usable"},
+        // With no PPI stored, the PPI the picture gives is held to the same range: 4 pixels
+        // over a thousandth of a point would be 288,000.
+        {"AbsurdPpiFromSizeWithoutStoredPpi", built([](Parts& p) {
+             p.size = QStringLiteral("{0.001, 0.001}");
+             p.imageKeys = [](KeyedArchiver&) {};
+         }),
+         "PPI"},
         {"ZeroSize", built([](Parts& p) { p.size = QStringLiteral("{0, 2}"); }), "not usable"},
         {"NegativeSize", built([](Parts& p) { p.size = QStringLiteral("{4, -2}"); }), "not usable"},
         {"SizeThatIsNoSize", built([](Parts& p) { p.size = QStringLiteral("{nan, 2}"); }),
