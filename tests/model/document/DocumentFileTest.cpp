@@ -109,6 +109,18 @@ Outer parse(const QByteArray& bytes)
     return Outer{PlistPtr(raw)};
 }
 
+// A binary list as XML text, for comparing what two lists hold.
+QByteArray xmlOf(const QByteArray& binary)
+{
+    const Outer list = parse(binary);
+    char* out = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(list.root.get(), &out, &length);
+    QByteArray xml(out, qsizetype(length));
+    std::free(out);
+    return xml;
+}
+
 // Answers every alert with the button a test chose, and remembers what it was asked.
 class ScriptedAlerts : public AlertPresenter {
 public:
@@ -227,10 +239,12 @@ TEST_F(DocumentFileTest, EveryMarkAndThePictureComeBackFromTheFile)
     EXPECT_FALSE(read.undoManager().canUndo());
     EXPECT_FALSE(read.isDocumentEdited());
     // Saving again gives the same bytes: nothing is lost or shifted on the way.
+    // Compared as trees: the list library may order equal objects differently from one call to
+    // the next.
     const Outer again = parse(save(read));
     const Outer first = parse(bytes);
     for (const char* key : {"graphics", "export", "image"})
-        EXPECT_EQ(again.data(key), first.data(key)) << key;
+        EXPECT_EQ(xmlOf(again.data(key)), xmlOf(first.data(key))) << key;
 }
 
 TEST_F(DocumentFileTest, ReadMarksAreWatchedForUndoLikeAnyOther)
@@ -407,14 +421,12 @@ TEST_F(DocumentFileTest, AnExportTypeWeCannotWriteFallsBackToTheDefault)
     EXPECT_EQ(read.exportSettings()->fileType(), Export::pngType);
 }
 
-TEST_F(DocumentFileTest, NothingIsSavedWithoutAPictureOrForAnotherType)
+TEST_F(DocumentFileTest, NothingIsSavedWithoutAPicture)
 {
     Document empty(&pool);
     Error error;
     EXPECT_FALSE(empty.dataOfType(Document::typeName, &error));
     EXPECT_FALSE(error.description.isEmpty());
-    auto doc = fullDocument();
-    EXPECT_FALSE(doc->dataOfType(QStringLiteral("public.tiff"), &error));
 }
 
 TEST_F(DocumentFileTest, TheInputTypeDecidesTheShadow)

@@ -1,0 +1,324 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writes the seed inputs of the fuzz targets with the project's own writers, so the seeds are
+// what our files really hold and follow the format when it changes:
+//
+//   build-fuzz/fuzz/fuzz_seeds fuzz/corpus
+//
+// writes corpus/fuzz_color (a colour archive of each kind) and corpus/fuzz_archive (a graphics
+// archive of each kind of mark, one of all of them, one in XML form, and image archives
+// holding a tiny PNG and a tiny TIFF picture) and corpus/fuzz_document (saved documents with and
+// without marks). Every seed is a few hundred bytes to a few KB.
+#include "FuzzSupport.h"
+
+#include "model/content/Image.h"
+#include "model/content/ImageArchive.h"
+#include "model/document/Document.h"
+#include "model/export/Export.h"
+#include "model/marks/ArrowLine.h"
+#include "model/marks/ArrowNormal.h"
+#include "model/marks/Graphic.h"
+#include "model/marks/MarkArchive.h"
+#include "model/marks/OverlayCircle.h"
+#include "model/marks/OverlayRectangle.h"
+#include "model/marks/Pen.h"
+#include "model/marks/Pixelate.h"
+#include "model/marks/ShapeCircle.h"
+#include "model/marks/ShapeRectangle.h"
+#include "model/marks/Text.h"
+#include "platform/archive/ArchiveArray.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/LegacyColorCodec.h"
+#include "platform/core/IndexSet.h"
+
+#include <plist/plist.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+using namespace scrivlet;
+
+namespace {
+
+using Marks = std::vector<std::shared_ptr<Graphic>>;
+
+class SeedFolder {
+public:
+    explicit SeedFolder(const QString& path) : m_dir(path) { m_ok = QDir().mkpath(path); }
+
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+            m_ok = false;
+            return;
+        }
+        std::printf("%6lld  %s\n", static_cast<long long>(bytes.size()),
+                    qPrintable(file.fileName()));
+    }
+    // A seed that a writer could not make is a failure of the run, not a missing file.
+    void write(const QString& name, const std::optional<QByteArray>& bytes, const QString& error)
+    {
+        if (!bytes) {
+            std::fprintf(stderr, "cannot make %s: %s\n", qPrintable(name), qPrintable(error));
+            m_ok = false;
+            return;
+        }
+        write(name, *bytes);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QDir m_dir;
+    bool m_ok = false;
+};
+
+// A mark of kind T away from every default: its own colour, size, shadow and handles.
+template <typename T> std::shared_ptr<T> styled(double size, bool shadow)
+{
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create({1, 1}, nullptr));
+    mark->setColor(Color::rgb(0.25, 0.5, 0.75, 0.5, ColorSpace::CalibratedRGB));
+    mark->setSize(size);
+    mark->setHasShadow(shadow);
+    HandleArray handles;
+    for (int i = 0; i < mark->numberOfHandles(); ++i)
+        handles[size_t(i)] = Point(4.5 + 6 * i, 3.25 + 2 * i);
+    mark->setHandles(handles);
+    return mark;
+}
+
+Marks everyKind()
+{
+    auto arrow = styled<ArrowNormal>(2, true);
+    arrow->setIsInverted(true);
+    auto pen = styled<Pen>(1, false);
+    pen->setPoints({{1, 1}, {4.5, 2}, {8, 7.25}, {12, 3}});
+    auto text = styled<Text>(1, true);
+    text->setContents(QStringLiteral("Two\nlines ✓"));
+    text->setFontName(QStringLiteral("DejaVu Sans"));
+    text->setIsItalic(true);
+    text->setIsBold(true);
+    text->setHasOutline(true);
+    text->setHasUserSpecifiedWidth(true);
+    text->setTextContainerWidth(40.5);
+    return {arrow, styled<ArrowLine>(0, false), styled<ShapeRectangle>(1, true),
+            styled<ShapeCircle>(2, false), styled<OverlayRectangle>(0, true),
+            styled<OverlayCircle>(1, false), pen, styled<Pixelate>(2, true), text,
+            // A text never edited: no "textContainerWidth".
+            styled<Text>(0, false)};
+}
+
+std::optional<QByteArray> graphicsArchive(const Marks& marks, QString* error)
+{
+    std::vector<std::unique_ptr<MarkArchive>> coded;
+    ArchiveArray array(ArchiveArray::Class::MutableArray);
+    for (const auto& mark : marks) {
+        coded.push_back(std::make_unique<MarkArchive>(*mark));
+        array.appendObject(*coded.back());
+    }
+    const auto bytes = KeyedArchiver::archiveRoot(array, error);
+    if (!bytes)
+        return std::nullopt;
+    return QByteArray(1, 'G') + *bytes;
+}
+
+// The XML form of a binary property list, which the unarchiver reads too.
+QByteArray toXml(const QByteArray& binary)
+{
+    plist_t list = nullptr;
+    plist_from_bin(binary.constData(), uint32_t(binary.size()), &list);
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(list, &xml, &length);
+    const QByteArray bytes(xml, qsizetype(length));
+    std::free(xml);
+    plist_free(list);
+    return bytes;
+}
+
+// A 3 × 2 picture at two pixels per point, pixels all different, some half transparent.
+Picture tinyPicture()
+{
+    QImage pixels(3, 2, QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            pixels.setPixelColor(x, y, QColor(80 * x, 120 * y, 40 + 50 * x, x == 1 ? 128 : 255));
+    return Picture::fromPixels(pixels, 2);
+}
+
+// The first data node under `node`, depth first.
+plist_t firstData(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_DATA:
+        return node;
+    case PLIST_ARRAY:
+        for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
+            if (plist_t found = firstData(plist_array_get_item(node, i)))
+                return found;
+        return nullptr;
+    case PLIST_DICT: {
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        plist_t found = nullptr;
+        while (!found) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, it, &key, &item);
+            std::free(key);
+            if (!item)
+                break;
+            found = firstData(item);
+        }
+        std::free(it);
+        return found;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+// An image archive whose bitmap is `bitmap` instead of the PNG the writer stores: the only data
+// in an image archive is the bitmap, so the first data node is the one to replace.
+std::optional<QByteArray> withBitmap(const QByteArray& archive, const QByteArray& bitmap)
+{
+    plist_t list = nullptr;
+    plist_from_bin(archive.constData(), uint32_t(archive.size()), &list);
+    const plist_t data = firstData(list);
+    if (!data) {
+        plist_free(list);
+        return std::nullopt;
+    }
+    plist_set_data_val(data, bitmap.constData(), uint64_t(bitmap.size()));
+    char* bin = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(list, &bin, &length);
+    const QByteArray bytes(bin, qsizetype(length));
+    std::free(bin);
+    plist_free(list);
+    return bytes;
+}
+
+std::optional<QByteArray> tiffOf(const QImage& pixels)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    if (!writer.write(pixels))
+        return std::nullopt;
+    return bytes;
+}
+
+void writeColorSeeds(SeedFolder& folder)
+{
+    const struct {
+        const char* name;
+        Color color;
+    } colors[] = {
+        // The default mark colour, and components that need the tagged float form.
+        {"calibrated-rgb", Color::rgb(1, 231 / 255.0, 0, 1, ColorSpace::CalibratedRGB)},
+        {"device-rgb", Color::rgb(0.1, 0.5, 0.9, 0.25, ColorSpace::DeviceRGB)},
+        {"calibrated-white", Color::white(0.5, 0.75, ColorSpace::CalibratedWhite)},
+        {"device-white", Color::white(1, 0, ColorSpace::DeviceWhite)},
+    };
+    for (const auto& c : colors)
+        folder.write(QString::fromLatin1(c.name), LegacyColorCodec::encode(c.color));
+}
+
+void writeArchiveSeeds(SeedFolder& folder)
+{
+    QString error;
+    const Marks marks = everyKind();
+    for (const auto& mark : marks) {
+        QString name = QStringLiteral("graphics-") + mark->graphicClass().name;
+        const auto* text = dynamic_cast<const Text*>(mark.get());
+        if (text && !text->textContainerWidth())
+            name += QStringLiteral("-unedited");
+        folder.write(name, graphicsArchive({mark}, &error), error);
+    }
+    folder.write(QStringLiteral("graphics-empty"), graphicsArchive({}, &error), error);
+    folder.write(QStringLiteral("graphics-all"), graphicsArchive(marks, &error), error);
+    // The XML form is five times the size of the binary one: one arrow is enough to show the
+    // fuzzer its shape.
+    if (const auto arrow = graphicsArchive({marks.front()}, &error))
+        folder.write(QStringLiteral("graphics-ArrowNormal-xml"),
+                     QByteArray(1, 'G') + toXml(arrow->mid(1)));
+
+    Image image(tinyPicture(), &fuzz::idlePool());
+    image.setHasShadow(true);
+    image.setPPI(144);
+    const auto archive = ImageArchive::archive(image, &error);
+    folder.write(QStringLiteral("image-png"),
+                 archive ? std::optional(QByteArray(1, 'I') + *archive) : std::nullopt, error);
+    if (!archive)
+        return;
+    const auto tiff = tiffOf(image.image().pixels());
+    const auto tiffArchive = tiff ? withBitmap(*archive, *tiff) : std::nullopt;
+    folder.write(QStringLiteral("image-tiff"),
+                 tiffArchive ? std::optional(QByteArray(1, 'I') + *tiffArchive) : std::nullopt,
+                 QStringLiteral("no TIFF writer (Qt's image format plugins)"));
+}
+
+// A saved document holding the tiny picture, `marks`, export settings and an input type.
+std::optional<QByteArray> savedDocument(const Marks& marks, InputType type, const QString& fileType,
+                                        QString* error)
+{
+    Document document(&fuzz::idlePool());
+    document.setImage(std::make_unique<Image>(tinyPicture(), &fuzz::idlePool()));
+    auto exportSettings = std::make_unique<Export>(&document, QStringLiteral("Shot"));
+    exportSettings->setFileType(fileType);
+    document.setExport(std::move(exportSettings));
+    document.setInputType(type);
+    IndexSet indexes;
+    for (size_t i = 0; i < marks.size(); ++i)
+        indexes.add(i);
+    document.insertGraphics(marks, indexes);
+    Error failure;
+    auto bytes = document.dataOfType(Document::typeName, &failure);
+    if (!bytes)
+        *error = failure.description;
+    return bytes;
+}
+
+void writeDocumentSeeds(SeedFolder& folder)
+{
+    QString error;
+    folder.write(QStringLiteral("document-marks"),
+                 savedDocument(everyKind(), InputType::AreaSnapshot, Export::pngType, &error),
+                 error);
+    folder.write(QStringLiteral("document-window-snapshot"),
+                 savedDocument({}, InputType::WindowSnapshot, Export::jpegType, &error), error);
+    folder.write(
+        QStringLiteral("document-file-opened"),
+        savedDocument({everyKind().back()}, InputType::FileOpened, Export::gifType, &error), error);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    const QString root = QString::fromLocal8Bit(argv[1]);
+    fuzz::startApplication();
+    SeedFolder color(root + QStringLiteral("/fuzz_color"));
+    writeColorSeeds(color);
+    SeedFolder archive(root + QStringLiteral("/fuzz_archive"));
+    writeArchiveSeeds(archive);
+    SeedFolder document(root + QStringLiteral("/fuzz_document"));
+    writeDocumentSeeds(document);
+    return color.ok() && archive.ok() && document.ok() ? 0 : 1;
+}
