@@ -7,22 +7,37 @@
 #include "model/content/ImageOperations.h"
 #include "model/content/Video.h"
 #include "model/export/Export.h"
+#include "model/export/ExportRenderer.h"
+#include "model/export/GifExportRun.h"
+#include "model/export/VideoExporter.h"
+#include "model/marks/ArrowLine.h"
+#include "model/marks/ArrowNormal.h"
 #include "model/marks/Graphic.h"
 #include "model/marks/MarkArchive.h"
+#include "model/marks/OverlayCircle.h"
+#include "model/marks/OverlayRectangle.h"
+#include "model/marks/Pen.h"
+#include "model/marks/Pixelate.h"
+#include "model/marks/ShapeCircle.h"
+#include "model/marks/ShapeRectangle.h"
+#include "model/marks/Text.h"
 #include "platform/archive/ArchiveArray.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/archive/PlistPtr.h"
+#include "platform/concurrency/WorkerPool.h"
 #include "platform/core/Log.h"
 #include "platform/document/DocumentWindow.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/image/PictureReader.h"
 #include "platform/media/MovieReader.h"
 #include "platform/settings/PropertyListGuard.h"
+#include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -69,6 +84,12 @@ Document::Document(WorkerPool* pool) : DocumentBase(typeName), m_pool(pool)
 Document::~Document()
 {
     Log::info(logs::category, logs::dealloc(Log::describe("Document", this)));
+    // A GIF still being made is stopped, and whoever waits for it hears that it failed. The
+    // export settings go first, so their own waiting save shows no alert for a closed document.
+    if (auto run = std::move(m_gifRun)) {
+        m_export.reset();
+        run->abandon(saveFailedError());
+    }
     // Nothing recorded may reach the marks or the picture once the document is going.
     m_checkpointToken.reset();
     m_observedGraphics.clear();
@@ -78,6 +99,12 @@ Document::~Document()
 Error Document::scrivletError(int code, const QString& description)
 {
     return Error{errorDomain, code, description};
+}
+
+Error Document::saveFailedError()
+{
+    return Error{cocoaErrorDomain, kSaveFailedCode, QStringLiteral("Could not save file."),
+                 QStringLiteral("An unexpected error occured.")};
 }
 
 // ---- Content
@@ -382,6 +409,7 @@ void Document::observeUndoManagerCheckpoint()
     m_undoGroupOldPropertiesPerGraphic.reset();
     m_undoGroupInsertedGraphics.clear();
     m_cachedExportData.reset();
+    ++m_exportGeneration;
 }
 
 void Document::autosave()
@@ -411,11 +439,8 @@ std::optional<QByteArray> Document::dataOfType(const QString& type, Error* error
                            reason};
         return std::nullopt;
     };
-    if (type != typeName) {
-        // Exported files are made by the export side; until it handles a type, asking for one is
-        // a failure, never empty data.
-        return failWith(QStringLiteral("The type %1 cannot be written.").arg(type));
-    }
+    if (type != typeName)
+        return exportDataOfType(type, error);
     if (!m_image)
         return failWith(QStringLiteral("The document has no picture."));
     if (!m_export)
@@ -612,6 +637,170 @@ void Document::canClose(std::function<void(bool shouldClose)> answer)
                       AlertStyle::Informational,
                       {QStringLiteral("Discard"), QStringLiteral("Cancel")}};
     presenter->present(window, alert, [answer](int button) { answer(button != 1); });
+}
+
+// ---- Export data
+
+std::optional<QByteArray> Document::exportDataOfType(const QString& type, Error* error)
+{
+    switch (m_documentType) {
+    case DocumentType::Image:
+        if (auto data = annotationImageDataForTypeName(type, true))
+            return data;
+        break;
+    case DocumentType::Video:
+        if (error)
+            *error = scrivletError(kVideoDataOfTypeCode,
+                                   QStringLiteral("[Document dataOfType:error:] called on video "
+                                                  "document type. Must use dataSignalOfType:"));
+        return std::nullopt;
+    }
+    if (error)
+        *error = saveFailedError();
+    return std::nullopt;
+}
+
+ImageFileType Document::imageFileTypeFromUTIString(const QString& type)
+{
+    return type == Export::jpegType ? ImageFileType::Jpeg : ImageFileType::Png;
+}
+
+std::optional<Picture> Document::renderExport(bool withImage)
+{
+    if (!m_image)
+        return std::nullopt;
+    return ExportRenderer::render(*m_image, m_graphics, withImage,
+                                  UserDefaults::standard().boolValue(keys::disableAutoScaling));
+}
+
+std::optional<QByteArray> Document::annotationImageDataForTypeName(const QString& type,
+                                                                   bool withImage)
+{
+    const std::optional<Picture> picture = renderExport(withImage);
+    if (!picture)
+        return std::nullopt;
+    Error why;
+    auto data = ImageWriter::encode(picture->pixels(), picture->pointSize(),
+                                    imageFileTypeFromUTIString(type), &why);
+    if (!data)
+        Log::warning(logs::category,
+                     QStringLiteral("Could not encode the export: %1").arg(why.failureReason));
+    return data;
+}
+
+Signal<QByteArray> Document::dataSignalOfType(const QString& type)
+{
+    const QPointer<QObject> alive(context());
+    if (m_documentType == DocumentType::Video) {
+        return Signal<QByteArray>([this, alive](const Subscriber<QByteArray>& out) {
+            if (!alive) {
+                out.sendError(saveFailedError());
+                return;
+            }
+            subscribeToGif(out);
+        });
+    }
+    return Signal<QByteArray>([this, alive, type](const Subscriber<QByteArray>& out) {
+        Error error = saveFailedError();
+        const auto data = alive ? dataOfType(type, &error) : std::nullopt;
+        if (!data) {
+            out.sendError(error);
+            return;
+        }
+        out.sendNext(*data);
+        out.sendCompleted();
+    });
+}
+
+WorkerPool& Document::pool() const
+{
+    return m_pool ? *m_pool : WorkerPool::shared();
+}
+
+void Document::subscribeToGif(const Subscriber<QByteArray>& out)
+{
+    if (m_cachedExportData) {
+        out.sendNext(*m_cachedExportData);
+        out.sendCompleted();
+        return;
+    }
+    if (m_gifRun) {
+        m_gifRun->join(out);
+        return;
+    }
+    if (!m_video) {
+        out.sendError(saveFailedError());
+        return;
+    }
+    m_isExporting = true;
+    NotificationCenter::defaultCenter().post(generatingGIFStartNotification, this);
+    const uint64_t generation = m_exportGeneration;
+    const std::optional<Picture> overlay = renderExport(false);
+    if (!overlay) {
+        gifEnded(nullptr, generation);
+        out.sendError(scrivletError(kOverlayFailedCode,
+                                    QStringLiteral("Failed to create annotation overlay for video "
+                                                   "export")));
+        return;
+    }
+    const QPointer<QObject> alive(context());
+    auto run = GifExportRun::start(VideoExporter::GIFDataForVideo(*m_video, *overlay), pool(),
+                                   [this, alive, generation](const QByteArray* gif) {
+                                       if (alive)
+                                           gifEnded(gif, generation);
+                                   });
+    m_gifRun = run;
+    run->join(out);
+}
+
+void Document::gifEnded(const QByteArray* gif, uint64_t generation)
+{
+    m_gifRun.reset();
+    if (gif) {
+        // A change while the GIF was made (the marks, the crop) leaves it out of date: it goes to
+        // those who asked for it but is not kept for the next export.
+        if (generation == m_exportGeneration)
+            m_cachedExportData = *gif;
+        NotificationCenter::defaultCenter().post(generatingGIFEndNotification, this);
+        m_isExporting = false;
+        return;
+    }
+    m_isExporting = false;
+    NotificationCenter::defaultCenter().post(generatingGIFEndNotification, this);
+}
+
+DocumentSummary Document::analyticsSummary() const
+{
+    DocumentSummary summary;
+    summary.inputType = static_cast<int>(m_inputType);
+    summary.isVideo = m_documentType == DocumentType::Video;
+    if (summary.isVideo && m_video && m_video->asset())
+        summary.duration = m_video->asset()->duration();
+    summary.annotations = int(m_graphics.size());
+    MarkCounts& counts = summary.counts;
+    for (const auto& mark : m_graphics) {
+        const Graphic* g = mark.get();
+        if (dynamic_cast<const ArrowNormal*>(g))
+            ++counts.arrows;
+        else if (dynamic_cast<const ArrowLine*>(g))
+            ++counts.lines;
+        else if (dynamic_cast<const OverlayRectangle*>(g))
+            ++counts.rectangleOverlays;
+        else if (dynamic_cast<const OverlayCircle*>(g))
+            ++counts.ovalOverlays;
+        else if (dynamic_cast<const ShapeRectangle*>(g))
+            ++counts.rectangles;
+        else if (dynamic_cast<const ShapeCircle*>(g))
+            ++counts.ovals;
+        else if (dynamic_cast<const Text*>(g))
+            ++counts.texts;
+        else if (dynamic_cast<const Pen*>(g))
+            ++counts.pens;
+        else if (dynamic_cast<const Pixelate*>(g))
+            ++counts.pixelates;
+    }
+    summary.fileType = m_export ? m_export->fileType() : QString();
+    return summary;
 }
 
 // ---- New capture files

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/analytics/DocumentSummary.h"
 #include "model/document/DocumentTypes.h"
+#include "platform/async/Signal.h"
 #include "platform/core/Error.h"
 #include "platform/core/IndexSet.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Observable.h"
 #include "platform/document/DocumentBase.h"
+#include "platform/image/ImageWriter.h"
+#include "platform/image/Picture.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,6 +28,7 @@
 namespace scrivlet {
 
 class Export;
+class GifExportRun;
 class Graphic;
 class Image;
 class Video;
@@ -49,6 +54,12 @@ class WorkerPool;
 //
 // Saved form (the document's own type): a binary property list {"graphics", "export", "image":
 // keyed archives; "inputType"; "version": 2}. Reading it checks everything (see readFromData).
+//
+// Export data: a picture document renders itself as PNG or JPEG (ExportRenderer); a recording
+// becomes an animated GIF with the marks laid over every frame, made in the background and kept
+// until the next change. While a GIF is made, isExporting() is true and the notifications
+// "GeneratingGIFStart" and "GeneratingGIFEnd" (object: the document) bracket it; overlapping
+// requests share the one GIF being made.
 class Document : public DocumentBase {
 public:
     // The document's own type.
@@ -75,6 +86,20 @@ public:
 
     // An error of the application's own domain, "ScrivletError".
     static Error scrivletError(int code, const QString& description = QString());
+
+    // Export failures. Every export that yields no data is "Could not save file." (code 512 of
+    // the domain the desktop's own file errors were reported in), with the reason "An
+    // unexpected error occured." (so spelt in every earlier version).
+    static inline const QString cocoaErrorDomain = QStringLiteral("NSCocoaErrorDomain");
+    static constexpr int kSaveFailedCode = 512;
+    static Error saveFailedError();
+    // dataOfType asked for export data of a recording, which only dataSignalOfType makes.
+    static constexpr int kVideoDataOfTypeCode = 43;
+    // The marks of a recording could not be drawn for its GIF.
+    static constexpr int kOverlayFailedCode = 50;
+    static inline const QString generatingGIFStartNotification =
+        QStringLiteral("GeneratingGIFStart");
+    static inline const QString generatingGIFEndNotification = QStringLiteral("GeneratingGIFEnd");
 
     // ---- Content
     DocumentType documentType() const { return m_documentType; }
@@ -132,8 +157,24 @@ public:
     // was written. A recording document is never kept as a draft.
     void autosave();
 
+    // ---- Export data
+    // The export data of `type`, once, when subscribed (on the main thread). A picture
+    // document renders then and there; a recording sends its cached GIF at once or makes one
+    // (joining the one being made, if any). Fails with the reason.
+    Signal<QByteArray> dataSignalOfType(const QString& type);
+    // The picture with its shadow and marks (`withImage`), or the marks alone on a clear
+    // background, encoded as the bitmap type of `type`; nullopt when nothing can be rendered.
+    std::optional<QByteArray> annotationImageDataForTypeName(const QString& type, bool withImage);
+    // JPEG for "public.jpeg", PNG for anything else.
+    static ImageFileType imageFileTypeFromUTIString(const QString& type);
+    // What the usage events report about this document: the counts of marks by kind, the input
+    // type, the export type, and for a recording its length.
+    DocumentSummary analyticsSummary() const;
+
     // ---- DocumentBase
     QString displayName() const override;
+    // The saved form for the document's own type; for any other type the export data of a
+    // picture document (a recording fails with code 43: its data comes from dataSignalOfType).
     std::optional<QByteArray> dataOfType(const QString& type, Error* error) override;
     // Reads the saved form. Unlike the forgiving original reader, everything is checked first and
     // nothing is applied unless all of it reads: a file that is not a saved document, or holds a
@@ -181,6 +222,12 @@ private:
     // Sets the picture's shadow flag and registers the flag it replaced.
     void restoreImageShadow(Image* image, bool hasShadow);
     bool fail(Error* error, const QString& reason) const;
+    std::optional<QByteArray> exportDataOfType(const QString& type, Error* error);
+    // The export bitmap (see ExportRenderer) under the current settings.
+    std::optional<Picture> renderExport(bool withImage);
+    void subscribeToGif(const Subscriber<QByteArray>& subscriber);
+    void gifEnded(const QByteArray* gif, uint64_t generation);
+    WorkerPool& pool() const;
 
     WorkerPool* m_pool;
     GraphicList m_graphics;
@@ -191,6 +238,10 @@ private:
     InputType m_inputType = InputType::FileOpened;
     std::optional<QByteArray> m_cachedExportData;
     bool m_isExporting = false;
+    // The GIF being made, shared by every subscription while it runs.
+    std::shared_ptr<GifExportRun> m_gifRun;
+    // Counts undo checkpoints: a GIF is cached only when no change came while it was made.
+    uint64_t m_exportGeneration = 0;
 
     std::unordered_set<const Graphic*> m_undoGroupInsertedGraphics;
     std::shared_ptr<GraphicPropertiesMap> m_undoGroupOldPropertiesPerGraphic;

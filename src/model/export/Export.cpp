@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/export/Export.h"
 
+#include "app/analytics/MixpanelEventt.h"
 #include "model/ModelConstants.h"
 #include "model/document/Document.h"
+#include "model/export/SafeFileName.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedDecoder.h"
+#include "platform/clipboard/Clipboard.h"
 #include "platform/core/Log.h"
+#include "platform/document/DocumentWindow.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/ui/Alert.h"
+
+#include <QSaveFile>
 
 namespace scrivlet {
 
@@ -74,6 +82,17 @@ QString Export::savePanelFormatNameForType(const QString& fileType)
     return fileExtensionForType(fileType).toUpper();
 }
 
+QString Export::mimeTypeForType(const QString& fileType)
+{
+    if (fileType == pngType)
+        return QStringLiteral("image/png");
+    if (fileType == jpegType)
+        return QStringLiteral("image/jpeg");
+    if (fileType == gifType)
+        return QStringLiteral("image/gif");
+    return {};
+}
+
 Export::Export(Document* document, QString filenameWithoutExtension)
     : m_document(document), m_filenameWithoutExtension(std::move(filenameWithoutExtension))
 {
@@ -124,6 +143,177 @@ Value Export::value(const QString& key) const
     if (key == keys::exportFileType)
         return m_fileType;
     return Observable::value(key);
+}
+
+// ---- Outputs
+
+namespace {
+
+// Writes `data` to `path` whole or not at all. The reason of a failure is logged; the user hears
+// the general one.
+bool writeAtomically(const QByteArray& data, const QString& path)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+        return true;
+    Log::warning(logs::category,
+                 QStringLiteral("Could not write the export %1: %2").arg(path, file.errorString()));
+    return false;
+}
+
+} // namespace
+
+Signal<ExportedFile> Export::writeExportedDataToURL(const QString& filePath) const
+{
+    if (!m_document)
+        return Signal<ExportedFile>::failure(Document::saveFailedError());
+    return m_document->dataSignalOfType(m_fileType).flattenMap([filePath](const QByteArray& data) {
+        if (!writeAtomically(data, filePath))
+            return Signal<ExportedFile>::failure(Document::saveFailedError());
+        return Signal<ExportedFile>::value(ExportedFile{data, filePath});
+    });
+}
+
+Signal<ExportedFile> Export::writeForExportSignal() const
+{
+    const std::weak_ptr<char> alive = m_alive;
+    // A new folder for every subscription, so two exports of the same name never meet.
+    const Signal<QString> path([this, alive](const Subscriber<QString>& out) {
+        if (alive.expired()) {
+            out.sendError(Document::saveFailedError());
+            return;
+        }
+        Error error;
+        const auto folder = PrivateFolder::makeUniqueTemporaryFolder(&error);
+        if (!folder) {
+            Log::warning(logs::category,
+                         QStringLiteral("No folder for an export: %1").arg(error.description));
+            out.sendError(error);
+            return;
+        }
+        const auto file =
+            SafeFileName::pathInFolder(*folder, m_filenameWithoutExtension, fileExtension());
+        if (!file) {
+            out.sendError(Document::saveFailedError());
+            return;
+        }
+        out.sendNext(*file);
+        out.sendCompleted();
+    });
+    return path.flattenMap([this, alive](const QString& file) {
+        if (alive.expired())
+            return Signal<ExportedFile>::failure(Document::saveFailedError());
+        return writeExportedDataToURL(file);
+    });
+}
+
+Signal<ExportedFile> Export::copyImageToClipboard() const
+{
+    const std::weak_ptr<char> alive = m_alive;
+    return writeForExportSignal().map([this, alive](const ExportedFile& file) {
+        if (!alive.expired())
+            Clipboard::shared().writeImage(file.data, mimeTypeForType(m_fileType), file.filePath);
+        return file;
+    });
+}
+
+QObject* Export::window() const
+{
+    if (!m_document || m_document->windowControllers().empty())
+        return nullptr;
+    return m_document->windowControllers().front()->windowObject();
+}
+
+void Export::presentSavePanel()
+{
+    if (!m_document)
+        return;
+    SavePanel panel;
+    panel.title = QStringLiteral("Save");
+    // The dialog would read a "/" in the proposed name as a folder.
+    panel.name = SafeFileName::component(m_filenameWithoutExtension);
+    for (const QString& type : writableTypesForDocumentType(m_document->documentType())) {
+        if (type == m_fileType)
+            panel.selectedFormat = panel.formats.size();
+        panel.formats.push_back(
+            {savePanelFormatNameForType(type), type, fileExtensionForType(type)});
+    }
+    if (panel.formats.empty())
+        return;
+    const std::weak_ptr<char> alive = m_alive;
+    panel.formatChanged = [this, alive](size_t index) {
+        if (!alive.expired())
+            changeFileFormat(index);
+    };
+    m_savePanel = panel;
+    SavePanelPresenter* presenter = SavePanelPresenter::shared();
+    if (!presenter) {
+        Log::warning(logs::category, QStringLiteral("There is no way to show the save sheet"));
+        return;
+    }
+    QStringList offered;
+    for (const SavePanelFormat& format : panel.formats)
+        offered << format.type;
+    presenter->present(window(), panel, [this, alive, offered](const SavePanelResult& result) {
+        if (!alive.expired())
+            savePanelEnded(result, offered);
+    });
+}
+
+void Export::changeFileFormat(size_t index)
+{
+    if (m_savePanel && index < m_savePanel->formats.size())
+        m_savePanel->selectedFormat = index;
+}
+
+void Export::savePanelEnded(const SavePanelResult& result, const QStringList& offered)
+{
+    if (!result.accepted || !m_document)
+        return;
+    if (!offered.contains(result.type) || result.filePath.isEmpty()) {
+        Log::warning(logs::category, QStringLiteral("The save sheet answered no usable file"));
+        return;
+    }
+    const QString type = result.type;
+    setFileType(type);
+    setDefaultFileType(type, m_document->documentType());
+    const std::weak_ptr<char> alive = m_alive;
+    writeExportedDataToURL(result.filePath)
+        .subscribe(scrivlet::Observer<ExportedFile>{{},
+                                                    [this, alive](const Error& error) {
+                                                        if (!alive.expired())
+                                                            saveFailed(error);
+                                                    },
+                                                    [this, alive] {
+                                                        if (!alive.expired())
+                                                            saveSucceeded();
+                                                    }});
+}
+
+void Export::saveSucceeded()
+{
+    if (!m_document)
+        return;
+    m_document->autosave();
+    MixpanelEventt event = MixpanelEventt::initForDocument(m_document->analyticsSummary());
+    event.setOutputType(MixpanelEventt::OutputType::Save);
+    event.commitEvent();
+}
+
+void Export::saveFailed(const Error& error)
+{
+    // An error without words of its own (none should reach here) still says what failed.
+    const Error shown = error.hasDescription() ? error : Document::saveFailedError();
+    Log::warning(logs::category, QStringLiteral("Save failed: %1 %2 (%3 %4)")
+                                     .arg(shown.description, shown.failureReason, error.domain)
+                                     .arg(error.code));
+    AlertPresenter* presenter = AlertPresenter::shared();
+    if (!presenter)
+        return;
+    presenter->present(
+        window(),
+        Alert{shown.description, shown.failureReason, AlertStyle::Warning, {QStringLiteral("OK")}},
+        [](int) {});
 }
 
 ArchiveClass Export::archiveClassOf()

@@ -2,14 +2,18 @@
 #pragma once
 
 #include "model/document/DocumentTypes.h"
+#include "model/export/ExportedFile.h"
 #include "platform/archive/ArchiveClass.h"
 #include "platform/archive/KeyedEncodable.h"
+#include "platform/async/Signal.h"
 #include "platform/core/Observable.h"
+#include "platform/ui/SavePanel.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace scrivlet {
 
@@ -22,6 +26,11 @@ class KeyedDecoder;
 //
 // Each kind of document has its own writable types and its own default type in the settings.
 // Stored in the saved document under "kExportFilenameKey" and "kExportFileTypeKey".
+//
+// The outputs: a fresh temporary file (what the share actions, drag-out and uploads use), the
+// clipboard, and the save sheet. Wherever a path is made from the name it goes through
+// SafeFileName, so a stored "../x" or "a/b" stays one file in the folder written to. Main thread
+// only.
 class Export : public Observable, public KeyedEncodable {
 public:
     static inline const QString pngType = QStringLiteral("public.png");
@@ -41,6 +50,8 @@ public:
     static QString fileExtensionForType(const QString& fileType);
     static QString dottedFileExtensionForType(const QString& fileType);
     static QString savePanelFormatNameForType(const QString& fileType);
+    // "image/png", "image/jpeg", "image/gif"; empty for a type we cannot name.
+    static QString mimeTypeForType(const QString& fileType);
 
     // Settings for `document` (not owned; the document owns its Export) named `filename`, of the
     // default type of the document's kind.
@@ -58,6 +69,29 @@ public:
     Document* document() const { return m_document; }
     void setDocument(Document* document) { m_document = document; }
 
+    // ---- Outputs. The signals do nothing until subscribed; subscribe on the main thread.
+
+    // On each subscription: the export data written to `filename()` in a new private
+    // temporary folder of its own; sends (data, path) once. Fails with the folder's error, the
+    // data's error, or "Could not save file." when the file cannot be written.
+    Signal<ExportedFile> writeForExportSignal() const;
+    // The export data of the current file type written to `filePath` (replaced whole or not at
+    // all); sends (data, path) for it. A failed write fails with "Could not save file.".
+    Signal<ExportedFile> writeExportedDataToURL(const QString& filePath) const;
+    // writeForExportSignal() that also puts the data (under the type's MIME type) and the file's
+    // URL on the clipboard, replacing what was there.
+    Signal<ExportedFile> copyImageToClipboard() const;
+
+    // Puts the save sheet on the document's window: the name, the formats of the document's
+    // kind with the current type selected. Saving sets and remembers the chosen type, writes the
+    // file, and once it is written keeps a draft of the document and reports the save. A save
+    // that fails shows why and does neither.
+    void presentSavePanel();
+    // The sheet's format menu picked the format at `index`: the file must be of that type.
+    void changeFileFormat(size_t index);
+    // The last save sheet put up, with its current format.
+    const std::optional<SavePanel>& savePanel() const { return m_savePanel; }
+
     Value value(const QString& key) const override;
 
     // Archiving.
@@ -71,10 +105,17 @@ public:
 private:
     Export() = default;
     void changed();
+    void savePanelEnded(const SavePanelResult& result, const QStringList& offered);
+    void saveFailed(const Error& error);
+    void saveSucceeded();
+    QObject* window() const;
 
     Document* m_document = nullptr;
     QString m_filenameWithoutExtension;
     QString m_fileType;
+    std::optional<SavePanel> m_savePanel;
+    // Goes with the Export: callbacks that outlive it check it first.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
 } // namespace scrivlet

@@ -1,0 +1,356 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The editor canvas at work: a 5120 × 2880 capture (a 5K display at 2x) under 200 marks of every
+// kind, with shadows, in a 1600 × 1000 point window at backing scale 2. Prints, in milliseconds:
+//  - a full repaint of the visible canvas (everything kept: what a selection change, a scroll
+//    back or an expose costs), and beside it the first paint, which fills the caches, and the
+//    same repaint with every pass drawn live (no caches);
+//  - the repaint after one arrow moves by one point: the model's change, the notifications, and
+//    the paint of the old and new bounds alone;
+//  - the hit test and cursor choice of one mouse move over the marks.
+// Goal: a full repaint under 16 ms, a one-mark move under 4 ms. Times are the median processor
+// time of the main thread, so a busy machine does not blur them.
+#include "editor/canvas/CanvasView.h"
+#include "editor/canvas/CanvasViewController.h"
+#include "editor/content/ContentView.h"
+#include "editor/content/ContentViewController.h"
+#include "editor/content/ScrollView.h"
+#include "editor/interaction/CanvasInteraction.h"
+#include "editor/window/WindowController.h"
+#include "model/content/Image.h"
+#include "model/document/Document.h"
+#include "model/marks/ArrowLine.h"
+#include "model/marks/ArrowNormal.h"
+#include "model/marks/OverlayCircle.h"
+#include "model/marks/OverlayRectangle.h"
+#include "model/marks/Pen.h"
+#include "model/marks/Pixelate.h"
+#include "model/marks/ShapeCircle.h"
+#include "model/marks/ShapeRectangle.h"
+#include "model/marks/Text.h"
+#include "platform/concurrency/WorkerPool.h"
+#include "platform/settings/UserDefaults.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <vector>
+
+using namespace scrivlet;
+
+namespace {
+
+constexpr Size canvasPoints(2560, 1440);
+constexpr QSize viewport(1600, 1000);
+
+// Never runs a job: the pictures make their pixelated copies when first asked.
+class IdlePool : public WorkerPool {
+public:
+    void start(QObject*, Task) override {}
+};
+
+// Windows with text on a light desktop and a photo-like gradient: what a capture holds.
+Picture capture()
+{
+    QImage image(5120, 2880, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(236, 236, 236));
+    QPainter p(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(26);
+    p.setFont(font);
+    for (int w = 0; w < 6; ++w) {
+        const QRect window(120 + w * 780, 160 + (w % 3) * 820, 1500, 1100);
+        p.fillRect(window, Qt::white);
+        p.fillRect(window.x(), window.y(), window.width(), 56, QColor(220, 220, 225));
+        p.setPen(QColor(40, 40, 40));
+        for (int line = 0; line < 30; ++line)
+            p.drawText(
+                window.x() + 30, window.y() + 100 + line * 34,
+                QStringLiteral("Line %1 of window %2: figures, notes, 12,345.67").arg(line).arg(w));
+    }
+    QLinearGradient gradient(0, 2300, 1800, 2880);
+    gradient.setColorAt(0, QColor(30, 90, 160));
+    gradient.setColorAt(1, QColor(220, 140, 60));
+    p.fillRect(QRect(0, 2300, 1800, 580), gradient);
+    p.end();
+    return Picture::fromPixels(image, 2);
+}
+
+std::shared_ptr<Graphic> withCorners(const GraphicClass& cls, Point a, Point b)
+{
+    auto g = cls.create(a, nullptr);
+    HandleArray h = g->handles();
+    h[0] = {a.x, a.y};
+    h[1] = {b.x, a.y};
+    h[2] = {b.x, b.y};
+    h[3] = {a.x, b.y};
+    g->setHandles(h);
+    return g;
+}
+
+std::shared_ptr<Graphic> twoPoints(const GraphicClass& cls, Point a, Point b)
+{
+    auto g = cls.create(a, nullptr);
+    HandleArray h = g->handles();
+    h[0] = a;
+    h[1] = b;
+    g->setHandles(h);
+    return g;
+}
+
+// 200 marks of every kind spread over the canvas (a third of them outside the viewport), in
+// z-order: arrows and lines, shapes, highlights, 300-point pen strokes, pixelated areas, texts.
+GraphicList mixedMarks(WindowController* window)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> x(20, canvasPoints.width - 340);
+    std::uniform_real_distribution<double> y(20, canvasPoints.height - 340);
+    std::uniform_real_distribution<double> extent(40, 300);
+    std::normal_distribution<double> step(0, 3);
+    GraphicList marks;
+    for (int i = 0; i < 200; ++i) {
+        const Point a(x(rng), y(rng));
+        const Point b = a + Point(extent(rng), extent(rng) * 0.6);
+        std::shared_ptr<Graphic> g;
+        switch (i % 10) {
+        case 0:
+        case 1:
+            g = twoPoints(ArrowNormal::descriptor(), a, b);
+            break;
+        case 2:
+            g = twoPoints(ArrowLine::descriptor(), a, b);
+            break;
+        case 3:
+            g = withCorners(ShapeRectangle::descriptor(), a, b);
+            break;
+        case 4:
+            g = withCorners(ShapeCircle::descriptor(), a, b);
+            break;
+        case 5:
+            g = withCorners(
+                i % 20 == 5 ? OverlayRectangle::descriptor() : OverlayCircle::descriptor(), a, b);
+            break;
+        case 6: {
+            std::vector<Point> points{a};
+            for (int k = 1; k < 300; ++k)
+                points.push_back(points.back() + Point(1 + step(rng) * 0.3, step(rng)));
+            g = Pen::descriptor().create(a, nullptr);
+            std::static_pointer_cast<Pen>(g)->setPoints(points);
+            break;
+        }
+        case 7:
+            g = withCorners(Pixelate::descriptor(), a, b);
+            break;
+        default: {
+            auto text = std::static_pointer_cast<Text>(Text::descriptor().create(a, window));
+            text->setContents(QStringLiteral("Note %1: check this figure").arg(i));
+            text->setSizeToMatchContents();
+            g = text;
+        }
+        }
+        g->setHasShadow(true);
+        marks.insert(marks.begin() + qsizetype(g->proposedIndexInGraphics(marks)), g);
+    }
+    return marks;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The main thread's own processor time in milliseconds. Painting happens on that thread alone,
+// and unlike the wall clock this does not count the time other programs on a busy machine take
+// the processor away.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Runs `f` `runs` times and answers the median in milliseconds.
+double measure(int runs, const std::function<void()>& f)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double start = threadMs();
+        f();
+        times.push_back(threadMs() - start);
+    }
+    return median(times);
+}
+
+// Counts the paints a widget gets, so a figure can show that it measured one.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The backing scale of a 5K display.
+    qputenv("QT_SCALE_FACTOR", "2");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    QApplication app(argc, argv);
+    Graphic::registerDefaults(UserDefaults::standard());
+
+    IdlePool pool;
+    Document document(&pool);
+    document.setImage(std::make_unique<Image>(capture(), &pool));
+
+    WindowController window;
+    ContentViewController content;
+    QWidget top;
+    window.setContentViewController(&content);
+    window.setWindow(&top);
+    content.view()->setParent(&top);
+    top.resize(viewport);
+    content.view()->setGeometry(top.rect());
+    window.setDocument(&document);
+    top.show();
+    settle();
+
+    const GraphicList marks = mixedMarks(&window);
+    {
+        IndexSet at;
+        for (size_t i = 0; i < marks.size(); ++i)
+            at.add(i);
+        document.insertGraphics(marks, at);
+    }
+    CanvasViewController& controller = *content.canvasViewController();
+    CanvasView& canvas = *controller.canvasView();
+    const QRect visible = canvas.visibleRegion().boundingRect();
+    std::printf("canvas %d x %d points at scale %.0f, visible %d x %d, %zu marks\n", canvas.width(),
+                canvas.height(), canvas.devicePixelRatioF(), visible.width(), visible.height(),
+                document.graphics().size());
+
+    // One arrow in view, selected, as after a click on it.
+    size_t arrowIndex = 0;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const auto& g = document.graphics()[i];
+        const Rect b = g->drawingBounds();
+        if (dynamic_cast<const ArrowNormal*>(g.get()) && b.minX() > 100 && b.maxX() < 1500 &&
+            b.minY() > canvas.height() - 900 && b.maxY() < canvas.height() - 100) {
+            arrowIndex = i;
+            break;
+        }
+    }
+    window.setSelectionIndexes({arrowIndex});
+
+    const double coldMs = measure(1, [&] { canvas.repaint(visible); });
+
+    const double fullMs = measure(30, [&] { canvas.repaint(visible); });
+    const double coldBackdropMs = measure(3, [&] {
+        canvas.renderer().backdrop().invalidateAll();
+        canvas.repaint(visible);
+    });
+    const double coldRastersMs = measure(3, [&] {
+        canvas.renderer().rasters().clear();
+        canvas.repaint(visible);
+    });
+
+    canvas.renderer().setCachingEnabled(false);
+    const double liveMs = measure(3, [&] { canvas.repaint(visible); });
+    canvas.renderer().setCachingEnabled(true);
+    canvas.repaint(visible);
+    settle();
+
+    Graphic& arrow = *document.graphics()[arrowIndex];
+    double direction = 1;
+    PaintCounter counter;
+    canvas.installEventFilter(&counter);
+    const double moveMs = measure(50, [&] {
+        arrow.translateWithDelta({direction, 0}, {});
+        direction = -direction;
+        settle();
+    });
+    const int movePaints = std::exchange(counter.paints, 0);
+    // The same steps with nothing to paint, to tell the paint from the model's share.
+    // A highlight in view: its bounds are the whole canvas, so the whole view repaints, but only
+    // its old and new place in the veil is drawn again.
+    Graphic* highlight = nullptr;
+    for (const auto& g : document.graphics()) {
+        const Rect b = CanvasRenderer::paintedBounds(*g);
+        if (dynamic_cast<const OverlayRectangle*>(g.get()) && b.minX() > 100 && b.maxX() < 1500 &&
+            b.minY() > canvas.height() - 900 && b.maxY() < canvas.height() - 100) {
+            highlight = g.get();
+            break;
+        }
+    }
+    const double highlightMs = highlight
+                                   ? measure(20,
+                                             [&] {
+                                                 highlight->translateWithDelta({direction, 0}, {});
+                                                 direction = -direction;
+                                                 settle();
+                                             })
+                                   : -1;
+
+    canvas.hide();
+    const double moveModelMs = measure(50, [&] {
+        arrow.translateWithDelta({direction, 0}, {});
+        direction = -direction;
+        settle();
+    });
+    canvas.show();
+    settle();
+
+    CanvasInteraction& interaction = controller.interaction();
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> px(visible.left(), visible.right());
+    std::uniform_real_distribution<double> py(canvas.height() - visible.bottom(),
+                                              canvas.height() - visible.top());
+    std::vector<Point> points(2000);
+    for (Point& p : points)
+        p = {std::round(px(rng)), std::round(py(rng))};
+    const double hitMs = measure(1,
+                                 [&] {
+                                     for (const Point& p : points)
+                                         interaction.mouseMoved(p);
+                                 }) /
+                         double(points.size());
+
+    std::printf("full repaint, caches warm:        %8.2f ms (goal < 16)\n", fullMs);
+    std::printf("first paint, filling the caches:  %8.2f ms (one-time pixelated copy included)\n",
+                coldMs);
+    std::printf("  backdrop tiles drawn again:     %8.2f ms\n", coldBackdropMs);
+    std::printf("  mark rasters drawn again:       %8.2f ms\n", coldRastersMs);
+    std::printf("full repaint, all passes live:    %8.2f ms\n", liveMs);
+    std::printf("one arrow moved by one point:     %8.2f ms (goal < 4; %d paints in 50 moves)\n",
+                moveMs, movePaints);
+    std::printf("  of which model and events:      %8.2f ms\n", moveModelMs);
+    std::printf("one highlight moved by one point: %8.2f ms\n", highlightMs);
+    std::printf("mouse-move hit test and cursor:   %8.4f ms\n", hitMs);
+    std::printf("kept: %zu mark rasters (%.1f MB), %zu backdrop tiles (%.1f MB)\n",
+                canvas.renderer().rasters().count(),
+                double(canvas.renderer().rasters().bytes()) / (1 << 20),
+                canvas.renderer().backdrop().tileCount(),
+                double(canvas.renderer().backdrop().bytes()) / (1 << 20));
+    window.setDocument(nullptr);
+    return 0;
+}

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "editor/canvas/DeviceGrid.h"
+
+#include <QImage>
+#include <QRegion>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+
+class QPainter;
+
+namespace scrivlet {
+
+class GraphicsContext;
+
+// What lies under every ordinary mark, kept as pixels: the picture (or the movie's frame), the
+// pixelated areas and the one dimming veil of the highlights. All of it changes rarely compared
+// with the marks above it, and drawing it is the dearest part of a repaint (a 5K picture, a veil
+// over all of it), so it is drawn once into tiles on the canvas's device grid and copied from
+// there.
+//
+// Tiles are made as the canvas shows them, so a huge picture costs only the memory of what has
+// been looked at, within a budget (least recently used first). A change marks an area stale;
+// the next paint that shows part of it draws that part again, and only that part.
+class CanvasBackdrop {
+public:
+    static constexpr int tileSize = 512;
+    static constexpr qsizetype defaultBudgetBytes = qsizetype(192) << 20;
+
+    // Draws the backdrop of the area `rect` (y-up canvas points) into a context set up in canvas
+    // points, clipped to that area.
+    using DrawFunction = std::function<void(GraphicsContext& gc, const Rect& rect)>;
+
+    explicit CanvasBackdrop(qsizetype budgetBytes = defaultBudgetBytes);
+    ~CanvasBackdrop();
+
+    // A different grid drops every tile.
+    void setGrid(const DeviceGrid& grid);
+    const DeviceGrid& grid() const { return m_grid; }
+
+    void invalidate(const Rect& rect);
+    void invalidateAll();
+
+    // Copies the backdrop of `deviceRect` onto `painter` (whose user space must be the widget's
+    // own y-down points, untransformed), drawing first whatever of it is stale or not made yet.
+    void paint(QPainter& painter, const QRect& deviceRect, const DrawFunction& draw);
+
+    size_t tileCount() const { return m_tiles.size(); }
+    qsizetype bytes() const { return m_bytes; }
+
+private:
+    using Key = std::pair<int, int>;
+    struct Tile {
+        QImage image;
+        // Stale pixels, in the tile's own coordinates.
+        QRegion stale;
+        std::uint64_t lastUse = 0;
+    };
+
+    Tile* tile(const Key& key);
+    void refresh(const Key& key, Tile& tile, const QRect& needed, const DrawFunction& draw);
+    QRect tileRect(const Key& key) const;
+    void makeRoomFor(qsizetype bytes, const QRect& keepDeviceRect);
+
+    qsizetype m_budget;
+    DeviceGrid m_grid;
+    std::map<Key, Tile> m_tiles;
+    qsizetype m_bytes = 0;
+    std::uint64_t m_clock = 0;
+};
+
+} // namespace scrivlet

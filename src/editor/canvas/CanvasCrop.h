@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "editor/interaction/CropTarget.h"
+#include "platform/geometry/Rect.h"
+
+#include <Qt>
+
+#include <functional>
+#include <memory>
+
+namespace scrivlet {
+
+class GraphicsContext;
+class View;
+
+// What the canvas needs of the crop tool while a crop is in progress, beyond what the gestures
+// drive through CropTarget: the rectangle to crop to, its drawing over everything else, and the
+// keys it takes while it has the keyboard. The crop tool comes with its own Part; the canvas
+// makes it through the factory set with CanvasViewController::setCropFactory and offers no crop
+// while none is set.
+class CanvasCrop : public CropTarget {
+public:
+    // The rectangle the picture is cut to, in canvas points.
+    virtual Rect frame() const = 0;
+    // Drawn last, over the marks, the rubber band and everything else.
+    virtual void drawContentsInView(GraphicsContext& gc, const View* view) const = 0;
+    // A key pressed while the crop has the keyboard; false for keys it leaves to the canvas.
+    virtual bool keyDown(int key, Qt::KeyboardModifiers modifiers) = 0;
+};
+
+// Makes the crop tool for a crop that starts at a point of a canvas of `canvasBounds`.
+using CropFactory =
+    std::function<std::unique_ptr<CanvasCrop>(Point start, const Rect& canvasBounds)>;
+
+} // namespace scrivlet

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/export/ExportRenderer.h"
+
+#include "model/ModelConstants.h"
+#include "model/content/Image.h"
+#include "model/export/CanvasDrawing.h"
+#include "model/export/FrameShadowDrawing.h"
+#include "platform/core/Log.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/image/LargeImage.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace scrivlet {
+
+namespace {
+
+constexpr double kOverlayShadowAlpha = 0.9;
+constexpr double kPlainShadowAlpha = 0.7;
+
+// trunc(side) as a bitmap side, or 0 when it is not a usable one.
+int bitmapSide(float side)
+{
+    // The comparison also turns NaN away before the conversion could misbehave.
+    if (!(side >= 1.f && side < float(ExportRenderer::kMaxSide + 1)))
+        return 0;
+    return int(side);
+}
+
+} // namespace
+
+std::optional<ExportRenderer::Layout> ExportRenderer::layout(const Image& image,
+                                                             bool disableAutoScaling)
+{
+    const Size points = image.image().pointSize();
+    // A picture that failed to load has no size; its shadow margin alone is no export.
+    if (!(points.width > 0) || !(points.height > 0))
+        return std::nullopt;
+    Layout layout;
+    layout.scale = disableAutoScaling ? float(image.PPI()) / 72.f : 1.f;
+    if (!(layout.scale > 0.f) || !std::isfinite(layout.scale))
+        return std::nullopt;
+    layout.margin = image.hasShadow() ? kShadowMargin * layout.scale : 0.f;
+    const int wide = bitmapSide(2.f * layout.margin + layout.scale * float(points.width));
+    const int high = bitmapSide(2.f * layout.margin + layout.scale * float(points.height));
+    if (wide == 0 || high == 0)
+        return std::nullopt;
+    layout.pixels = QSize(wide, high);
+    layout.pointSize = points;
+    return layout;
+}
+
+double ExportRenderer::frameShadowAlpha(const GraphicList& graphics)
+{
+    return CanvasDrawing::hasOverlay(graphics) ? kOverlayShadowAlpha : kPlainShadowAlpha;
+}
+
+std::optional<Picture> ExportRenderer::render(Image& image, const GraphicList& graphics,
+                                              bool withImage, bool disableAutoScaling)
+{
+    const auto plan = layout(image, disableAutoScaling);
+    if (!plan) {
+        Log::warning(logs::category,
+                     QStringLiteral("No export of a picture of %1 × %2 points at %3 pixels per "
+                                    "inch: the bitmap would be empty or too large")
+                         .arg(image.image().pointSize().width)
+                         .arg(image.image().pointSize().height)
+                         .arg(image.PPI()));
+        return std::nullopt;
+    }
+    QImage bitmap = makeLargeImage(plan->pixels, QImage::Format_ARGB32_Premultiplied);
+    if (bitmap.isNull()) {
+        Log::warning(logs::category, QStringLiteral("No memory for an export bitmap"));
+        return std::nullopt;
+    }
+    bitmap.fill(Qt::transparent);
+    {
+        QPainter painter(&bitmap);
+        const double s = plan->scale;
+        GraphicsContext gc(painter, plan->pixels.height() / s, s);
+        gc.save();
+        const bool shadow = image.hasShadow();
+        if (shadow) {
+            gc.translate(kShadowMargin, kShadowMargin);
+            gc.setShadow(Shadow{Color::white(0, frameShadowAlpha(graphics)), Point(0, 0),
+                                kShadowMargin * s});
+        }
+        // The same pixels as CanvasDrawing::drawImage under the shadow, in a fraction of the time.
+        if (withImage)
+            FrameShadowDrawing::drawImage(gc, image);
+        if (shadow)
+            gc.clearShadow();
+        CanvasDrawing::drawGraphics(gc, graphics, plan->pointSize, &image);
+        gc.restore();
+    }
+    return Picture(std::move(bitmap), plan->pointSize);
+}
+
+} // namespace scrivlet

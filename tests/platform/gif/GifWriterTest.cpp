@@ -1,0 +1,219 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/gif/GifWriter.h"
+
+#include "platform/gif/DecodedGif.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace scrivlet;
+using test::DecodedGif;
+using test::decodeGif;
+
+namespace {
+
+QImage solid(QSize size, QColor colour, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(size, format);
+    image.fill(colour);
+    return image;
+}
+
+// Writes `frames` and answers the file, failing the test if the writer does.
+QByteArray writeGif(const std::vector<QImage>& frames, int delay = 10, int threads = 0)
+{
+    GifWriter writer(frames.front().size(), delay, threads);
+    for (const QImage& f : frames)
+        EXPECT_TRUE(writer.addFrame(f));
+    Error error;
+    std::optional<QByteArray> bytes = writer.finish(&error);
+    EXPECT_TRUE(bytes) << error.description.toStdString();
+    return bytes.value_or(QByteArray());
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+} // namespace
+
+TEST(GifWriterTest, WritesALoopingGif89aWithADelayOnEveryFrame)
+{
+    const QSize size(8, 6);
+    const QByteArray bytes =
+        writeGif({solid(size, Qt::red), solid(size, Qt::green), solid(size, Qt::blue)}, 10);
+    const DecodedGif gif = decodeGif(bytes);
+    ASSERT_TRUE(gif.ok) << gif.error.toStdString();
+    EXPECT_EQ(gif.signature, "GIF89a");
+    EXPECT_EQ(gif.screen, size);
+    EXPECT_FALSE(gif.hasGlobalColours);
+    EXPECT_EQ(gif.loopCount, 0);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    const QRgb expected[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+    for (size_t i = 0; i < gif.frames.size(); ++i) {
+        const DecodedGif::Frame& f = gif.frames[i];
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(f.hasControlBlock);
+        EXPECT_EQ(f.delay, 10);
+        EXPECT_EQ(f.disposal, DISPOSE_DO_NOT);
+        EXPECT_EQ(f.transparentIndex, NO_TRANSPARENT_COLOR);
+        EXPECT_EQ(f.rect, QRect(QPoint(0, 0), size));
+        EXPECT_GE(f.localColours, 2);
+        EXPECT_EQ(f.image.pixel(0, 0), expected[i]);
+        EXPECT_EQ(f.image.pixel(7, 5), expected[i]);
+    }
+}
+
+TEST(GifWriterTest, KeepsTheOrderOfManyFramesQuantisedAtOnce)
+{
+    // Frames of different sizes of work (a busy frame every third one) finish out of order on
+    // the threads; the file must still hold them in the order added.
+    std::vector<QImage> frames;
+    std::vector<QRgb> marks;
+    for (int i = 0; i < 40; ++i) {
+        QImage frame = solid(QSize(48, 32), QColor::fromHsv((i * 37) % 360, 255, 255));
+        if (i % 3 == 0) {
+            for (int y = 8; y < 32; ++y)
+                for (int x = 0; x < 48; ++x)
+                    frame.setPixel(x, y, qRgb(x * 5, y * 7, (x * y) % 256));
+        }
+        marks.push_back(frame.pixel(0, 0));
+        frames.push_back(frame);
+    }
+    const DecodedGif gif = decodeGif(writeGif(frames, 4, 4));
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_LE(distance(gif.frames[i].image.pixel(0, 0), marks[i]), 1) << "frame " << i;
+        EXPECT_EQ(gif.frames[i].delay, 4);
+    }
+}
+
+TEST(GifWriterTest, LaysTransparentPartsOverBlack)
+{
+    QImage frame(4, 2, QImage::Format_ARGB32);
+    frame.fill(Qt::transparent);
+    frame.setPixel(0, 0, qRgba(255, 255, 255, 255));
+    frame.setPixel(1, 0, qRgba(200, 100, 50, 128));
+    const DecodedGif gif = decodeGif(writeGif({frame}));
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), 1u);
+    const QImage& out = gif.frames[0].image;
+    EXPECT_EQ(out.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_LE(distance(out.pixel(1, 0), qRgb(100, 50, 25)), 1);
+    EXPECT_EQ(out.pixel(3, 1), qRgb(0, 0, 0));
+}
+
+TEST(GifWriterTest, WritesAFrameWithMoreColoursThanAPaletteHolds)
+{
+    // 64 × 64 distinct colours cannot reach the asked-for quality in 256; the frame still
+    // comes out, close to the picture.
+    QImage frame(256, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x)
+            frame.setPixel(x, y, qRgb(x, y * 4, (x + y * 4) / 2));
+    const DecodedGif gif = decodeGif(writeGif({frame}));
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), 1u);
+    EXPECT_LE(gif.frames[0].localColours, 256);
+    double squares = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const QRgb a = frame.pixel(x, y);
+            const QRgb b = gif.frames[0].image.pixel(x, y);
+            for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
+                squares += d * d;
+        }
+    const double psnr = 10 * std::log10(255.0 * 255.0 / (squares / (256.0 * 64 * 3)));
+    EXPECT_GT(psnr, 30.0);
+}
+
+TEST(GifWriterTest, UsesTheSmallestColourTableThatHoldsThePalette)
+{
+    const DecodedGif gif = decodeGif(writeGif({solid(QSize(4, 4), Qt::yellow)}));
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), 1u);
+    EXPECT_EQ(gif.frames[0].localColours, 2);
+}
+
+struct DelayCase {
+    double framesPerSecond;
+    int delay;
+};
+
+class GifDelayTest : public ::testing::TestWithParam<DelayCase> {};
+
+TEST_P(GifDelayTest, RoundsToTheNearestHundredth)
+{
+    EXPECT_EQ(GifWriter::delayForRate(GetParam().framesPerSecond), GetParam().delay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, GifDelayTest,
+                         ::testing::Values(DelayCase{10, 10}, DelayCase{25, 4}, DelayCase{30, 3},
+                                           DelayCase{15, 7}, DelayCase{8, 13}, DelayCase{200, 1},
+                                           DelayCase{0.001, 65535}, DelayCase{0, 1},
+                                           DelayCase{-5, 1}, DelayCase{std::nan(""), 1}));
+
+// ---- Failures: nothing comes out ----
+
+TEST(GifWriterTest, WithoutFramesFails)
+{
+    GifWriter writer(QSize(4, 4), 10);
+    Error error;
+    EXPECT_FALSE(writer.finish(&error));
+    EXPECT_EQ(error.domain, GifWriter::errorDomain);
+    EXPECT_EQ(error.code, int(GifWriter::ErrorCode::NoFrames));
+}
+
+TEST(GifWriterTest, AFrameOfAnotherSizeFailsTheWholeGif)
+{
+    GifWriter writer(QSize(4, 4), 10);
+    EXPECT_TRUE(writer.addFrame(solid(QSize(4, 4), Qt::red)));
+    EXPECT_FALSE(writer.addFrame(solid(QSize(5, 4), Qt::red)));
+    EXPECT_FALSE(writer.addFrame(solid(QSize(4, 4), Qt::red)));
+    Error error;
+    EXPECT_FALSE(writer.finish(&error));
+    EXPECT_EQ(error.code, int(GifWriter::ErrorCode::FrameSizeMismatch));
+}
+
+TEST(GifWriterTest, RefusesSizesAGifCannotHave)
+{
+    for (QSize size : {QSize(0, 4), QSize(4, -1), QSize(GifWriter::kMaxSide + 1, 1)}) {
+        GifWriter writer(size, 10);
+        EXPECT_FALSE(writer.addFrame(solid(size.expandedTo(QSize(1, 1)), Qt::red)));
+        Error error;
+        EXPECT_FALSE(writer.finish(&error));
+        EXPECT_EQ(error.code, int(GifWriter::ErrorCode::UnusableSize));
+    }
+}
+
+TEST(GifWriterTest, CancelDiscardsTheOutput)
+{
+    GifWriter writer(QSize(16, 16), 10, 2);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(writer.addFrame(solid(QSize(16, 16), QColor::fromHsv(i * 50, 255, 255))));
+    // From another thread, as a disposal would.
+    std::thread([&writer] { writer.cancel(); }).join();
+    EXPECT_FALSE(writer.addFrame(solid(QSize(16, 16), Qt::red)));
+    Error error;
+    EXPECT_FALSE(writer.finish(&error));
+    EXPECT_EQ(error.code, int(GifWriter::ErrorCode::Cancelled));
+    EXPECT_EQ(writer.error(), error);
+}
+
+TEST(GifWriterTest, FinishesOnlyOnce)
+{
+    GifWriter writer(QSize(2, 2), 10);
+    ASSERT_TRUE(writer.addFrame(solid(QSize(2, 2), Qt::red)));
+    ASSERT_TRUE(writer.finish());
+    EXPECT_FALSE(writer.addFrame(solid(QSize(2, 2), Qt::red)));
+    EXPECT_FALSE(writer.finish());
+}
