@@ -9,6 +9,7 @@
 //  - the hit test and cursor choice of one mouse move over the marks.
 // Goal: a full repaint under 16 ms, a one-mark move under 4 ms. Times are the median processor
 // time of the main thread, so a busy machine does not blur them.
+#include "BenchSupport.h"
 #include "editor/canvas/CanvasView.h"
 #include "editor/canvas/CanvasViewController.h"
 #include "editor/content/ContentView.h"
@@ -47,39 +48,6 @@ namespace {
 
 constexpr Size canvasPoints(2560, 1440);
 constexpr QSize viewport(1600, 1000);
-
-// Never runs a job: the pictures make their pixelated copies when first asked.
-class IdlePool : public WorkerPool {
-public:
-    void start(QObject*, Task) override {}
-};
-
-// Windows with text on a light desktop and a photo-like gradient: what a capture holds.
-Picture capture()
-{
-    QImage image(5120, 2880, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(236, 236, 236));
-    QPainter p(&image);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(26);
-    p.setFont(font);
-    for (int w = 0; w < 6; ++w) {
-        const QRect window(120 + w * 780, 160 + (w % 3) * 820, 1500, 1100);
-        p.fillRect(window, Qt::white);
-        p.fillRect(window.x(), window.y(), window.width(), 56, QColor(220, 220, 225));
-        p.setPen(QColor(40, 40, 40));
-        for (int line = 0; line < 30; ++line)
-            p.drawText(
-                window.x() + 30, window.y() + 100 + line * 34,
-                QStringLiteral("Line %1 of window %2: figures, notes, 12,345.67").arg(line).arg(w));
-    }
-    QLinearGradient gradient(0, 2300, 1800, 2880);
-    gradient.setColorAt(0, QColor(30, 90, 160));
-    gradient.setColorAt(1, QColor(220, 140, 60));
-    p.fillRect(QRect(0, 2300, 1800, 580), gradient);
-    p.end();
-    return Picture::fromPixels(image, 2);
-}
 
 std::shared_ptr<Graphic> withCorners(const GraphicClass& cls, Point a, Point b)
 {
@@ -209,19 +177,16 @@ void settle()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    bench::prepareEnvironment(home);
     // The backing scale of a 5K display.
     qputenv("QT_SCALE_FACTOR", "2");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     QApplication app(argc, argv);
     Graphic::registerDefaults(UserDefaults::standard());
 
-    IdlePool pool;
+    bench::IdlePool pool;
     Document document(&pool);
-    document.setImage(std::make_unique<Image>(capture(), &pool));
+    document.setImage(std::make_unique<Image>(bench::screenLikeCapture(), &pool));
 
     WindowController window;
     ContentViewController content;

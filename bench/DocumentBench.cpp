@@ -3,6 +3,7 @@
 // marks of every kind. Prints the median of several runs for save (document to bytes) and open
 // (bytes to a rebuilt document), the file size, and how much of the save is the picture's PNG
 // encoding. Goal: save and open each under 300 ms.
+#include "BenchSupport.h"
 #include "model/content/Image.h"
 #include "model/content/ImageArchive.h"
 #include "model/document/Document.h"
@@ -35,42 +36,6 @@
 using namespace scrivlet;
 
 namespace {
-
-// Never runs a job: the pixelated copies of the pictures are not what is measured.
-class IdlePool : public WorkerPool {
-public:
-    void start(QObject*, Task) override {}
-};
-
-// What a screen holds: flat window backgrounds, bars, lines of text, a photo-like corner.
-Picture screenLikeCapture()
-{
-    QImage image(5120, 2880, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(236, 236, 236));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(26);
-    p.setFont(font);
-    for (int w = 0; w < 6; ++w) {
-        const QRect window(120 + w * 780, 160 + (w % 3) * 820, 1500, 1100);
-        p.fillRect(window, Qt::white);
-        p.fillRect(window.x(), window.y(), window.width(), 56, QColor(220, 220, 225));
-        p.setPen(QColor(40, 40, 40));
-        for (int line = 0; line < 30; ++line)
-            p.drawText(window.x() + 30, window.y() + 100 + line * 34,
-                       QStringLiteral("Line %1 of a document shown in window %2 — quarterly "
-                                      "figures, notes and a few numbers 12,345.67")
-                           .arg(line)
-                           .arg(w));
-    }
-    QLinearGradient gradient(0, 2300, 1800, 2880);
-    gradient.setColorAt(0, QColor(30, 90, 160));
-    gradient.setColorAt(1, QColor(220, 140, 60));
-    p.fillRect(QRect(0, 2300, 1800, 580), gradient);
-    p.end();
-    return Picture::fromPixels(image, 2);
-}
 
 Document::GraphicList mixedMarks(int count)
 {
@@ -126,17 +91,15 @@ double medianMs(int runs, const std::function<void()>& work)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    bench::prepareEnvironment(home);
     QGuiApplication app(argc, argv);
     Export::registerDefaults();
-    IdlePool pool;
+    bench::IdlePool pool;
     constexpr int kRuns = 5;
 
     Document doc(&pool);
-    doc.setImage(std::make_unique<Image>(screenLikeCapture(), &pool));
+    doc.setImage(std::make_unique<Image>(bench::screenLikeCapture(), &pool));
     doc.commonSetupForURL(QStringLiteral("/captures/Big.png"), InputType::AreaSnapshot);
     const Document::GraphicList marks = mixedMarks(1000);
     IndexSet at;

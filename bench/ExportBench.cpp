@@ -8,6 +8,7 @@
 // bars, text and buttons, and one photograph-like area, since that is what PNG compression meets
 // in practice. At the end it prints the render time, the encode times and file sizes, and the
 // fastest zlib level whose file stays within 10 % of the default's.
+#include "BenchSupport.h"
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/export/ExportRenderer.h"
@@ -267,10 +268,8 @@ BENCHMARK(encodeQt)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    scrivlet::bench::prepareEnvironment(home);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -13,6 +13,7 @@
 // frame after the sample and would otherwise be charged for the motion in between.
 //
 // Times are the median of three runs each.
+#include "BenchSupport.h"
 #include "model/content/Video.h"
 #include "model/export/VideoExporter.h"
 #include "platform/media/MovieReader.h"
@@ -379,10 +380,8 @@ BENCHMARK(ffmpeg)->Name(kFfmpeg)->Iterations(1)->Repetitions(3)->UseRealTime()->
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    scrivlet::bench::prepareEnvironment(home);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
