@@ -50,10 +50,12 @@ inline void expectSameArchivedProperties(const Graphic& expected, const Graphic&
     EXPECT_EQ(actual.hasShadow(), expected.hasShadow());
     EXPECT_EQ(actual.handles(), expected.handles());
     EXPECT_EQ(actual.window(), nullptr);
-    if (const auto* arrow = dynamic_cast<const ArrowNormal*>(&expected))
+    if (const auto* arrow = dynamic_cast<const ArrowNormal*>(&expected)) {
         EXPECT_EQ(static_cast<const ArrowNormal&>(actual).isInverted(), arrow->isInverted());
-    if (const auto* pen = dynamic_cast<const Pen*>(&expected))
+    }
+    if (const auto* pen = dynamic_cast<const Pen*>(&expected)) {
         EXPECT_EQ(static_cast<const Pen&>(actual).points(), pen->points());
+    }
     if (const auto* text = dynamic_cast<const Text*>(&expected)) {
         const auto& t = static_cast<const Text&>(actual);
         EXPECT_EQ(t.contents(), text->contents());

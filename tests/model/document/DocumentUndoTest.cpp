@@ -39,14 +39,6 @@ std::shared_ptr<Graphic> rectangle(double x)
     return mark;
 }
 
-IndexSet indexesUpTo(size_t n)
-{
-    IndexSet set;
-    for (size_t i = 0; i < n; ++i)
-        set.add(i);
-    return set;
-}
-
 class DocumentUndoTest : public ::testing::Test {
 protected:
     DocumentUndoTest()

@@ -407,8 +407,9 @@ TEST(MarkArchiveHostile, MissingKeysGiveSafeValuesNotTheUserSettings)
         } else {
             EXPECT_EQ(mark.size(), 0);
         }
-        if (const auto* arrow = dynamic_cast<const ArrowNormal*>(&mark))
+        if (const auto* arrow = dynamic_cast<const ArrowNormal*>(&mark)) {
             EXPECT_FALSE(arrow->isInverted());
+        }
         if (const auto* pen = dynamic_cast<const Pen*>(&mark)) {
             EXPECT_TRUE(pen->points().empty());
             EXPECT_TRUE(pen->drawingPath().isEmpty());
