@@ -21,6 +21,20 @@
 // that two marks agree on everything a saved document keeps.
 namespace scrivlet::test {
 
+// A mark of class `cls` whose four corner handles are the corners of `r` (y up, from the
+// bottom-left, counter-clockwise), as a drag from one corner to the other leaves them.
+inline std::shared_ptr<Graphic> markWithCorners(const GraphicClass& cls, const Rect& r)
+{
+    auto mark = cls.create(r.origin, nullptr);
+    HandleArray h = mark->handles();
+    h[0] = {r.minX(), r.minY()};
+    h[1] = {r.maxX(), r.minY()};
+    h[2] = {r.maxX(), r.maxY()};
+    h[3] = {r.minX(), r.maxY()};
+    mark->setHandles(h);
+    return mark;
+}
+
 // Handles that no creation leaves behind, one per used slot; values a float would not hold
 // exactly, so a narrowing anywhere shows.
 inline HandleArray distinctHandles(int count)

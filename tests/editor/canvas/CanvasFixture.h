@@ -23,6 +23,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/undo/UndoManager.h"
 #include "support/ManualPool.h"
+#include "support/MarkSamples.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,14 +40,7 @@ namespace scrivlet::test {
 struct Marks {
     static std::shared_ptr<Graphic> withCorners(const GraphicClass& cls, const Rect& r)
     {
-        auto mark = cls.create(r.origin, nullptr);
-        HandleArray h = mark->handles();
-        h[0] = {r.minX(), r.minY()};
-        h[1] = {r.maxX(), r.minY()};
-        h[2] = {r.maxX(), r.maxY()};
-        h[3] = {r.minX(), r.maxY()};
-        mark->setHandles(h);
-        return mark;
+        return markWithCorners(cls, r);
     }
     static std::shared_ptr<Graphic> arrow(const GraphicClass& cls, Point from, Point to)
     {

@@ -166,8 +166,9 @@ TEST_P(CreationBlocking, DecidesWhetherAPressOnEmptyCanvasCreates)
     gesture({50, 50}, {150, 120});
 
     EXPECT_EQ(marks().size(), c.creates ? 2u : 1u);
-    if (!c.creates)
+    if (!c.creates) {
         EXPECT_TRUE(selection().isEmpty());
+    }
     // The press used the permission up either way.
     EXPECT_FALSE(canvas.overrideCreationBlock());
 }

@@ -84,10 +84,12 @@ TEST_P(PressWithCrop, DrivesTheCropBeforeAnythingElse)
     EXPECT_EQ(canvas.resizeHandle(), c.handle);
     EXPECT_EQ(host.doCropCount, c.commits);
     EXPECT_TRUE(selection().isEmpty());
-    if (c.pan == PanType::MoveCrop)
+    if (c.pan == PanType::MoveCrop) {
         EXPECT_EQ(host.cursor.shape(), Qt::ClosedHandCursor);
-    if (host.fakeCrop())
+    }
+    if (host.fakeCrop()) {
         EXPECT_EQ(host.fakeCrop()->lastPress, std::make_pair(c.handle, c.at));
+    }
     release(c.at);
     EXPECT_EQ(outlineOf(*marks().front()), Rect(100, 100, 60, 40));
 }

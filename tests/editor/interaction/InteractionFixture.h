@@ -16,6 +16,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/undo/UndoManager.h"
 #include "support/ManualPool.h"
+#include "support/MarkSamples.h"
 
 #include <QDir>
 #include <QImage>
@@ -264,14 +265,7 @@ public:
     }
     static std::shared_ptr<Graphic> withCorners(const GraphicClass& cls, const Rect& r)
     {
-        auto mark = cls.create(r.origin, nullptr);
-        HandleArray h = mark->handles();
-        h[0] = {r.minX(), r.minY()};
-        h[1] = {r.maxX(), r.minY()};
-        h[2] = {r.maxX(), r.maxY()};
-        h[3] = {r.minX(), r.maxY()};
-        mark->setHandles(h);
-        return mark;
+        return markWithCorners(cls, r);
     }
     std::shared_ptr<Text> text(Point p, const QString& contents)
     {
