@@ -36,7 +36,7 @@ protected:
     void type(const QString& s)
     {
         for (QChar c : s) {
-            const int key = c == QLatin1Char('\n') ? Qt::Key_Return : c.unicode();
+            const int key = c == QLatin1Char('\n') ? int(Qt::Key_Return) : int(c.unicode());
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
                             c == QLatin1Char('\n') ? QString() : QString(c));
             QApplication::sendEvent(m_view, &press);

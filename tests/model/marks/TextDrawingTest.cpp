@@ -118,8 +118,9 @@ TEST_F(TextDrawingTest, ShadowAndOutlineFollowTheLightnessOfTheColour)
         EXPECT_GT(inks.glyph, 20);
         EXPECT_EQ(inks.blackOpaque > 0, c.blackOutline);
         EXPECT_EQ(inks.whiteOpaque > 0, c.whiteOutline);
-        if (!c.blackOutline) // a black outline's soft edge looks like a shadow
+        if (!c.blackOutline) { // a black outline's soft edge looks like a shadow
             EXPECT_EQ(inks.shadow > 0, c.shadow);
+        }
     }
 }
 
@@ -209,8 +210,9 @@ TEST_F(TextDrawingTest, MeasuredBoxHoldsWhatIsDrawn)
             EXPECT_EQ(drawn.numberOfLines, text->numberOfLines());
             EXPECT_LE(drawn.height, b.height());
             EXPECT_GT(drawn.height, b.height() - 1);
-            if (c.wrapWidth > 0)
+            if (c.wrapWidth > 0) {
                 EXPECT_GT(text->numberOfLines(), 1);
+            }
 
             // And every drawn pixel lies inside the box.
             const QImage image = drawText(*text, QSize(int(400 * scale), int(300 * scale)), scale);
