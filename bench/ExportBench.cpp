@@ -9,6 +9,7 @@
 // in practice. At the end it prints the render time, the encode times and file sizes, and the
 // fastest zlib level whose file stays within 10 % of the default's.
 #include "BenchSupport.h"
+#include "SummaryReporter.h"
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/export/ExportRenderer.h"
@@ -233,21 +234,6 @@ void encodeQt(benchmark::State& state)
     sizes()["encode/qt/" + std::to_string(level)] = size;
 }
 
-// Prints the usual table and keeps each benchmark's real time for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                milliseconds[run.run_name.function_name +
-                             (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-                    run.real_accumulated_time * 1000.0 / double(run.iterations);
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 } // namespace
 
 BENCHMARK(render)->Name("render")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -275,7 +261,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture(); // made before timing starts
-    SummaryReporter reporter;
+    scrivlet::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 

@@ -14,6 +14,7 @@
 //
 // Times are the median of three runs each.
 #include "BenchSupport.h"
+#include "SummaryReporter.h"
 #include "model/content/Video.h"
 #include "model/export/VideoExporter.h"
 #include "platform/media/MovieReader.h"
@@ -36,7 +37,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -348,28 +348,6 @@ Quality measure(const QByteArray& gif, bool withOverlay)
     return q;
 }
 
-// Prints the usual table and keeps each benchmark's real time for the summary: the median of
-// the repetitions, or the one run when there are none.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.iterations <= 0)
-                continue;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const std::string& name = run.run_name.function_name;
-            if (median || (run.run_type == Run::RT_Iteration && !medians.count(name)))
-                seconds[name] = run.real_accumulated_time / double(run.iterations);
-            if (median)
-                medians.insert(name);
-        }
-    }
-    std::map<std::string, double> seconds;
-    std::set<std::string> medians;
-};
-
 } // namespace
 
 // One export per run, three runs each; the summary takes the median.
@@ -388,12 +366,12 @@ int main(int argc, char** argv)
         return 1;
     if (!prepare())
         return 1;
-    SummaryReporter reporter;
+    scrivlet::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto ourTime = reporter.seconds.find(kOurs);
-    const auto ffmpegTime = reporter.seconds.find(kFfmpeg);
+    const auto ourTime = reporter.milliseconds.find(kOurs);
+    const auto ffmpegTime = reporter.milliseconds.find(kFfmpeg);
     auto report = [](const char* name, double seconds, const QByteArray& gif, bool overlay) {
         const Quality q = measure(gif, overlay);
         std::printf("%-7s %7.3f s  %10lld bytes  %3d frames  mean PSNR %6.2f dB at the samples, "
@@ -404,14 +382,14 @@ int main(int argc, char** argv)
     };
     std::printf("\n");
     Quality ourQuality;
-    if (ourTime != reporter.seconds.end())
-        ourQuality = report("ours", ourTime->second, workspace().ours, true);
+    if (ourTime != reporter.milliseconds.end())
+        ourQuality = report("ours", ourTime->second / 1000, workspace().ours, true);
     QFile ffmpegFile(workspace().ffmpegGif);
-    if (ffmpegTime == reporter.seconds.end() || !ffmpegFile.open(QIODevice::ReadOnly))
+    if (ffmpegTime == reporter.milliseconds.end() || !ffmpegFile.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray ffmpegBytes = ffmpegFile.readAll();
-    const Quality ffmpegQuality = report("ffmpeg", ffmpegTime->second, ffmpegBytes, false);
-    if (ourTime == reporter.seconds.end())
+    const Quality ffmpegQuality = report("ffmpeg", ffmpegTime->second / 1000, ffmpegBytes, false);
+    if (ourTime == reporter.milliseconds.end())
         return 0;
     std::printf("time ours / ffmpeg: %.3f (goal: at most 0.25)\n",
                 ourTime->second / ffmpegTime->second);

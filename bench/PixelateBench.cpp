@@ -7,6 +7,7 @@
 // The process is pinned to one CPU before anything runs, because the goal is for one core and
 // Qt spreads a large smooth scale over several threads. At the end it prints both times in
 // milliseconds and their ratio.
+#include "SummaryReporter.h"
 #include "model/content/ImageOperations.h"
 
 #include <benchmark/benchmark.h>
@@ -71,20 +72,6 @@ const char* const kPlain = "QImage scaled down smooth, up nearest 5120x2880";
 BENCHMARK(pixelate)->Name(kOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(scaledDownAndUp)->Name(kPlain)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table and keeps each benchmark's real time for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                milliseconds[run.run_name.function_name] =
-                    run.real_accumulated_time * 1000.0 / double(run.iterations);
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 void pinToOneCpu()
 {
     cpu_set_t allowed;
@@ -112,7 +99,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     capture(); // made before timing starts
-    SummaryReporter reporter;
+    scrivlet::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const auto ours = reporter.milliseconds.find(kOurs);

@@ -8,6 +8,7 @@
 
 #include "model/content/Image.h"
 #include "model/document/Document.h"
+#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/PlistPtr.h"
 
 #include <plist/plist.h>
@@ -47,16 +48,8 @@ QString comparable(const QByteArray& saved)
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
         return QStringLiteral("(not a dictionary)");
     QStringList entries;
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(root.get(), &it);
-    for (;;) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(root.get(), it, &key, &item);
-        if (!key)
-            break;
+    for (const auto& [key, item] : ArchiveNodes::dictItems(root.get())) {
         QString entry = QString::fromUtf8(key) + QStringLiteral(" = ");
-        std::free(key);
         char* bytes = nullptr;
         uint64_t length = 0;
         if (plist_get_node_type(item) == PLIST_DATA)
@@ -69,7 +62,6 @@ QString comparable(const QByteArray& saved)
         plist_free(inner);
         entries.append(entry);
     }
-    std::free(it);
     entries.sort();
     return entries.join(QLatin1Char('\n'));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlistMutator.h"
 
+#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/archive/PlistPtr.h"
 #include "platform/settings/PropertyListGuard.h"
@@ -66,29 +67,20 @@ const char* const kKeys[] = {
 void collect(plist_t node, std::vector<Slot>& out)
 {
     switch (plist_get_node_type(node)) {
-    case PLIST_ARRAY:
-        for (uint32_t i = 0; i < plist_array_get_size(node); ++i) {
-            const plist_t item = plist_array_get_item(node, i);
-            out.push_back({node, {}, i, item});
+    case PLIST_ARRAY: {
+        uint32_t index = 0;
+        for (plist_t item : ArchiveNodes::arrayItems(node)) {
+            out.push_back({node, {}, index++, item});
             collect(item, out);
         }
-        break;
-    case PLIST_DICT: {
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            if (!key)
-                break;
-            out.push_back({node, key, 0, item});
-            std::free(key);
-            collect(item, out);
-        }
-        std::free(it);
         break;
     }
+    case PLIST_DICT:
+        for (const auto& entry : ArchiveNodes::dictItems(node)) {
+            out.push_back({node, entry.key.toStdString(), 0, entry.value});
+            collect(entry.value, out);
+        }
+        break;
     default:
         break;
     }

@@ -26,6 +26,7 @@
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
 #include "platform/archive/ArchiveArray.h"
+#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/LegacyColorCodec.h"
 #include "platform/core/IndexSet.h"
@@ -163,26 +164,15 @@ plist_t firstData(plist_t node)
     case PLIST_DATA:
         return node;
     case PLIST_ARRAY:
-        for (uint32_t i = 0; i < plist_array_get_size(node); ++i)
-            if (plist_t found = firstData(plist_array_get_item(node, i)))
+        for (plist_t item : ArchiveNodes::arrayItems(node))
+            if (plist_t found = firstData(item))
                 return found;
         return nullptr;
-    case PLIST_DICT: {
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        plist_t found = nullptr;
-        while (!found) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            std::free(key);
-            if (!item)
-                break;
-            found = firstData(item);
-        }
-        std::free(it);
-        return found;
-    }
+    case PLIST_DICT:
+        for (const auto& entry : ArchiveNodes::dictItems(node))
+            if (plist_t found = firstData(entry.value))
+                return found;
+        return nullptr;
     default:
         return nullptr;
     }

@@ -63,4 +63,22 @@ std::vector<plist_t> arrayItems(plist_t array)
     return items;
 }
 
+std::vector<DictItem> dictItems(plist_t dict)
+{
+    std::vector<DictItem> items;
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(dict, &it);
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dict, it, &key, &value);
+        if (!key)
+            break;
+        items.push_back({QByteArray(key), value});
+        std::free(key);
+    }
+    std::free(it);
+    return items;
+}
+
 } // namespace scrivlet::ArchiveNodes

@@ -3,6 +3,7 @@
 
 #include <plist/plist.h>
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,13 @@ inline bool isType(plist_t node, plist_type type)
 // The items of an array node, in order. libplist finds an item by index by walking the array
 // from its start, so anything that visits many items reads them through this once.
 std::vector<plist_t> arrayItems(plist_t array);
+
+// The entries of a dictionary node, in the order the library keeps them.
+struct DictItem {
+    QByteArray key;
+    plist_t value = nullptr;
+};
+std::vector<DictItem> dictItems(plist_t dict);
 
 // The UID in a reference node: a binary UID, or the XML form {"CF$UID": n}.
 std::optional<quint64> uidOf(plist_t node);

@@ -103,18 +103,8 @@ void collectReferences(plist_t node, std::vector<quint64>& out)
         break;
     }
     case PLIST_DICT: {
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, it, &key, &item);
-            std::free(key);
-            if (!item)
-                break;
-            collectReferences(item, out);
-        }
-        std::free(it);
+        for (const auto& entry : ArchiveNodes::dictItems(node))
+            collectReferences(entry.value, out);
         break;
     }
     default:

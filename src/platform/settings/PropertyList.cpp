@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/settings/PropertyList.h"
 
+#include "platform/archive/ArchiveNodes.h"
+
 #include "platform/settings/PropertyListGuard.h"
 
 #include <plist/plist.h>
@@ -46,10 +48,10 @@ struct Converter {
 Value::List Converter::toList(plist_t node, int depth)
 {
     Value::List list;
-    const uint32_t n = plist_array_get_size(node);
-    list.reserve(n);
-    for (uint32_t i = 0; i < n; ++i)
-        if (auto v = toValue(plist_array_get_item(node, i), depth + 1))
+    const std::vector<plist_t> items = ArchiveNodes::arrayItems(node);
+    list.reserve(items.size());
+    for (plist_t item : items)
+        if (auto v = toValue(item, depth + 1))
             list.push_back(std::move(*v));
     return list;
 }
@@ -57,19 +59,9 @@ Value::List Converter::toList(plist_t node, int depth)
 Value::Map Converter::toMap(plist_t node, int depth)
 {
     Value::Map map;
-    plist_dict_iter it = nullptr;
-    plist_dict_new_iter(node, &it);
-    const CPtr<void> iter(it);
-    for (;;) {
-        char* rawKey = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(node, it, &rawKey, &item);
-        const CPtr<char> key(rawKey);
-        if (!item)
-            break;
-        if (auto v = toValue(item, depth + 1))
-            map.insert_or_assign(QString::fromUtf8(rawKey ? rawKey : ""), std::move(*v));
-    }
+    for (const auto& entry : ArchiveNodes::dictItems(node))
+        if (auto v = toValue(entry.value, depth + 1))
+            map.insert_or_assign(QString::fromUtf8(entry.key), std::move(*v));
     return map;
 }
 

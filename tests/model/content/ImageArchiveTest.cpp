@@ -2,6 +2,7 @@
 #include "model/content/ImageArchive.h"
 #include "model/content/Image.h"
 #include "platform/archive/ArchiveArray.h"
+#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedEncodable.h"
 #include "platform/concurrency/WorkerPool.h"
@@ -170,18 +171,8 @@ struct RawArchive {
     static QStringList keys(plist_t dict)
     {
         QStringList out;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(dict, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(dict, it, &key, &value);
-            if (!key)
-                break;
-            out.append(QString::fromUtf8(key));
-            std::free(key);
-        }
-        std::free(it);
+        for (const auto& entry : ArchiveNodes::dictItems(dict))
+            out.append(QString::fromUtf8(entry.key));
         out.sort();
         return out;
     }

@@ -6,6 +6,7 @@
 #include "model/content/Video.h"
 #include "model/export/Export.h"
 #include "model/marks/ShapeRectangle.h"
+#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/PlistPtr.h"
 #include "platform/document/DocumentController.h"
 #include "platform/document/DocumentWindow.h"
@@ -14,11 +15,11 @@
 #include "platform/ui/Alert.h"
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
+#include "support/PngChunks.h"
 #include "support/TestMovie.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,37 +51,14 @@ Picture picture(int w, int h, double ratio = 1, bool clearCorner = false)
     return Picture::fromPixels(image, ratio);
 }
 
-// The PNG without its density chunk.
-QByteArray withoutDensity(const QByteArray& png)
-{
-    QByteArray out = png.left(8);
-    for (qsizetype at = 8; at + 12 <= png.size();) {
-        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
-        if (png.mid(at + 4, 4) != "pHYs")
-            out += png.mid(at, 12 + length);
-        at += 12 + length;
-    }
-    return out;
-}
-
 // The outer dictionary of a saved document, read with libplist alone.
 struct Outer {
     PlistPtr root;
     QStringList keys() const
     {
         QStringList names;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(root.get(), &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(root.get(), it, &key, &value);
-            if (!key)
-                break;
-            names << QString::fromUtf8(key);
-            std::free(key);
-        }
-        std::free(it);
+        for (const auto& entry : ArchiveNodes::dictItems(root.get()))
+            names << QString::fromUtf8(entry.key);
         names.sort();
         return names;
     }
@@ -290,11 +268,11 @@ TEST_F(DocumentFileTest, AnIndependentReaderSeesKeyedArchives)
     for (const char* key : {"graphics", "export", "image"}) {
         SCOPED_TRACE(key);
         const QString xml = toXml(key, outer.data(key));
-        for (const char* part : {"<key>$archiver</key>", "<string>NSKeyedArchiver</string>",
-                                 "<key>$version</key>", "<integer>100000</integer>",
-                                 "<key>$top</key>", "<key>root</key>", "<key>$objects</key>",
-                                 "<string>$null</string>", "<key>$classname</key>",
-                                 "<key>$classes</key>", "<string>NSObject</string>"})
+        for (const char* part :
+             {"<key>$archiver</key>", "<string>NSKeyedArchiver</string>", "<key>$version</key>",
+              "<integer>100000</integer>", "<key>$top</key>", "<key>root</key>",
+              "<key>$objects</key>", "<string>$null</string>", "<key>$classname</key>",
+              "<key>$classes</key>", "<string>NSObject</string>"})
             EXPECT_TRUE(xml.contains(part)) << part;
     }
     const QString graphics = toXml("graphics2", outer.data("graphics"));
@@ -304,9 +282,9 @@ TEST_F(DocumentFileTest, AnIndependentReaderSeesKeyedArchives)
         EXPECT_TRUE(graphics.contains(QStringLiteral("<string>%1</string>").arg(name))) << name;
     EXPECT_TRUE(toXml("export2", outer.data("export")).contains("<string>Export</string>"));
     const QString image = toXml("image2", outer.data("image"));
-    for (const char* part : {"<string>Image</string>", "<string>NSImage</string>",
-                             "<string>NSBitmapImageRep</string>", "<key>NSReps</key>",
-                             "<key>NSSize</key>"})
+    for (const char* part :
+         {"<string>Image</string>", "<string>NSImage</string>", "<string>NSBitmapImageRep</string>",
+          "<key>NSReps</key>", "<key>NSSize</key>"})
         EXPECT_TRUE(image.contains(part)) << part;
 }
 
@@ -347,7 +325,8 @@ TEST_F(DocumentFileTest, DamagedAndForeignFilesFailCleanly)
         {"text", QByteArray("hello, this is not a document")},
         {"the XML form", xmlOf()},
         {"cut in half", good.left(good.size() / 2)},
-        {"an array at the top", [] {
+        {"an array at the top",
+         [] {
              PlistPtr array(plist_new_array());
              char* out = nullptr;
              uint32_t length = 0;
@@ -360,12 +339,12 @@ TEST_F(DocumentFileTest, DamagedAndForeignFilesFailCleanly)
         {"a picture that is text", withEntry("image", plist_new_string("picture"))},
         {"a picture archive of garbage", withEntry("image", plist_new_data("bplist00xx", 10))},
         {"marks that are garbage", withEntry("graphics", plist_new_data("garbage", 7))},
-        {"marks that are a picture", withEntry("graphics", plist_new_data(
-                                                                outer.data("image").constData(),
-                                                                uint64_t(outer.data("image").size())))},
-        {"export settings of marks", withEntry("export", plist_new_data(
-                                                             outer.data("graphics").constData(),
-                                                             uint64_t(outer.data("graphics").size())))},
+        {"marks that are a picture",
+         withEntry("graphics", plist_new_data(outer.data("image").constData(),
+                                              uint64_t(outer.data("image").size())))},
+        {"export settings of marks",
+         withEntry("export", plist_new_data(outer.data("graphics").constData(),
+                                            uint64_t(outer.data("graphics").size())))},
         {"an input type that is text", withEntry("inputType", plist_new_string("2"))},
     };
     for (const auto& c : cases) {
@@ -496,7 +475,7 @@ TEST_F(DocumentFileTest, APictureFileIsReadAtItsOwnDensity)
     ASSERT_TRUE(plain.save(&buffer, "PNG"));
     QFile file(dir.filePath("plain.png"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(withoutDensity(png));
+    file.write(scrivlet::test::withoutPhys(png));
     file.close();
     Document doc(&pool);
     EXPECT_TRUE(doc.readImageFromURL(dir.filePath("plain.png"), InputType::AreaSnapshot));
@@ -528,8 +507,8 @@ TEST_F(DocumentFileTest, AMovieGivesARecordingDocumentWithItsFirstFrame)
     ASSERT_TRUE(doc.video());
     ASSERT_TRUE(doc.image());
     EXPECT_EQ(doc.image()->image().pointSize(), doc.video()->displaySize());
-    EXPECT_TRUE(scrivlet::test::sameColour(doc.image()->image().pixels().pixelColor(5, 5),
-                                           Qt::red, 8));
+    EXPECT_TRUE(
+        scrivlet::test::sameColour(doc.image()->image().pixels().pixelColor(5, 5), Qt::red, 8));
     EXPECT_EQ(doc.exportSettings()->fileType(), Export::gifType);
     EXPECT_EQ(doc.displayName(), QStringLiteral("clip.gif"));
     EXPECT_EQ(doc.inputType(), InputType::ScreenRecording);
@@ -604,9 +583,8 @@ TEST_F(DocumentFileTest, CaptureFilesAreNamedByDateAndShortTimeInPrivateFolders)
         EXPECT_EQ(file, QStringLiteral("2026-12-13 at ") + time + QStringLiteral(".png")) << name;
         EXPECT_FALSE(file.contains(':')) << name;
     }
-    const QString english = Document::captureFileName(evening, QLocale(QLocale::English,
-                                                                       QLocale::UnitedStates),
-                                                      QStringLiteral("mov"));
+    const QString english = Document::captureFileName(
+        evening, QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("mov"));
     EXPECT_TRUE(english.startsWith(QStringLiteral("2026-12-13 at 8.45"))) << english.toStdString();
     EXPECT_TRUE(english.endsWith(QStringLiteral("PM.mov"))) << english.toStdString();
 

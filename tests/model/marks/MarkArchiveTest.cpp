@@ -11,6 +11,7 @@
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
 #include "platform/archive/ArchiveArray.h"
+#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedDecoder.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -90,7 +91,6 @@ std::shared_ptr<Graphic> roundTrip(const Graphic& mark)
     return d.mark;
 }
 
-
 class MarkArchiveRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // The keys of the root object of an archive, in the order they were written ("$class" left out),
@@ -109,19 +109,9 @@ struct RawRoot {
     QStringList keys() const
     {
         QStringList names;
-        plist_dict_iter it = nullptr;
-        plist_dict_new_iter(root, &it);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(root, it, &key, &value);
-            if (!key)
-                break;
-            if (std::strcmp(key, "$class") != 0)
-                names.append(QString::fromUtf8(key));
-            std::free(key);
-        }
-        std::free(it);
+        for (const auto& entry : ArchiveNodes::dictItems(root))
+            if (entry.key != "$class")
+                names.append(QString::fromUtf8(entry.key));
         return names;
     }
     QString string(plist_t node) const

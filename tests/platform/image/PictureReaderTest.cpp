@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/image/PictureReader.h"
 #include "platform/image/DensityReader.h"
+#include "support/PngChunks.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <random>
 
 using namespace scrivlet;
+using scrivlet::test::withoutPhys;
 
 namespace {
 
@@ -48,19 +50,6 @@ QImage sample(int w, int h)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(QColor(30, 60, 90));
     return image;
-}
-
-// The PNG without any pHYs chunk (Qt always writes one).
-QByteArray withoutPhys(const QByteArray& png)
-{
-    QByteArray out = png.left(8);
-    for (qsizetype at = 8; at + 12 <= png.size();) {
-        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
-        if (png.mid(at + 4, 4) != "pHYs")
-            out += png.mid(at, 12 + length);
-        at += 12 + length;
-    }
-    return out;
 }
 
 QByteArray physChunk(uint32_t x, uint32_t y, uint8_t unit, bool goodCrc = true)
