@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs one command inside a desktop of its own: a private X server (Xvfb), a window manager
+# (openbox) and a private D-Bus session bus, all started here and stopped when the command ends,
+# so desktop tests need nothing from the machine they run on.
+#   desktop-session.sh <command> [arguments...]
+set -uo pipefail
+
+[ $# -ge 1 ] || { echo "usage: desktop-session.sh <command> [arguments...]" >&2; exit 2; }
+for tool in Xvfb openbox dbus-run-session; do
+    command -v "$tool" >/dev/null || { echo "desktop-session: $tool is missing" >&2; exit 1; }
+done
+
+# A display number nobody holds: Xvfb writes the one it took to the descriptor we give it.
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/scrivlet-desktop.XXXXXX")
+chmod 0700 "$runtime"
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp -noreset \
+    >"$runtime/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 1 100); do
+    read -r -t 0.1 -u "$display_fd" display && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+done
+if [ -z "$display" ]; then
+    echo "desktop-session: Xvfb did not start" >&2
+    cat "$runtime/xvfb.log" >&2
+    kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$runtime"
+    exit 1
+fi
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR="$runtime"
+
+cleanup() {
+    [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+    kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+# The window manager owns the root window's substructure once it answers; wait for that.
+openbox --sm-disable >"$runtime/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 1 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+
+dbus-run-session -- "$@"
