@@ -91,19 +91,28 @@ std::optional<Value> Converter::toValue(plist_t node, int depth)
     }
 }
 
+PropertyListReader::Result failure(PropertyListReader::Failure failure, const QString& error)
+{
+    PropertyListReader::Result result;
+    result.error = error;
+    result.failure = failure;
+    return result;
+}
+
 } // namespace
 
-PropertyListReader::Result PropertyListReader::readDictionary(
-    const QByteArray& bytes, const PropertyListGuard::Limits& limits, Format format)
+PropertyListReader::Result
+PropertyListReader::readDictionary(const QByteArray& bytes, const PropertyListGuard::Limits& limits,
+                                   Format format)
 {
     const bool binary = bytes.startsWith("bplist");
     // libplist's XML reader is not made for damaged input, so a reader that expects a binary
     // list never hands it anything else.
     if (format == Format::BinaryOnly && !bytes.startsWith("bplist00"))
-        return {std::nullopt, QStringLiteral("it is not a binary property list"),
-                Failure::NotAPropertyList, {}};
+        return failure(Failure::NotAPropertyList,
+                       QStringLiteral("it is not a binary property list"));
     if (QString refusal = PropertyListGuard::check(bytes, limits); !refusal.isEmpty())
-        return {std::nullopt, refusal, Failure::Refused, {}};
+        return failure(Failure::Refused, refusal);
     plist_t raw = nullptr;
     if (binary)
         plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &raw);
@@ -111,18 +120,15 @@ PropertyListReader::Result PropertyListReader::readDictionary(
         plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &raw);
     const PlistPtr root(raw);
     if (!root)
-        return {std::nullopt, QStringLiteral("it is not a property list"), Failure::NotAPropertyList,
-                {}};
+        return failure(Failure::NotAPropertyList, QStringLiteral("it is not a property list"));
     if (plist_get_node_type(root.get()) != PLIST_DICT)
-        return {std::nullopt, QStringLiteral("its root is not a dictionary"),
-                Failure::NotADictionary, {}};
+        return failure(Failure::NotADictionary, QStringLiteral("its root is not a dictionary"));
     Converter converter{limits.maxDepth};
     Result result;
     Value::Map map = converter.toMap(root.get(), 1, &result.leftOut);
     if (converter.tooDeep)
-        return {std::nullopt,
-                QStringLiteral("it nests deeper than %1 levels").arg(limits.maxDepth),
-                Failure::TooDeep, {}};
+        return failure(Failure::TooDeep,
+                       QStringLiteral("it nests deeper than %1 levels").arg(limits.maxDepth));
     result.map = std::move(map);
     return result;
 }

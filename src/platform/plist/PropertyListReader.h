@@ -27,8 +27,10 @@ public:
     enum class Failure { None, NotAPropertyList, Refused, NotADictionary, TooDeep };
 
     struct Result {
-        std::optional<Value::Map> map; // set on success
-        QString error;                 // why not, otherwise, as a clause after "Could not read ...: "
+        // Set on success.
+        std::optional<Value::Map> map;
+        // Why not, otherwise, as a clause that follows "Could not read ...: ".
+        QString error;
         Failure failure = Failure::None;
         // Root keys whose values have no Value counterpart.
         QStringList leftOut;

@@ -346,6 +346,9 @@ TEST_F(DocumentFileTest, DamagedAndForeignFilesFailCleanly)
          withEntry("export", plist_new_data(outer.data("graphics").constData(),
                                             uint64_t(outer.data("graphics").size())))},
         {"an input type that is text", withEntry("inputType", plist_new_string("2"))},
+        // Kinds that have no Value of their own must not read as missing entries.
+        {"a picture that is a date", withEntry("image", plist_new_date(0, 0))},
+        {"an input type that is a reference", withEntry("inputType", plist_new_uid(2))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
