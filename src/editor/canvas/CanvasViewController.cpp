@@ -2,8 +2,8 @@
 #include "editor/canvas/CanvasViewController.h"
 
 #include "editor/EditorConstants.h"
+#include "editor/Tool.h"
 #include "editor/canvas/CanvasView.h"
-#include "editor/canvas/CropCommit.h"
 #include "editor/canvas/InPlaceTextEditor.h"
 #include "editor/content/ScrollView.h"
 #include "editor/interaction/CanvasInteraction.h"
@@ -12,6 +12,7 @@
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/content/Video.h"
+#include "model/document/CropCommit.h"
 #include "model/document/Document.h"
 #include "model/marks/Text.h"
 #include "platform/core/Log.h"
@@ -137,10 +138,6 @@ void CanvasViewController::bind(Document& document)
 {
     if (!m_canvasView || !m_container || !m_scrollView)
         return; // the window took the views along already
-    // Marks measure text and size their highlights through the window's canvas, so they get the
-    // window before anything else looks at them.
-    for (const auto& mark : document.graphics())
-        mark->setWindow(m_windowController.data());
     m_canvasView->setGraphics(&document.graphics());
     Image* image = document.image();
     setContainerSize(image ? image->image().pointSize() : Size());
@@ -249,10 +246,6 @@ bool CanvasViewController::handleKey(QKeyEvent* event)
 void CanvasViewController::graphicsInserted(const GraphicList& inserted)
 {
     for (const auto& mark : inserted) {
-        // A mark that comes from elsewhere (a paste) would otherwise have no canvas to measure
-        // against, and a highlight without one has no bounds to repaint or hit.
-        if (!mark->window() && m_windowController)
-            mark->setWindow(m_windowController.data());
         if (m_canvasView)
             m_canvasView->graphicDidChange(*mark, mark->drawingBounds());
     }
@@ -317,7 +310,7 @@ void CanvasViewController::createCenteredEmojiText(const Notification& notificat
         const TemporaryDefault size(keys::fontSize, emojiFontSize);
         const Rect b = bounds();
         auto text = std::static_pointer_cast<Text>(
-            Text::descriptor().create(b.center(), m_windowController.data()));
+            Text::descriptor().create(b.center()));
         m_document->insertGraphics({text}, {text->proposedIndexInGraphics(m_document->graphics())});
         startEditingText(*text);
         // The field starts with its placeholder selected: the emoji replaces it.

@@ -4,7 +4,6 @@
 #include "editor/interaction/CanvasHost.h"
 #include "editor/interaction/CropTarget.h"
 #include "editor/interaction/InteractionConstants.h"
-#include "editor/interaction/ToolClasses.h"
 #include "editor/window/WindowController.h"
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
@@ -161,7 +160,7 @@ void CanvasInteraction::pressEmptyCanvas(Point p, bool overrideBlock)
     m_resizeHandle = cls->creationSizingHandle;
     beginGestureGroup();
     Document& document = *m_host.document();
-    m_creatingGraphic = cls->create(p, m_host.windowController());
+    m_creatingGraphic = cls->create(p);
     document.insertGraphics({m_creatingGraphic},
                             {m_creatingGraphic->proposedIndexInGraphics(document.graphics())});
 }

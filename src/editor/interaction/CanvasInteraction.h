@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "editor/EditorConstants.h"
+#include "editor/Tool.h"
 #include "editor/interaction/CanvasCommands.h"
 #include "editor/interaction/CanvasSelection.h"
 #include "editor/interaction/PanType.h"

@@ -6,6 +6,7 @@
 #include "model/content/ImageArchive.h"
 #include "model/content/ImageOperations.h"
 #include "model/content/Video.h"
+#include "model/document/DocumentCanvas.h"
 #include "model/export/Export.h"
 #include "model/export/ExportRenderer.h"
 #include "model/export/GifExportRun.h"
@@ -74,7 +75,8 @@ std::optional<QByteArray> dataItem(plist_t dict, const char* key, bool* wrongKin
 
 } // namespace
 
-Document::Document(WorkerPool* pool) : DocumentBase(typeName), m_pool(pool)
+Document::Document(WorkerPool* pool)
+    : DocumentBase(typeName), m_pool(pool), m_canvas(std::make_shared<DocumentCanvas>(*this))
 {
     m_checkpointToken = NotificationCenter::defaultCenter().observe(
         UndoManager::checkpointNotification, &undoManager(),
@@ -226,8 +228,10 @@ void Document::insertGraphics(const GraphicList& marks, const IndexSet& indexes)
         ChangeScope scope(*this, keys::graphics, ChangeKind::Insertion,
                           std::vector<size_t>(indexes.begin(), indexes.end()));
         size_t k = 0;
-        for (size_t i : indexes)
+        for (size_t i : indexes) {
+            marks[k]->setCanvas(m_canvas);
             m_graphics.insert(m_graphics.begin() + std::ptrdiff_t(i), marks[k++]);
+        }
     }
     undoManager().registerUndo(this, [this, indexes] { removeGraphicsAtIndexes(indexes); });
     if (undoManager().isUndoRegistrationEnabled()) {

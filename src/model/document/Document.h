@@ -27,6 +27,7 @@
 
 namespace scrivlet {
 
+class DocumentCanvas;
 class Export;
 class GifExportRun;
 class Graphic;
@@ -248,6 +249,8 @@ private:
     std::unordered_map<const Graphic*, MarkObservation> m_observedGraphics;
     std::vector<Observation> m_imageObservations;
     NotificationCenter::Token m_checkpointToken;
+    // What the marks measure the canvas by; they hold it weakly. Last, so it goes first.
+    std::shared_ptr<DocumentCanvas> m_canvas;
 };
 
 } // namespace scrivlet

@@ -84,7 +84,7 @@ protected:
 
     // A new stroke holds the mouse-down point and the point one to its right, so a click without
     // a drag already draws a dot; the points are set in those two steps.
-    void initAtPoint(Point p, EditorWindow* window) override;
+    void initAtPoint(Point p) override;
     void geometryDidChange() override;
 
 private:

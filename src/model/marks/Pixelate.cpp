@@ -20,7 +20,7 @@ const GraphicClass& Pixelate::descriptor()
         .creationCursor = Qt::CrossCursor,
         .keyPathsForValuesAffectingDrawingContents = {},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles},
-        .create = [](Point p, EditorWindow* w) { return Graphic::create<Pixelate>(p, w); },
+        .create = [](Point p) { return Graphic::create<Pixelate>(p); },
     };
     return cls;
 }

@@ -106,7 +106,7 @@ const GraphicClass& Text::descriptor()
                                                       keys::hasOutline},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles, keys::isBold, keys::isItalic,
                                                     keys::fontSize, keys::fontName},
-        .create = [](Point p, EditorWindow* w) { return Graphic::create<Text>(p, w); },
+        .create = [](Point p) { return Graphic::create<Text>(p); },
     };
     return cls;
 }
@@ -133,9 +133,9 @@ Text::Text() : Graphic(descriptor())
 
 Text::~Text() = default;
 
-void Text::initAtPoint(Point p, EditorWindow* window)
+void Text::initAtPoint(Point p)
 {
-    Graphic::initAtPoint(p, window);
+    Graphic::initAtPoint(p);
     const UserDefaults& defaults = UserDefaults::standard();
     // A settings file written by hand may hold anything; a size that is no number falls back to
     // the size new texts have out of the box.

@@ -147,7 +147,7 @@ public:
 
 protected:
     Text();
-    void initAtPoint(Point p, EditorWindow* window) override;
+    void initAtPoint(Point p) override;
 
 private:
     friend class Graphic;

@@ -19,7 +19,7 @@ namespace {
 
 template <typename T> std::shared_ptr<T> make(Point from, Point to, double size)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create(from, nullptr));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create(from));
     HandleArray h = mark->handles();
     h[1] = to;
     mark->setHandles(h);
@@ -257,7 +257,7 @@ TEST(ArrowNormalInversion, SettingPutsTheTipWhereTheDragEnds)
         InvertedArrowsSetting setting(c.inverted);
         // As the canvas makes it: created at the mouse-down point, then handle 1 dragged.
         auto arrow = std::static_pointer_cast<ArrowNormal>(
-            ArrowNormal::descriptor().create({10, 10}, nullptr));
+            ArrowNormal::descriptor().create({10, 10}));
         const int handle = arrow->creationSizingHandle();
         EXPECT_EQ(arrow->resizeByMovingHandle(handle, {90, 0}, {100, 10}), handle);
         EXPECT_EQ(arrow->isInverted(), c.inverted);
@@ -436,7 +436,7 @@ TEST(ArrowClass, ValuesOfBothKinds)
         EXPECT_FALSE(mark.cursorForHandle(-2));
 
         // A new mark starts with both ends at the point.
-        const auto made = cls.create({4, 5}, nullptr);
+        const auto made = cls.create({4, 5});
         EXPECT_EQ(made->graphicClass().name, names[i]);
         EXPECT_EQ(made->handles()[0], Point(4, 5));
         EXPECT_EQ(made->handles()[1], Point(4, 5));
