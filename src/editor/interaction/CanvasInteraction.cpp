@@ -186,7 +186,7 @@ void CanvasInteraction::toolDidChange(Tool oldTool, Tool newTool)
 
 // ---- Drag
 
-void CanvasInteraction::mouseDragged(Point q)
+void CanvasInteraction::mouseDragged(Point q, Qt::KeyboardModifiers modifiers)
 {
     if (!m_isMouseDown)
         return;
@@ -195,12 +195,14 @@ void CanvasInteraction::mouseDragged(Point q)
     switch (m_panType) {
     case PanType::CreateMark:
         if (m_creatingGraphic)
-            m_resizeHandle = m_creatingGraphic->resizeByMovingHandle(m_resizeHandle, delta, q);
+            m_resizeHandle =
+                m_creatingGraphic->resizeByMovingHandle(m_resizeHandle, delta, q, modifiers);
         break;
     case PanType::ResizeMark: {
         const auto selected = m_selection.graphics();
         if (!selected.empty())
-            m_resizeHandle = selected.front()->resizeByMovingHandle(m_resizeHandle, delta, q);
+            m_resizeHandle =
+                selected.front()->resizeByMovingHandle(m_resizeHandle, delta, q, modifiers);
         break;
     }
     case PanType::MoveMarks:

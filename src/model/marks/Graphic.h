@@ -65,9 +65,12 @@ public:
 
     // Scales every used handle about the canvas origin (the picture was resized).
     virtual void scaleTo(double factor);
-    // Drags a handle by `delta` with the mouse now at `location`; answers the handle the mouse
-    // drags afterwards (a mark that turns over hands the dragged corner to another handle).
-    virtual int resizeByMovingHandle(int handle, Point delta, Point location) = 0;
+    // Drags a handle by `delta` with the mouse now at `location` and `modifiers` held, as the
+    // drag event reports them (Shift snaps an arrow); answers the handle the mouse drags
+    // afterwards (a mark that turns over hands the dragged corner to another handle). Every
+    // override takes the same default.
+    virtual int resizeByMovingHandle(int handle, Point delta, Point location,
+                                     Qt::KeyboardModifiers modifiers = {}) = 0;
     // Moves the whole mark by `delta`.
     virtual void translateWithDelta(Point delta, Point location) = 0;
 

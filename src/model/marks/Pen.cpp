@@ -231,7 +231,7 @@ void Pen::scaleTo(double factor)
     setPoints(std::move(scaled));
 }
 
-int Pen::resizeByMovingHandle(int handle, Point, Point location)
+int Pen::resizeByMovingHandle(int handle, Point, Point location, Qt::KeyboardModifiers)
 {
     appendPoint(location);
     return handle;

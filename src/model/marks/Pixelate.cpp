@@ -35,7 +35,7 @@ std::optional<QCursor> Pixelate::cursorForHandle(int handle) const
     return RectangleHandles::cursorForHandle(handle);
 }
 
-int Pixelate::resizeByMovingHandle(int handle, Point delta, Point)
+int Pixelate::resizeByMovingHandle(int handle, Point delta, Point, Qt::KeyboardModifiers)
 {
     HandleArray h = handles();
     const int dragged = RectangleHandles::resize(h, handle, delta);

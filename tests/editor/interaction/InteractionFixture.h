@@ -202,7 +202,7 @@ public:
     void drag(Point p)
     {
         host.mouse = p;
-        canvas.mouseDragged(p);
+        canvas.mouseDragged(p, host.modifiers);
         endEvent();
     }
     void release(Point p)
