@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/analytics/DocumentSummary.h"
+#include "analytics/DocumentSummary.h"
 #include "model/document/DocumentTypes.h"
 #include "platform/async/Signal.h"
 #include "platform/core/Error.h"
@@ -176,9 +176,9 @@ public:
     // The saved form for the document's own type; for any other type the export data of a
     // picture document (a recording fails with code 43: its data comes from dataSignalOfType).
     std::optional<QByteArray> dataOfType(const QString& type, Error* error) override;
-    // Reads the saved form. Unlike the forgiving original reader, everything is checked first and
-    // nothing is applied unless all of it reads: a file that is not a saved document, or holds a
-    // damaged or absurd value, fails with "The document could not be opened." and the reason.
+    // Reads the saved form. Everything is checked first and nothing is applied unless all of it
+    // reads: a file that is not a saved document, or holds a damaged or absurd value, fails with
+    // "The document could not be opened." and the reason.
     bool readFromData(const QByteArray& data, const QString& type, Error* error) override;
     // An image document without a picture or a recording without its movie closes on the next
     // turn instead of opening a window; otherwise the editor window is made.
