@@ -391,6 +391,7 @@ void summarize(const scrivlet::bench::SummaryReporter& reporter)
                 ourQuality.atSamples - ffmpegQuality.atSamples);
 }
 
-[[maybe_unused]] const bool registered = scrivlet::bench::setProgram({.prepare = prepare, .summarize = summarize});
+[[maybe_unused]] const bool registered =
+    scrivlet::bench::setProgram({.prepare = prepare, .summarize = summarize});
 
 } // namespace

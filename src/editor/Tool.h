@@ -54,4 +54,3 @@ const GraphicClass* graphicClassForTool(Tool tool);
 std::optional<Qt::CursorShape> creationCursorForTool(Tool tool);
 
 } // namespace scrivlet
-

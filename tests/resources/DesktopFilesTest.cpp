@@ -64,8 +64,8 @@ TEST(DesktopFiles, TheDocumentTypeIsKnownByNameAndByContent)
     const QByteArray output = run(update, {"-V", dir.filePath("mime")}, &code);
     ASSERT_EQ(code, 0) << output.toStdString();
     EXPECT_FALSE(output.contains("rror")) << output.toStdString();
-    EXPECT_TRUE(contents(dir.filePath("mime/globs2")).contains(
-        "application/x-se.kestov.vorn:*.scrivlet"));
+    EXPECT_TRUE(
+        contents(dir.filePath("mime/globs2")).contains("application/x-se.kestov.vorn:*.scrivlet"));
     const QByteArray magic = contents(dir.filePath("mime/magic"));
     EXPECT_TRUE(magic.contains("[30:application/x-se.kestov.vorn]"));
     EXPECT_TRUE(magic.contains("bplist00"));

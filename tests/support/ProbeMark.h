@@ -42,8 +42,7 @@ public:
 
     std::optional<QCursor> cursorForHandle(int) const override { return std::nullopt; }
     int zIndex() const override { return m_z; }
-    int resizeByMovingHandle(int handle, Point delta, Point,
-                             Qt::KeyboardModifiers = {}) override
+    int resizeByMovingHandle(int handle, Point delta, Point, Qt::KeyboardModifiers = {}) override
     {
         HandleArray h = handles();
         h[size_t(handle)] += delta;

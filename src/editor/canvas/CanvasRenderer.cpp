@@ -129,8 +129,8 @@ public:
     {
         const bool creating = &graphic == m_scene.creatingGraphic;
         const bool editing = &graphic == m_scene.editingText;
-        if (pass == DrawingPass::Marks && m_grid && m_renderer.m_caching && !creating &&
-            !editing && copyRaster(gc, index, target))
+        if (pass == DrawingPass::Marks && m_grid && m_renderer.m_caching && !creating && !editing &&
+            copyRaster(gc, index, target))
             return;
         gc.save();
         graphic.drawContentsInView(gc, target, creating, editing);

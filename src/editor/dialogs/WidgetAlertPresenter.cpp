@@ -29,8 +29,8 @@ void WidgetAlertPresenter::present(QObject* window, const Alert& alert, Answer a
     box->setInformativeText(alert.informativeText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    const QStringList titles = alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")}
-                                                       : alert.buttons;
+    const QStringList titles =
+        alert.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : alert.buttons;
     std::vector<QAbstractButton*> buttons;
     for (qsizetype i = 0; i < titles.size(); ++i) {
         const auto role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;

@@ -146,8 +146,8 @@ bool Document::readVideoFromURL(const QString& path, InputType type)
             Log::warning(logs::category,
                          QStringLiteral("Error creating thumbnail %1").arg(frame.error()));
         } else {
-            setImage(std::make_unique<Image>(Picture(frame.value(), m_video->displaySize()),
-                                             m_pool));
+            setImage(
+                std::make_unique<Image>(Picture(frame.value(), m_video->displaySize()), m_pool));
             complete = true;
         }
     }
@@ -259,8 +259,8 @@ std::optional<QByteArray> Document::dataOfType(const QString& type, Error* error
     const auto failWith = [&](const QString& reason) -> std::optional<QByteArray> {
         Log::warning(logs::category, QStringLiteral("Could not save the document: %1").arg(reason));
         if (error)
-            *error = Error{errorDomain, 1, QStringLiteral("The document could not be saved."),
-                           reason};
+            *error =
+                Error{errorDomain, 1, QStringLiteral("The document could not be saved."), reason};
         return std::nullopt;
     };
     if (type != typeName)
@@ -316,7 +316,7 @@ void Document::makeWindowControllers()
         addWindowController(make(*this));
 }
 
-void Document::setWindowFactory(WindowFactory factory)
+void Document::installWindowFactory(WindowFactory factory)
 {
     windowFactory() = std::move(factory);
 }
@@ -343,7 +343,8 @@ void Document::canClose(std::function<void(bool shouldClose)> answer)
         first->bringToFront();
         window = first->windowObject();
     }
-    const Alert alert{QStringLiteral("Discard image?"), QStringLiteral("Your changes will be lost."),
+    const Alert alert{QStringLiteral("Discard image?"),
+                      QStringLiteral("Your changes will be lost."),
                       AlertStyle::Informational,
                       {QStringLiteral("Discard"), QStringLiteral("Cancel")}};
     presenter->present(window, alert, [answer](int button) { answer(button != 1); });

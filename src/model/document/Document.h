@@ -180,7 +180,7 @@ public:
 
     // Makes the editor window for a document; installed by the editor at start-up.
     using WindowFactory = std::function<std::shared_ptr<DocumentWindow>(Document&)>;
-    static void setWindowFactory(WindowFactory factory);
+    static void installWindowFactory(WindowFactory factory);
 
     // ---- New capture files (see CaptureFileName)
     static std::optional<QString> fileURLForNewCaptureWithExtension(const QString& extension,

@@ -17,8 +17,8 @@ bool DrawingOrder::Hooks::isWanted(const Graphic&) const
     return true;
 }
 
-void DrawingOrder::Hooks::drawMark(GraphicsContext& gc, const Graphic& graphic, size_t,
-                                   DrawingPass, const DrawingTarget& target)
+void DrawingOrder::Hooks::drawMark(GraphicsContext& gc, const Graphic& graphic, size_t, DrawingPass,
+                                   const DrawingTarget& target)
 {
     gc.save();
     graphic.drawContentsInView(gc, target, false, false);

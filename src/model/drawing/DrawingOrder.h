@@ -70,8 +70,7 @@ public:
                               const DrawingTarget& target, Hooks& hooks);
     // All three passes with the default hooks, in a saved state: the marks as an export draws
     // them, with no handle or selection showing.
-    static void draw(GraphicsContext& gc, const GraphicList& graphics,
-                     const DrawingTarget& target);
+    static void draw(GraphicsContext& gc, const GraphicList& graphics, const DrawingTarget& target);
 };
 
 } // namespace scrivlet

@@ -50,7 +50,8 @@ QString Export::fileTypeKeyForDocumentType(DocumentType type)
 QString Export::defaultFileTypeForDocumentType(DocumentType type)
 {
     const QString key = fileTypeKeyForDocumentType(type);
-    return key.isEmpty() ? QString() : UserDefaults::standard().stringValue(key).value_or(QString());
+    return key.isEmpty() ? QString()
+                         : UserDefaults::standard().stringValue(key).value_or(QString());
 }
 
 void Export::setDefaultFileType(const QString& fileType, DocumentType type)
@@ -95,8 +96,8 @@ QString Export::mimeTypeForType(const QString& fileType)
 Export::Export(ExportSource* document, QString filenameWithoutExtension)
     : m_document(document), m_filenameWithoutExtension(std::move(filenameWithoutExtension))
 {
-    m_fileType = defaultFileTypeForDocumentType(document ? document->documentType()
-                                                         : DocumentType::Image);
+    m_fileType =
+        defaultFileTypeForDocumentType(document ? document->documentType() : DocumentType::Image);
 }
 
 Export::~Export()
@@ -329,7 +330,8 @@ std::unique_ptr<Export> Export::decode(const KeyedDecoder& decoder, QString* err
     std::unique_ptr<Export> e(new Export());
     e->m_filenameWithoutExtension =
         decoder.decodeString(keys::exportFilename, kMaxStoredLength).value_or(QString());
-    e->m_fileType = decoder.decodeString(keys::exportFileType, kMaxStoredLength).value_or(QString());
+    e->m_fileType =
+        decoder.decodeString(keys::exportFileType, kMaxStoredLength).value_or(QString());
     if (decoder.failed()) {
         if (error)
             *error = decoder.error();

@@ -7,9 +7,8 @@ namespace scrivlet {
 
 const GraphicClass& ArrowLine::descriptor()
 {
-    static const GraphicClass cls =
-        makeDescriptor(QStringLiteral("ArrowLine"),
-                       [](Point p) { return Graphic::create<ArrowLine>(p); });
+    static const GraphicClass cls = makeDescriptor(
+        QStringLiteral("ArrowLine"), [](Point p) { return Graphic::create<ArrowLine>(p); });
     return cls;
 }
 

@@ -41,9 +41,8 @@ const Dimensions& dimensionsForSize(double size)
 
 const GraphicClass& ArrowNormal::descriptor()
 {
-    static const GraphicClass cls =
-        makeDescriptor(QStringLiteral("ArrowNormal"),
-                       [](Point p) { return Graphic::create<ArrowNormal>(p); });
+    static const GraphicClass cls = makeDescriptor(
+        QStringLiteral("ArrowNormal"), [](Point p) { return Graphic::create<ArrowNormal>(p); });
     return cls;
 }
 

@@ -27,9 +27,9 @@ class Graphic;
 using GraphicList = std::vector<std::shared_ptr<Graphic>>;
 
 // The base of every mark on a picture: colour, size index, shadow flag, up to eight handles and a
-// weak link to the canvas it lies on (given by the document that holds it). Through it the document, the canvas and the
-// editor's controls handle any mark without knowing its kind: z-order, hit-testing, moving,
-// resizing, scaling, drawing and the keys that redraw and undo follow.
+// weak link to the canvas it lies on (given by the document that holds it). Through it the
+// document, the canvas and the editor's controls handle any mark without knowing its kind: z-order,
+// hit-testing, moving, resizing, scaling, drawing and the keys that redraw and undo follow.
 //
 // Marks live in canvas coordinates: points, origin at the bottom-left of the picture, y up.
 // Every setter announces its key (Observable); "drawingContents" and "drawingBounds" are derived

@@ -5,10 +5,8 @@ namespace scrivlet {
 
 const GraphicClass& OverlayCircle::descriptor()
 {
-    static const GraphicClass cls =
-        makeDescriptor(QStringLiteral("OverlayCircle"), [](Point p) {
-            return Graphic::create<OverlayCircle>(p);
-        });
+    static const GraphicClass cls = makeDescriptor(
+        QStringLiteral("OverlayCircle"), [](Point p) { return Graphic::create<OverlayCircle>(p); });
     return cls;
 }
 

@@ -5,10 +5,9 @@ namespace scrivlet {
 
 const GraphicClass& OverlayRectangle::descriptor()
 {
-    static const GraphicClass cls =
-        makeDescriptor(QStringLiteral("OverlayRectangle"), [](Point p) {
-            return Graphic::create<OverlayRectangle>(p);
-        });
+    static const GraphicClass cls = makeDescriptor(QStringLiteral("OverlayRectangle"), [](Point p) {
+        return Graphic::create<OverlayRectangle>(p);
+    });
     return cls;
 }
 

@@ -5,9 +5,8 @@ namespace scrivlet {
 
 const GraphicClass& ShapeCircle::descriptor()
 {
-    static const GraphicClass cls =
-        makeDescriptor(QStringLiteral("ShapeCircle"),
-                       [](Point p) { return Graphic::create<ShapeCircle>(p); });
+    static const GraphicClass cls = makeDescriptor(
+        QStringLiteral("ShapeCircle"), [](Point p) { return Graphic::create<ShapeCircle>(p); });
     return cls;
 }
 

@@ -5,10 +5,9 @@ namespace scrivlet {
 
 const GraphicClass& ShapeRectangle::descriptor()
 {
-    static const GraphicClass cls =
-        makeDescriptor(QStringLiteral("ShapeRectangle"), [](Point p) {
-            return Graphic::create<ShapeRectangle>(p);
-        });
+    static const GraphicClass cls = makeDescriptor(QStringLiteral("ShapeRectangle"), [](Point p) {
+        return Graphic::create<ShapeRectangle>(p);
+    });
     return cls;
 }
 

@@ -331,7 +331,6 @@ bool Text::isBlank() const
     return std::all_of(m_contents.begin(), m_contents.end(), [](QChar c) { return c.isSpace(); });
 }
 
-
 double Text::unwrappedUntilEdited() const
 {
     // A text gets its wrapping width at its first edit; until then it does not wrap, rather
@@ -410,6 +409,5 @@ Rect Text::startEditing(double canvasWidth)
     setSizeToMatchContents();
     return frame;
 }
-
 
 } // namespace scrivlet

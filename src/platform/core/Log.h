@@ -39,10 +39,22 @@ public:
     };
 
     static void write(LogLevel level, const QString& category, const QString& text);
-    static void debug(const QString& category, const QString& text) { write(LogLevel::Debug, category, text); }
-    static void info(const QString& category, const QString& text) { write(LogLevel::Info, category, text); }
-    static void warning(const QString& category, const QString& text) { write(LogLevel::Warning, category, text); }
-    static void error(const QString& category, const QString& text) { write(LogLevel::Error, category, text); }
+    static void debug(const QString& category, const QString& text)
+    {
+        write(LogLevel::Debug, category, text);
+    }
+    static void info(const QString& category, const QString& text)
+    {
+        write(LogLevel::Info, category, text);
+    }
+    static void warning(const QString& category, const QString& text)
+    {
+        write(LogLevel::Warning, category, text);
+    }
+    static void error(const QString& category, const QString& text)
+    {
+        write(LogLevel::Error, category, text);
+    }
 
     [[nodiscard]] static Subscription listen(Listener listener);
 

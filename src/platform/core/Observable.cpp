@@ -80,11 +80,20 @@ Observation Observable::observe(const QString& key, Observer observer, ObserveOp
     return token;
 }
 
-Value Observable::value(const QString&) const { return {}; }
+Value Observable::value(const QString&) const
+{
+    return {};
+}
 
-bool Observable::setValue(const QString&, const Value&) { return false; }
+bool Observable::setValue(const QString&, const Value&)
+{
+    return false;
+}
 
-QStringList Observable::keysAffecting(const QString&) const { return {}; }
+QStringList Observable::keysAffecting(const QString&) const
+{
+    return {};
+}
 
 bool Observable::hasObservers(const QString& key) const
 {
@@ -121,7 +130,8 @@ void Observable::willChange(const QString& key, ChangeKind kind, std::vector<siz
             continue;
         }
         const bool own = k == key;
-        Pending p{k, 1, own ? kind : ChangeKind::Setting, own ? indexes : std::vector<size_t>{}, {}};
+        Pending p{
+            k, 1, own ? kind : ChangeKind::Setting, own ? indexes : std::vector<size_t>{}, {}};
         if (hasObservers(k) && p.kind != ChangeKind::Insertion)
             p.oldValue = valueForChange(k, p.kind, p.indexes);
         m_pending.push_back(p);

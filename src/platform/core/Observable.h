@@ -88,7 +88,8 @@ public:
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;
 
-    [[nodiscard]] Observation observe(const QString& key, Observer observer, ObserveOptions options = {});
+    [[nodiscard]] Observation observe(const QString& key, Observer observer,
+                                      ObserveOptions options = {});
 
     // Key-value access by name. The base answers nil and refuses every key.
     virtual Value value(const QString& key) const;
@@ -125,7 +126,8 @@ public:
 private:
     struct Pending;
     struct Frame;
-    Value valueForChange(const QString& key, ChangeKind kind, const std::vector<size_t>& indexes) const;
+    Value valueForChange(const QString& key, ChangeKind kind,
+                         const std::vector<size_t>& indexes) const;
     void deliver(const QString& key, const Change& change, bool prior);
 
     std::shared_ptr<Observation::Registry> m_registry;

@@ -77,7 +77,11 @@ QString Value::debugString() const
         return QStringLiteral("<%1 bytes>").arg(std::get<QByteArray>(m_v).size());
     case Kind::Color: {
         const auto& c = std::get<scrivlet::Color>(m_v);
-        return QStringLiteral("color(%1 %2 %3 %4)").arg(c.red).arg(c.green).arg(c.blue).arg(c.alpha);
+        return QStringLiteral("color(%1 %2 %3 %4)")
+            .arg(c.red)
+            .arg(c.green)
+            .arg(c.blue)
+            .arg(c.alpha);
     }
     case Kind::Point: {
         const auto& p = std::get<scrivlet::Point>(m_v);
@@ -89,7 +93,11 @@ QString Value::debugString() const
     }
     case Kind::Rect: {
         const auto& r = std::get<scrivlet::Rect>(m_v);
-        return QStringLiteral("{%1, %2, %3, %4}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        return QStringLiteral("{%1, %2, %3, %4}")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height());
     }
     case Kind::List: {
         QStringList parts;

@@ -49,10 +49,7 @@ public:
     Value(std::nullptr_t) {}
     Value(bool b) : m_v(b) {}
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    Value(T i) : m_v(qint64(i))
-    {
-    }
+    requires(!std::same_as<T, bool>) Value(T i) : m_v(qint64(i)) {}
     // A pointer would silently turn into a boolean.
     template <typename T> Value(T*) = delete;
     Value(double d) : m_v(d) {}

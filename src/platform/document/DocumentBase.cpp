@@ -32,14 +32,12 @@ DocumentBase::DocumentBase(QString fileType) : m_fileType(std::move(fileType))
             if (it != n.userInfo.end() && it->second.toBool() && m_undoManager.groupingLevel() == 0)
                 updateChangeCount(ChangeType::Done);
         }));
-    m_undoTokens.push_back(center.observe(UndoManager::didUndoChangeNotification, &m_undoManager,
-                                          [this](const Notification&) {
-                                              updateChangeCount(ChangeType::Undone);
-                                          }));
-    m_undoTokens.push_back(center.observe(UndoManager::didRedoChangeNotification, &m_undoManager,
-                                          [this](const Notification&) {
-                                              updateChangeCount(ChangeType::Redone);
-                                          }));
+    m_undoTokens.push_back(
+        center.observe(UndoManager::didUndoChangeNotification, &m_undoManager,
+                       [this](const Notification&) { updateChangeCount(ChangeType::Undone); }));
+    m_undoTokens.push_back(
+        center.observe(UndoManager::didRedoChangeNotification, &m_undoManager,
+                       [this](const Notification&) { updateChangeCount(ChangeType::Redone); }));
 }
 
 DocumentBase::~DocumentBase() = default;

@@ -28,9 +28,8 @@ DocumentController& DocumentController::sharedController()
 
 void DocumentController::addDocument(std::shared_ptr<DocumentBase> document)
 {
-    if (!document ||
-        std::any_of(m_documents.begin(), m_documents.end(),
-                    [&](const auto& d) { return d == document; }))
+    if (!document || std::any_of(m_documents.begin(), m_documents.end(),
+                                 [&](const auto& d) { return d == document; }))
         return;
     m_documents.push_back(std::move(document));
 }
@@ -74,16 +73,16 @@ void DocumentController::closeNext(std::vector<std::shared_ptr<DocumentBase>> le
         closeNext(std::move(left), std::move(done));
         return;
     }
-    document->canClose([this, document, left = std::move(left),
-                        done = std::move(done)](bool shouldClose) mutable {
-        if (!shouldClose) {
-            if (done)
-                done(false);
-            return;
-        }
-        document->close();
-        closeNext(std::move(left), std::move(done));
-    });
+    document->canClose(
+        [this, document, left = std::move(left), done = std::move(done)](bool shouldClose) mutable {
+            if (!shouldClose) {
+                if (done)
+                    done(false);
+                return;
+            }
+            document->close();
+            closeNext(std::move(left), std::move(done));
+        });
 }
 
 std::optional<QString> DocumentController::draftsFolder(Error* error)
@@ -107,9 +106,8 @@ QStringList DocumentController::draftFiles()
     if (!folder)
         return {};
     QStringList paths;
-    const QFileInfoList files =
-        QDir(*folder).entryInfoList({QStringLiteral("*.scrivlet")}, QDir::Files, QDir::Time |
-                                                                                   QDir::Reversed);
+    const QFileInfoList files = QDir(*folder).entryInfoList(
+        {QStringLiteral("*.scrivlet")}, QDir::Files, QDir::Time | QDir::Reversed);
     for (const QFileInfo& info : files)
         paths << info.absoluteFilePath();
     return paths;
@@ -121,8 +119,8 @@ DocumentController::reopenDrafts(const DocumentFactory& make, std::vector<Error>
     std::vector<std::shared_ptr<DocumentBase>> reopened;
     for (const QString& path : draftFiles()) {
         const auto setAside = [&](const QString& reason) {
-            Log::warning(kCategory, QStringLiteral("Could not reopen the draft %1: %2")
-                                        .arg(path, reason));
+            Log::warning(kCategory,
+                         QStringLiteral("Could not reopen the draft %1: %2").arg(path, reason));
             if (errors)
                 errors->push_back(Error{DocumentBase::errorDomain, 2, reason});
             QFile::rename(path, path + QStringLiteral(".unreadable"));

@@ -49,8 +49,7 @@ public:
                                                             std::vector<Error>* errors = nullptr);
 
 private:
-    void closeNext(std::vector<std::shared_ptr<DocumentBase>> left,
-                   std::function<void(bool)> done);
+    void closeNext(std::vector<std::shared_ptr<DocumentBase>> left, std::function<void(bool)> done);
 
     std::vector<std::shared_ptr<DocumentBase>> m_documents;
 };

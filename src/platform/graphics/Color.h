@@ -27,8 +27,7 @@ struct Color {
     double alpha = 1;
     ColorSpace space = ColorSpace::SRGB;
 
-    static Color rgb(double r, double g, double b, double a = 1,
-                     ColorSpace s = ColorSpace::SRGB)
+    static Color rgb(double r, double g, double b, double a = 1, ColorSpace s = ColorSpace::SRGB)
     {
         return {r, g, b, a, s};
     }
@@ -57,7 +56,10 @@ struct Color {
     // Light colours get dark outlines and shadows; the threshold is 0.6.
     bool isLight() const { return luma() >= 0.6; }
 
-    QColor toQt() const { return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha)); }
+    QColor toQt() const
+    {
+        return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha));
+    }
 
     bool operator==(const Color&) const = default;
 };

@@ -75,8 +75,8 @@ void packRow(const QRgb* in, int width, bool opaque, bool premultiplied, png_byt
 }
 
 // Kept apart with nothing but plain locals: the library leaves it by a long jump on errors.
-bool writeAll(png_structp png, png_infop info, const QImage& image, bool opaque,
-              bool premultiplied, int dpmX, int dpmY, int level, png_byte* row)
+bool writeAll(png_structp png, png_infop info, const QImage& image, bool opaque, bool premultiplied,
+              int dpmX, int dpmY, int level, png_byte* row)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -93,8 +93,8 @@ bool writeAll(png_structp png, png_infop info, const QImage& image, bool opaque,
     png_set_compression_strategy(png, Z_FILTERED);
     png_write_info(png, info);
     for (int y = 0; y < image.height(); ++y) {
-        packRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, opaque,
-                premultiplied, row);
+        packRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, opaque, premultiplied,
+                row);
         png_write_row(png, row);
     }
     png_write_end(png, info);

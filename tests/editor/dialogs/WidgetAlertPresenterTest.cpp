@@ -16,7 +16,8 @@ using namespace scrivlet;
 
 namespace {
 
-const Alert kDiscard{QStringLiteral("Discard image?"), QStringLiteral("Your changes will be lost."),
+const Alert kDiscard{QStringLiteral("Discard image?"),
+                     QStringLiteral("Your changes will be lost."),
                      AlertStyle::Informational,
                      {QStringLiteral("Discard"), QStringLiteral("Cancel")}};
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/content/Image.h"
 #include "model/content/ImageArchive.h"
+#include "model/content/Image.h"
 #include "platform/archive/ArchiveArray.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedEncodable.h"

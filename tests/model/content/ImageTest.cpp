@@ -4,9 +4,9 @@
 #include "model/ModelConstants.h"
 #include "model/content/ImageOperations.h"
 #include "platform/concurrency/WorkerPool.h"
-#include "support/ManualPool.h"
 #include "platform/core/NotificationCenter.h"
 #include "support/LogCapture.h"
+#include "support/ManualPool.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -6,8 +6,8 @@
 #include "platform/media/PixelDensityMetadata.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/settings/UserDefaults.h"
-#include "support/TestMovie.h"
 #include "support/SettingsGuard.h"
+#include "support/TestMovie.h"
 
 #include <QFile>
 #include <QTemporaryDir>

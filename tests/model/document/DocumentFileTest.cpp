@@ -14,11 +14,10 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "support/ManualPool.h"
-#include "support/SettingsGuard.h"
 #include "support/MarkSamples.h"
 #include "support/PngChunks.h"
-#include "support/TestMovie.h"
 #include "support/SettingsGuard.h"
+#include "support/TestMovie.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -132,7 +131,7 @@ protected:
     ~DocumentFileTest() override
     {
         AlertPresenter::setShared(nullptr);
-        Document::setWindowFactory({});
+        Document::installWindowFactory({});
         PrivateFolder::setTemporaryBaseForTesting({});
         auto& controller = DocumentController::sharedController();
         while (!controller.documents().empty())
@@ -522,7 +521,7 @@ TEST_F(DocumentFileTest, AMovieGivesARecordingDocumentWithItsFirstFrame)
 TEST_F(DocumentFileTest, ADocumentWithNothingToShowClosesOnTheNextTurn)
 {
     int made = 0;
-    Document::setWindowFactory([&](Document&) {
+    Document::installWindowFactory([&](Document&) {
         ++made;
         return std::make_shared<RecordingWindow>();
     });

@@ -108,9 +108,9 @@ TEST_F(DocumentUndoTest, IndexesThatDoNotFitChangeNothing)
     add({rectangle(0), rectangle(30)});
     const auto before = doc.graphics();
     group([&] {
-        doc.insertGraphics({rectangle(60)}, {3});            // beyond the end
+        doc.insertGraphics({rectangle(60)}, {3});                // beyond the end
         doc.insertGraphics({rectangle(60), rectangle(90)}, {0}); // counts differ
-        doc.removeGraphicsAtIndexes({2});                     // no such mark
+        doc.removeGraphicsAtIndexes({2});                        // no such mark
     });
     EXPECT_EQ(doc.graphics(), before);
     EXPECT_TRUE(undo().canUndo()); // only the earlier step
@@ -121,9 +121,8 @@ TEST_F(DocumentUndoTest, IndexesThatDoNotFitChangeNothing)
 TEST_F(DocumentUndoTest, ObserversOfGraphicsHearEveryInsertionAndRemovalWithIndexes)
 {
     std::vector<std::pair<ChangeKind, std::vector<size_t>>> heard;
-    const auto observation = doc.observe(keys::graphics, [&](const Change& c) {
-        heard.emplace_back(c.kind, c.indexes);
-    });
+    const auto observation = doc.observe(
+        keys::graphics, [&](const Change& c) { heard.emplace_back(c.kind, c.indexes); });
     const auto a = rectangle(0);
     const auto b = rectangle(30);
     add({a, b});

@@ -302,14 +302,14 @@ TEST(DocumentGifSave, ARecordingIsSavedAsItsGifAndReported)
 
 TEST_F(DocumentGifExportTest, TheSummaryCountsMarksByKindAndTimesTheRecording)
 {
-    addMarks(
-        doc,
-        {rectangleMark<OverlayRectangle>({1, 1, 5, 5}), rectangleMark<OverlayCircle>({1, 1, 5, 5}),
-         rectangleMark<OverlayCircle>({2, 2, 5, 5}), rectangleMark<ShapeRectangle>({1, 1, 5, 5}),
-         rectangleMark<ShapeCircle>({1, 1, 5, 5}), rectangleMark<Pixelate>({1, 1, 5, 5}),
-         redLine({1, 1}, {9, 9}),
-         std::static_pointer_cast<Graphic>(ArrowNormal::descriptor().create({1, 1})),
-         Pen::descriptor().create({1, 1}), Text::descriptor().create({1, 1})});
+    addMarks(doc,
+             {rectangleMark<OverlayRectangle>({1, 1, 5, 5}),
+              rectangleMark<OverlayCircle>({1, 1, 5, 5}),
+              rectangleMark<OverlayCircle>({2, 2, 5, 5}),
+              rectangleMark<ShapeRectangle>({1, 1, 5, 5}), rectangleMark<ShapeCircle>({1, 1, 5, 5}),
+              rectangleMark<Pixelate>({1, 1, 5, 5}), redLine({1, 1}, {9, 9}),
+              std::static_pointer_cast<Graphic>(ArrowNormal::descriptor().create({1, 1})),
+              Pen::descriptor().create({1, 1}), Text::descriptor().create({1, 1})});
     const DocumentSummary summary = doc.analyticsSummary();
     EXPECT_EQ(summary.inputType, 6);
     EXPECT_TRUE(summary.isVideo);

@@ -258,8 +258,8 @@ TEST(ArrowNormalInversion, SettingPutsTheTipWhereTheDragEnds)
         SCOPED_TRACE(c.inverted);
         InvertedArrowsSetting setting(c.inverted);
         // As the canvas makes it: created at the mouse-down point, then handle 1 dragged.
-        auto arrow = std::static_pointer_cast<ArrowNormal>(
-            ArrowNormal::descriptor().create({10, 10}));
+        auto arrow =
+            std::static_pointer_cast<ArrowNormal>(ArrowNormal::descriptor().create({10, 10}));
         const int handle = arrow->creationSizingHandle();
         EXPECT_EQ(arrow->resizeByMovingHandle(handle, {90, 0}, {100, 10}), handle);
         EXPECT_EQ(arrow->isInverted(), c.inverted);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/marks/MarkArchive.h"
 #include "model/ModelConstants.h"
 #include "model/marks/ArrowLine.h"
 #include "model/marks/ArrowNormal.h"
-#include "model/marks/MarkArchive.h"
 #include "model/marks/OverlayCircle.h"
 #include "model/marks/OverlayRectangle.h"
 #include "model/marks/Pen.h"
@@ -366,9 +366,9 @@ public:
 
 private:
     // Made before the constructor runs, so it saves the settings as they were.
-    test::SettingsGuard m_guard{keys::color,    keys::size,   keys::hasShadow,
+    test::SettingsGuard m_guard{keys::color,       keys::size,     keys::hasShadow,
                                 keys::invertArrow, keys::fontSize, keys::fontName,
-                                keys::isBold,   keys::isItalic, keys::hasOutline};
+                                keys::isBold,      keys::isItalic, keys::hasOutline};
 };
 
 TEST(MarkArchiveHostile, MissingKeysGiveSafeValuesNotTheUserSettings)

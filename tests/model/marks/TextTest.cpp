@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/marks/Text.h"
 #include "model/ModelConstants.h"
-#include "model/ModelConstants.h"
 #include "model/text/TextLayout.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/SettingsGuard.h"

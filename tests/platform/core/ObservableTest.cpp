@@ -225,5 +225,6 @@ TEST(Value, NumbersCompareNumerically)
     auto a = std::make_shared<int>(1);
     EXPECT_EQ(Value::object(a), Value::object(a));
     EXPECT_NE(Value::object(a), Value::object(std::make_shared<int>(1)));
-    EXPECT_EQ(*Value::custom(std::vector<int>{1, 2}).custom<std::vector<int>>(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(*Value::custom(std::vector<int>{1, 2}).custom<std::vector<int>>(),
+              (std::vector<int>{1, 2}));
 }

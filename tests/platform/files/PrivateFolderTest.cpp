@@ -60,7 +60,8 @@ TEST_F(PrivateFolderTest, RefusesWhatIsNotARealFolder)
         Error error;
         EXPECT_FALSE(PrivateFolder::ensure(dir.filePath(name), &error)) << name;
         EXPECT_EQ(error.domain, PrivateFolder::errorDomain);
-        EXPECT_TRUE(error.description.contains(dir.filePath(name))) << error.description.toStdString();
+        EXPECT_TRUE(error.description.contains(dir.filePath(name)))
+            << error.description.toStdString();
     }
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/geometry/AffineTransform.h"
 #include "platform/geometry/Rect.h"
+#include "platform/geometry/AffineTransform.h"
 
 #include <gtest/gtest.h>
 

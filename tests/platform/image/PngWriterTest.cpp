@@ -65,7 +65,8 @@ TEST(PngWriter, EveryPixelComesBackInEveryInputFormat)
                 if (qAlpha(e) == 0)
                     continue;
                 // Dividing the alpha out of premultiplied pixels rounds.
-                const int slack = c.format == QImage::Format_ARGB32_Premultiplied ? 255 / qAlpha(e) + 1 : 0;
+                const int slack =
+                    c.format == QImage::Format_ARGB32_Premultiplied ? 255 / qAlpha(e) + 1 : 0;
                 ASSERT_LE(std::abs(qRed(a) - qRed(e)), slack) << x << "," << y;
                 ASSERT_LE(std::abs(qGreen(a) - qGreen(e)), slack);
                 ASSERT_LE(std::abs(qBlue(a) - qBlue(e)), slack);
@@ -75,10 +76,10 @@ TEST(PngWriter, EveryPixelComesBackInEveryInputFormat)
 
 TEST(PngWriter, AnOpaquePictureHasNoAlphaChannelAndATranslucentOneKeepsIt)
 {
-    EXPECT_FALSE(decode(*PngWriter::encode(pattern(QImage::Format_ARGB32, false), 0, 0))
-                     .hasAlphaChannel());
-    EXPECT_TRUE(decode(*PngWriter::encode(pattern(QImage::Format_ARGB32, true), 0, 0))
-                    .hasAlphaChannel());
+    EXPECT_FALSE(
+        decode(*PngWriter::encode(pattern(QImage::Format_ARGB32, false), 0, 0)).hasAlphaChannel());
+    EXPECT_TRUE(
+        decode(*PngWriter::encode(pattern(QImage::Format_ARGB32, true), 0, 0)).hasAlphaChannel());
 }
 
 TEST(PngWriter, WritesTheDensityPerAxisOrNone)

@@ -16,7 +16,8 @@ QByteArray binaryList(qsizetype dataBytes)
 {
     PlistPtr dict(plist_new_dict());
     const QByteArray data(dataBytes, 'x');
-    plist_dict_set_item(dict.get(), "data", plist_new_data(data.constData(), uint64_t(data.size())));
+    plist_dict_set_item(dict.get(), "data",
+                        plist_new_data(data.constData(), uint64_t(data.size())));
     plist_dict_set_item(dict.get(), "name", plist_new_string("list"));
     plist_dict_set_item(dict.get(), "count", plist_new_uint(7));
     char* out = nullptr;

@@ -358,9 +358,7 @@ TEST_F(UndoManagerTest, NotificationsComeInTheirOrder)
         Labels expected;
     };
     const Case cases[] = {
-        {"a registration opens the event's group",
-         [&] { m_a.setValue(1); },
-         {"open"}},
+        {"a registration opens the event's group", [&] { m_a.setValue(1); }, {"open"}},
         // A registration is no group boundary.
         {"a registration inside it", [&] { m_a.setValue(2); }, {}},
         {"the end of the event", [&] { endEvent(); }, {"checkpoint", "close"}},
@@ -373,12 +371,8 @@ TEST_F(UndoManagerTest, NotificationsComeInTheirOrder)
         {"an empty nested close", [&] { m_undo.endUndoGrouping(); }, {"checkpoint", "close"}},
         {"an empty top-level close", [&] { m_undo.endUndoGrouping(); }, {"checkpoint", "close"}},
         // Checkpoints as the step's recording group opens and closes.
-        {"undo",
-         [&] { m_undo.undo(); },
-         {"checkpoint", "willUndo", "checkpoint", "didUndo"}},
-        {"redo",
-         [&] { m_undo.redo(); },
-         {"checkpoint", "willRedo", "checkpoint", "didRedo"}},
+        {"undo", [&] { m_undo.undo(); }, {"checkpoint", "willUndo", "checkpoint", "didUndo"}},
+        {"redo", [&] { m_undo.redo(); }, {"checkpoint", "willRedo", "checkpoint", "didRedo"}},
         {"undo while the event's group is open closes it first",
          [&] {
              m_b.setValue(4);
