@@ -27,6 +27,8 @@ public:
     virtual void drawContentsInView(GraphicsContext& gc, const View* view) const = 0;
     // A key pressed while the crop has the keyboard; false for keys it leaves to the canvas.
     virtual bool keyDown(int key, Qt::KeyboardModifiers modifiers) = 0;
+    // The picture was resized by `factor` under the crop: the rectangle follows it.
+    virtual void scaleTo(double factor) = 0;
 };
 
 // Makes the crop tool for a crop that starts at a point of a canvas of `canvasBounds`.

@@ -79,7 +79,7 @@ public:
     bool keyDown(int key, Qt::KeyboardModifiers modifiers) override;
     // The picture was resized by `factor`: every handle follows, the middle ones back onto the
     // pixel grid.
-    void scaleTo(double factor);
+    void scaleTo(double factor) override;
 
 private:
     Rect canvasBounds() const;

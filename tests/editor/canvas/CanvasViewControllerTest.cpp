@@ -171,6 +171,11 @@ public:
     Rect frame() const override { return m_rect; }
     void drawContentsInView(GraphicsContext&, const View*) const override {}
     bool keyDown(int, Qt::KeyboardModifiers) override { return false; }
+    void scaleTo(double factor) override
+    {
+        m_rect = Rect(m_rect.x() * factor, m_rect.y() * factor, m_rect.width() * factor,
+                      m_rect.height() * factor);
+    }
 
 private:
     Rect m_rect;
