@@ -27,6 +27,7 @@
 #include "platform/undo/UndoManager.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QTimer>
 #include <QWidget>
 
@@ -134,10 +135,7 @@ void WindowController::setDocument(Document* document)
         if (ResizeToolbarControl* resize = m_toolbar->resizeControl(); resize && document->image())
             resize->setScale(document->image()->scale());
     }
-    if (m_window && m_contentViewController) {
-        WindowSizing::resizeForContentSize(*m_window, m_contentViewController->desiredContentSize(),
-                                           m_contentViewController->view());
-    }
+    resizeWindowToContent();
     syncTitle();
     updateControls();
     QPointer<QWidget> window = m_window;
@@ -146,6 +144,18 @@ void WindowController::setDocument(Document* document)
         m_window->raise();
         m_window->activateWindow();
     }
+}
+
+void WindowController::resizeWindowToContent()
+{
+    if (!m_window || !m_contentViewController)
+        return;
+    // The window's height outside its content (title, toolbar) counts, so the layout places them
+    // first, also while the window is not shown yet.
+    if (QLayout* layout = m_window->layout())
+        layout->activate();
+    WindowSizing::resizeForContentSize(*m_window, m_contentViewController->desiredContentSize(),
+                                       m_contentViewController->view());
 }
 
 void WindowController::observeDocument(Document* document)

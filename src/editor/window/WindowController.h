@@ -82,6 +82,8 @@ public:
     // Once window, toolbar and content are set: the minimum size (545 + 45 per shown export
     // action by 310, fixed now), an empty selection, and the remembered Arrow variant as tool.
     void windowDidLoad();
+    // Sizes the window to its content: the picture and the margin, within the screen.
+    void resizeWindowToContent();
     // The window is closing: the shared colour panel closes too.
     void windowWillClose();
     // The window's title label, if it has one (the header of EditorWindowWidget).
