@@ -2,6 +2,7 @@
 #include "editor/crop/Crop.h"
 
 #include "editor/EditorConstants.h"
+#include "editor/canvas/CanvasViewController.h"
 #include "editor/content/ViewGeometry.h"
 #include "model/ModelConstants.h"
 #include "model/helpers/Cursors.h"
@@ -9,6 +10,7 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QPolygonF>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -113,6 +115,13 @@ Crop::Crop(Point start, CropCanvas canvas) : m_canvas(std::move(canvas))
     Handles handles;
     handles.fill(start);
     setHandles(handles);
+}
+
+void Crop::install()
+{
+    CanvasViewController::setCropFactory([](Point start, CropCanvas canvas) {
+        return std::make_unique<Crop>(start, std::move(canvas));
+    });
 }
 
 Crop::~Crop()

@@ -11,15 +11,6 @@
 
 namespace scrivlet {
 
-// The canvas a crop lies on, as the crop sees it: its bounds (which change when the picture is
-// resized under a running crop), the backing scale the middle handles are aligned to, and a way
-// to ask for a repaint after every change of the rectangle.
-struct CropCanvas {
-    std::function<Rect()> bounds;
-    std::function<double()> backingScale;
-    std::function<void()> setNeedsDisplay;
-};
-
 // The rectangle of the crop tool: drawn over the picture, resized by eight handles, moved and
 // nudged, then committed by the canvas. It is not a mark and never enters the document; the
 // canvas owns it while a crop is in progress and drives it through CropTarget like a mark with
@@ -46,6 +37,9 @@ public:
 
     // A crop of zero size at `start`.
     Crop(Point start, CropCanvas canvas);
+
+    // Makes the canvas offer this crop tool (CanvasViewController::setCropFactory).
+    static void install();
     ~Crop() override;
 
     const Handles& handles() const { return m_handles; }

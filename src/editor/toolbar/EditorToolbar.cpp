@@ -2,6 +2,7 @@
 #include "editor/toolbar/EditorToolbar.h"
 
 #include "editor/EditorConstants.h"
+#include "editor/Tool.h"
 #include "editor/color/ColorPickerButton.h"
 #include "editor/toolbar/EmojiButton.h"
 #include "editor/toolbar/ResizeToolbarControl.h"

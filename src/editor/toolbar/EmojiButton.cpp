@@ -2,6 +2,7 @@
 #include "editor/toolbar/EmojiButton.h"
 
 #include "editor/EditorConstants.h"
+#include "editor/Tool.h"
 #include "editor/emoji/EmojiCatalog.h"
 #include "editor/emoji/EmojiPicker.h"
 #include "editor/popover/Popover.h"

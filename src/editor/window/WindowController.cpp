@@ -53,7 +53,7 @@ QString describe(const QObject* object)
 
 } // namespace
 
-WindowController::WindowController(QObject* parent) : EditorWindow(parent) {}
+WindowController::WindowController(QObject* parent) : QObject(parent) {}
 
 WindowController::~WindowController()
 {
@@ -117,10 +117,10 @@ void WindowController::setTitleHandler(std::function<void(const QString&)> handl
 
 void WindowController::setDocument(Document* document)
 {
-    // Before the content area binds the marks to this window, so a mark that asks for its
-    // document through the window already gets it.
     if (document == nullptr && m_colorViewController)
         m_colorViewController->commitPanelSession();
+    // Set before the content area binds, so what the canvas asks of the window while binding
+    // already names the document.
     m_document = document;
     if (m_contentViewController)
         m_contentViewController->setDocument(document);

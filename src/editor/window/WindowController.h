@@ -2,17 +2,18 @@
 #pragma once
 
 #include "editor/EditorConstants.h"
+#include "editor/Tool.h"
 #include "editor/color/ColorViewController.h"
 #include "editor/popover/Popover.h"
 #include "editor/toolbar/EditorToolbar.h"
 #include "editor/window/ResizeMenu.h"
-#include "model/EditorWindow.h"
 #include "platform/core/IndexSet.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Observable.h"
 #include "platform/responder/Responder.h"
 #include "platform/responder/ResponderChain.h"
 
+#include <QObject>
 #include <QPointer>
 
 #include <functional>
@@ -26,6 +27,7 @@ class ColorPickerButton;
 class ContentViewController;
 class Document;
 class UndoManager;
+class View;
 
 // The controller of one editor window: the one place that holds the editor's shared state for
 // its document, the current tool and the selection.
@@ -50,16 +52,15 @@ class UndoManager;
 // becomes active with Alt held does not, since Alt+Tab is how windows are switched here.
 //
 // Main thread only.
-class WindowController : public EditorWindow, public Responder {
+class WindowController : public QObject, public Responder {
     Q_OBJECT
 public:
     explicit WindowController(QObject* parent = nullptr);
     ~WindowController() override;
 
-    // ---- EditorWindow
-    Document* document() const override { return m_document; }
+    Document* document() const { return m_document; }
     // The canvas of the window's content area; nullptr before the content area is set.
-    View* canvasView() const override;
+    View* canvasView() const;
 
     // Shows `document` (or none); the content area is given it first, then the toolbar adapts to
     // it, the window takes its size, the title follows its name and the rating question is

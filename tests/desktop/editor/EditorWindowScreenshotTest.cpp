@@ -2,6 +2,7 @@
 // The editor window on a real X server: a picture with one mark of every kind, the colour
 // popover open, saved as a PNG a person can look at (editor-window.png next to the test).
 #include "editor/EditorConstants.h"
+#include "editor/Tool.h"
 #include "editor/canvas/CanvasView.h"
 #include "editor/canvas/CanvasViewController.h"
 #include "editor/color/ColorPickerButton.h"
@@ -88,7 +89,8 @@ protected:
             // A little wave, so a pen stroke looks drawn by hand.
             const double wave = tool == Tool::Pen ? 12 * std::sin(t * 6.28) : 0;
             gestures().mouseDragged(
-                {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t + wave});
+                {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t + wave},
+                Qt::NoModifier);
         }
         gestures().mouseUp(to);
         settle();

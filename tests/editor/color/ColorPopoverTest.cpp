@@ -39,12 +39,12 @@ protected:
         pixels.fill(Qt::white);
         document.setImage(std::make_unique<Image>(Picture::fromPixels(pixels), &pool));
         auto text = [](bool outline) {
-            auto t = std::static_pointer_cast<Text>(Text::descriptor().create({20, 20}, nullptr));
+            auto t = std::static_pointer_cast<Text>(Text::descriptor().create({20, 20}));
             t->setHasOutline(outline);
             return t;
         };
-        const GraphicList marks{ArrowNormal::descriptor().create({5, 5}, nullptr),
-                                Pixelate::descriptor().create({50, 50}, nullptr), text(false),
+        const GraphicList marks{ArrowNormal::descriptor().create({5, 5}),
+                                Pixelate::descriptor().create({50, 50}), text(false),
                                 text(true)};
         document.insertGraphics(marks, {0, 1, 2, 3});
         endEvent();

@@ -2,6 +2,7 @@
 #include "app/analytics/MixpanelEventt.h"
 #include "app/analytics/RecordingEventClient.h"
 #include "editor/EditorConstants.h"
+#include "editor/Tool.h"
 #include "editor/canvas/CanvasView.h"
 #include "editor/canvas/CanvasViewController.h"
 #include "editor/color/ColorPickerButton.h"
@@ -126,7 +127,7 @@ Rect outlineOf(const Graphic& mark)
 
 std::shared_ptr<Graphic> text(Point at, double fontSize)
 {
-    auto t = std::static_pointer_cast<Text>(Text::descriptor().create(at, nullptr));
+    auto t = std::static_pointer_cast<Text>(Text::descriptor().create(at));
     t->setContents(QStringLiteral("Hello"));
     t->setFontSize(fontSize);
     return t;
@@ -223,7 +224,7 @@ TEST_F(EditorWindowTest, ControlsShowTheSelectedValuesOrMixedOrTheDefaults)
     UserDefaults::standard().setValue(keys::size, 2);
     UserDefaults::standard().setValue(keys::color, LegacyColorCodec::encode(green));
     seed({shape({10, 10, 50, 50}, 1, red), text({100, 100}, 28), shape({100, 10, 50, 50}, 2, green),
-          Pixelate::descriptor().create({200, 200}, nullptr)});
+          Pixelate::descriptor().create({200, 200})});
     mark(1).setColor(red.inSpace(ColorSpace::SRGB));
     open();
     ColorPickerButton& colour = *toolbar().colorPickerButton();
