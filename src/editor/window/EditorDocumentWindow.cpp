@@ -3,6 +3,7 @@
 
 #include "editor/content/ContentView.h"
 #include "editor/content/ContentViewController.h"
+#include "editor/crop/Crop.h"
 #include "editor/window/EditorActions.h"
 #include "editor/window/EditorWindowWidget.h"
 #include "editor/window/WindowController.h"
@@ -42,6 +43,7 @@ EditorDocumentWindow::~EditorDocumentWindow()
 
 void EditorDocumentWindow::install()
 {
+    Crop::install();
     Document::setWindowFactory(
         [](Document& document) { return std::make_shared<EditorDocumentWindow>(document); });
 }

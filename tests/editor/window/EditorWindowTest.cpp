@@ -3,11 +3,13 @@
 #include "app/analytics/RecordingEventClient.h"
 #include "editor/EditorConstants.h"
 #include "editor/Tool.h"
+#include "editor/canvas/CanvasCrop.h"
 #include "editor/canvas/CanvasView.h"
 #include "editor/canvas/CanvasViewController.h"
 #include "editor/color/ColorPickerButton.h"
 #include "editor/content/ContentViewController.h"
 #include "editor/emoji/EmojiPicker.h"
+#include "editor/interaction/CanvasCommands.h"
 #include "editor/interaction/CanvasInteraction.h"
 #include "editor/toolbar/EditorToolbar.h"
 #include "editor/toolbar/EmojiButton.h"
@@ -360,6 +362,82 @@ TEST_F(EditorWindowTest, AnEmojiFromThePickerIsOneAddEmojiStep)
     ASSERT_TRUE(undo().undo());
     EXPECT_TRUE(document.graphics().empty());
     EXPECT_FALSE(undo().canUndo());
+}
+
+// The crop tool through the window, as the application installs it.
+class EditorWindowCropTest : public EditorWindowTest {
+protected:
+    EditorWindowCropTest() { EditorDocumentWindow::install(); }
+    ~EditorWindowCropTest() override
+    {
+        CanvasViewController::setCropFactory({});
+        Document::setWindowFactory({});
+    }
+    CanvasInteraction& gestures() { return canvas().interaction(); }
+    // Draws a crop from `from` to `to` with the crop tool.
+    void drawCrop(Point from, Point to)
+    {
+        controller().setCurrentTool(Tool::Crop);
+        gestures().mouseDown(from, 1);
+        gestures().mouseDragged(to, Qt::NoModifier);
+        gestures().mouseUp(to);
+        settle();
+    }
+};
+
+TEST_F(EditorWindowCropTest, ACropKeepsMovesAndRemovesMarksInOneStep)
+{
+    seed({shape({20, 20, 40, 40}, 1, Color::rgb(1, 0, 0)),
+          shape({150, 150, 40, 40}, 1, Color::rgb(0, 1, 0))});
+    open();
+    drawCrop({100, 100}, {300, 250});
+    ASSERT_NE(canvas().crop(), nullptr);
+    EXPECT_FALSE(ResponderChain::shared().validateAction("undo", nullptr, &widget()))
+        << "no history while cropping";
+    EXPECT_EQ(canvas().crop()->handleUnderPoint({200, 175}), -1);
+
+    // Return commits.
+    EXPECT_TRUE(gestures().commands().keyDown(Qt::Key_Return, Qt::NoModifier));
+    settle();
+    EXPECT_EQ(canvas().crop(), nullptr);
+    EXPECT_EQ(document.image()->image().pointSize(), Size(200, 150));
+    ASSERT_EQ(document.graphics().size(), 1u) << "the mark outside is gone";
+    EXPECT_EQ(outlineOf(mark(0)), Rect(50, 50, 40, 40)) << "the mark inside moved with the crop";
+    EXPECT_EQ(undo().undoActionName(), undoNames::crop);
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(document.graphics().size(), 2u);
+    EXPECT_EQ(document.image()->image().pointSize(), Size(400, 300));
+    EXPECT_FALSE(undo().canUndo());
+}
+
+TEST_F(EditorWindowCropTest, EscapeEndsACropAndResizingScalesIt)
+{
+    open();
+    drawCrop({100, 100}, {300, 200});
+    ASSERT_NE(canvas().crop(), nullptr);
+    controller().resizeImage(50);
+    EXPECT_EQ(dynamic_cast<CanvasCrop*>(canvas().crop())->frame(), Rect(50, 50, 100, 50));
+    EXPECT_TRUE(gestures().commands().keyDown(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_EQ(canvas().crop(), nullptr);
+    EXPECT_EQ(document.image()->scale(), 50) << "ending the crop leaves the picture alone";
+}
+
+TEST_F(EditorWindowCropTest, ARecordingCannotBeCroppedByKeyToolOrGesture)
+{
+    Document video;
+    video.readVideoFromURL(QStringLiteral("/nonexistent/movie.mov"), InputType::ScreenRecording);
+    ASSERT_EQ(video.documentType(), DocumentType::Video);
+    EditorDocumentWindow window(video);
+    window.showWindow();
+    QApplication::setActiveWindow(window.widget());
+    settle();
+    WindowController& c = window.windowController();
+    EXPECT_FALSE(c.toolbar()->itemView("cropTool")->isEnabled());
+    QTest::keyClick(window.widget(), Qt::Key_C);
+    EXPECT_NE(c.currentTool(), Tool::Crop);
+    c.setCurrentTool(Tool::Crop);
+    EXPECT_NE(c.currentTool(), Tool::Crop);
+    EXPECT_EQ(window.contentViewController().canvasViewController()->beginCrop({5, 5}), nullptr);
 }
 
 TEST_F(EditorWindowTest, ClosingTheWindowAsksTheDocumentAndThenGoes)
