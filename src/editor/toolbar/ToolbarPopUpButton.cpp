@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/toolbar/ToolbarPopUpButton.h"
 
-#include "app/analytics/MenuFont.h"
+#include "editor/ui/MenuFont.h"
 #include "editor/toolbar/ToolbarImages.h"
 #include "editor/window/MainWindowStatus.h"
 #include "platform/settings/UserDefaults.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/window/ResizeMenu.h"
 
-#include "app/analytics/MenuFont.h"
+#include "editor/ui/MenuFont.h"
 
 #include <QSlider>
 #include <QWidgetAction>

@@ -87,8 +87,10 @@ void WindowController::setToolbar(EditorToolbar* toolbar)
     if (EmojiButton* emoji = toolbar->emojiButton())
         emoji->setNotificationObject(this);
     if (ResizeToolbarControl* resize = toolbar->resizeControl()) {
-        resize->setImageProvider(
-            [this]() -> const Image* { return m_document ? m_document->image() : nullptr; });
+        resize->setImageProvider([self = QPointer<WindowController>(this)]() -> const Image* {
+            // The toolbar may outlive the controller by a turn (its window is deleted later).
+            return self && self->m_document ? self->m_document->image() : nullptr;
+        });
     }
 }
 

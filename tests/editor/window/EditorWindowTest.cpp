@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/analytics/MixpanelEventt.h"
-#include "app/analytics/RecordingEventClient.h"
+#include "analytics/MixpanelEventt.h"
+#include "analytics/RecordingEventClient.h"
 #include "editor/EditorConstants.h"
 #include "editor/Tool.h"
 #include "editor/canvas/CanvasCrop.h"

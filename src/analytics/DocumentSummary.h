@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/analytics/MarkCounts.h"
+#include "analytics/MarkCounts.h"
 
 #include <QString>
 

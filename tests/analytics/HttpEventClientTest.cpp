@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/analytics/HttpEventClient.h"
+#include "analytics/HttpEventClient.h"
 #include "MixpanelFixture.h"
-#include "app/analytics/SegmentAnalytics.h"
+#include "analytics/SegmentAnalytics.h"
 #include "platform/net/HttpClient.h"
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/alerts/MessageBoxAlertPresenter.h"
+#include "editor/dialogs/WidgetAlertPresenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,9 +37,9 @@ QAbstractButton* button(QMessageBox* box, const QString& text)
 
 } // namespace
 
-TEST(MessageBoxAlertPresenter, ShowsTheAlertOnItsWindowAndAnswersWithTheButtonPressed)
+TEST(WidgetAlertPresenter, ShowsTheAlertOnItsWindowAndAnswersWithTheButtonPressed)
 {
-    MessageBoxAlertPresenter presenter;
+    WidgetAlertPresenter presenter;
     for (const auto& [pressed, index] : {std::pair{"Discard", 0}, std::pair{"Cancel", 1}}) {
         QWidget window;
         window.show();
@@ -58,9 +58,9 @@ TEST(MessageBoxAlertPresenter, ShowsTheAlertOnItsWindowAndAnswersWithTheButtonPr
     }
 }
 
-TEST(MessageBoxAlertPresenter, EscapeAnswersTheLastButton)
+TEST(WidgetAlertPresenter, EscapeAnswersTheLastButton)
 {
-    MessageBoxAlertPresenter presenter;
+    WidgetAlertPresenter presenter;
     QWidget window;
     window.show();
     std::optional<int> answer;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/analytics/RecordingEventClient.h"
+#include "analytics/RecordingEventClient.h"
 
 namespace scrivlet {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/analytics/HttpEventClient.h"
+#include "analytics/HttpEventClient.h"
 
-#include "app/analytics/AnalyticsConstants.h"
+#include "analytics/AnalyticsConstants.h"
 #include "platform/core/Log.h"
 
 #include <QJsonArray>

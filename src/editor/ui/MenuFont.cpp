@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/analytics/MenuFont.h"
+#include "editor/ui/MenuFont.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -13,9 +13,9 @@ namespace scrivlet {
 // the extension the dialog adds and tells the panel's formatChanged. The name is proposed
 // without its extension; the chosen format's extension is added to a typed name that lacks it.
 //
-// A custom format menu like a sheet's accessory view cannot be put into the desktop's own
-// dialogs (portal or native), so the name filters stand in for it.
-class FileDialogSavePanel final : public SavePanelPresenter {
+// The desktop's own dialogs (portal or native) take no extra controls, so the format is chosen
+// with the name filters rather than a menu of our own.
+class WidgetSavePanel final : public SavePanelPresenter {
 public:
     void present(QObject* window, const SavePanel& panel, Answer answer) override;
 

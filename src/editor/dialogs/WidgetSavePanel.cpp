@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/ui/FileDialogSavePanel.h"
+#include "editor/dialogs/WidgetSavePanel.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -9,12 +9,12 @@
 
 namespace scrivlet {
 
-QString FileDialogSavePanel::nameFilter(const SavePanelFormat& format)
+QString WidgetSavePanel::nameFilter(const SavePanelFormat& format)
 {
     return QStringLiteral("%1 (*.%2)").arg(format.name, format.extension);
 }
 
-QString FileDialogSavePanel::withExtension(const QString& path, const SavePanelFormat& format)
+QString WidgetSavePanel::withExtension(const QString& path, const SavePanelFormat& format)
 {
     if (format.extension.isEmpty() ||
         QFileInfo(path).suffix().compare(format.extension, Qt::CaseInsensitive) == 0)
@@ -22,7 +22,7 @@ QString FileDialogSavePanel::withExtension(const QString& path, const SavePanelF
     return path + QLatin1Char('.') + format.extension;
 }
 
-void FileDialogSavePanel::present(QObject* window, const SavePanel& panel, Answer answer)
+void WidgetSavePanel::present(QObject* window, const SavePanel& panel, Answer answer)
 {
     if (panel.formats.empty()) {
         if (answer)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/ui/FileDialogSavePanel.h"
+#include "editor/dialogs/WidgetSavePanel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,9 +17,9 @@ using namespace scrivlet;
 namespace {
 
 // A save sheet for a picture document named "Shot", JPG chosen last time, on a window.
-class FileDialogSavePanelTest : public ::testing::Test {
+class WidgetSavePanelTest : public ::testing::Test {
 protected:
-    FileDialogSavePanelTest()
+    WidgetSavePanelTest()
     {
         m_panel.title = QStringLiteral("Save");
         m_panel.name = QStringLiteral("Shot");
@@ -28,7 +28,7 @@ protected:
         m_panel.formatChanged = [this](size_t index) { m_changes.push_back(index); };
         m_window.resize(300, 200);
     }
-    ~FileDialogSavePanelTest() override
+    ~WidgetSavePanelTest() override
     {
         if (m_dialog)
             m_dialog->reject();
@@ -46,13 +46,13 @@ protected:
     QTemporaryDir m_dir;
     QWidget m_window;
     SavePanel m_panel;
-    FileDialogSavePanel m_presenter;
+    WidgetSavePanel m_presenter;
     QPointer<QFileDialog> m_dialog;
     std::vector<size_t> m_changes;
     std::optional<SavePanelResult> m_result;
 };
 
-TEST_F(FileDialogSavePanelTest, OpensWindowModalWithTheFormatsInOrder)
+TEST_F(WidgetSavePanelTest, OpensWindowModalWithTheFormatsInOrder)
 {
     QFileDialog* dialog = present();
     ASSERT_TRUE(dialog);
@@ -67,7 +67,7 @@ TEST_F(FileDialogSavePanelTest, OpensWindowModalWithTheFormatsInOrder)
     EXPECT_FALSE(m_result) << "nothing is answered until the user does";
 }
 
-TEST_F(FileDialogSavePanelTest, PickingAFormatIsPassedOnAndSavesWithItsExtension)
+TEST_F(WidgetSavePanelTest, PickingAFormatIsPassedOnAndSavesWithItsExtension)
 {
     QFileDialog* dialog = present();
     ASSERT_TRUE(dialog);
@@ -85,7 +85,7 @@ TEST_F(FileDialogSavePanelTest, PickingAFormatIsPassedOnAndSavesWithItsExtension
     EXPECT_EQ(m_result->filePath, m_dir.filePath(QStringLiteral("Saved.png")));
 }
 
-TEST_F(FileDialogSavePanelTest, CancelAnswersNothingChosen)
+TEST_F(WidgetSavePanelTest, CancelAnswersNothingChosen)
 {
     QFileDialog* dialog = present();
     ASSERT_TRUE(dialog);
@@ -97,7 +97,7 @@ TEST_F(FileDialogSavePanelTest, CancelAnswersNothingChosen)
     EXPECT_FALSE(m_dialog) << "the dialog goes when it closes";
 }
 
-TEST(FileDialogSavePanel, TheChosenExtensionIsAddedWhenTheNameLacksIt)
+TEST(WidgetSavePanel, TheChosenExtensionIsAddedWhenTheNameLacksIt)
 {
     const SavePanelFormat jpg{"JPG", "public.jpeg", "jpg"};
     const struct {
@@ -109,8 +109,8 @@ TEST(FileDialogSavePanel, TheChosenExtensionIsAddedWhenTheNameLacksIt)
         {"/d/v1.2", "/d/v1.2.jpg"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FileDialogSavePanel::withExtension(c.typed, jpg), QString(c.saved)) << c.typed;
-    EXPECT_EQ(FileDialogSavePanel::nameFilter(jpg), QStringLiteral("JPG (*.jpg)"));
+        EXPECT_EQ(WidgetSavePanel::withExtension(c.typed, jpg), QString(c.saved)) << c.typed;
+    EXPECT_EQ(WidgetSavePanel::nameFilter(jpg), QStringLiteral("JPG (*.jpg)"));
 }
 
 } // namespace

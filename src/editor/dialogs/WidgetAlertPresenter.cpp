@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/alerts/MessageBoxAlertPresenter.h"
+#include "editor/dialogs/WidgetAlertPresenter.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -10,7 +10,7 @@
 
 namespace scrivlet {
 
-void MessageBoxAlertPresenter::present(QObject* window, const Alert& alert, Answer answer)
+void WidgetAlertPresenter::present(QObject* window, const Alert& alert, Answer answer)
 {
     auto* parent = qobject_cast<QWidget*>(window);
     QMessageBox::Icon icon = QMessageBox::Warning;

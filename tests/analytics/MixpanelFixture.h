@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/analytics/AnalyticsConstants.h"
-#include "app/analytics/MixpanelEventt.h"
-#include "app/analytics/RecordingEventClient.h"
+#include "analytics/AnalyticsConstants.h"
+#include "analytics/MixpanelEventt.h"
+#include "analytics/RecordingEventClient.h"
 #include "platform/settings/UserDefaults.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/analytics/SegmentAnalytics.h"
-#include "app/analytics/AnalyticsConstants.h"
+#include "analytics/SegmentAnalytics.h"
+#include "analytics/AnalyticsConstants.h"
 #include "platform/net/HttpClient.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/FakeHttpServer.h"

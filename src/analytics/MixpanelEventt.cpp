@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/analytics/MixpanelEventt.h"
+#include "analytics/MixpanelEventt.h"
 
-#include "app/analytics/AnalyticsConstants.h"
-#include "app/analytics/HttpEventClient.h"
+#include "analytics/AnalyticsConstants.h"
+#include "analytics/HttpEventClient.h"
 #include "platform/settings/UserDefaults.h"
 
 #include <QCoreApplication>

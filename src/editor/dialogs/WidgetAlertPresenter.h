@@ -8,7 +8,7 @@ namespace scrivlet {
 // Shows alerts as message boxes: modal to their window (a sheet where the desktop draws one),
 // application-modal when there is no window. The first button is the default and, with two or
 // more, the last one answers Escape.
-class MessageBoxAlertPresenter : public AlertPresenter {
+class WidgetAlertPresenter : public AlertPresenter {
 public:
     void present(QObject* window, const Alert& alert, Answer answer) override;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/analytics/SegmentAnalytics.h"
+#include "analytics/SegmentAnalytics.h"
 
-#include "app/analytics/AnalyticsConstants.h"
+#include "analytics/AnalyticsConstants.h"
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 

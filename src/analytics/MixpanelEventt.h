@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/analytics/DocumentSummary.h"
-#include "app/analytics/EventClient.h"
-#include "app/analytics/MarkCounts.h"
-#include "app/analytics/ServiceDescription.h"
+#include "analytics/DocumentSummary.h"
+#include "analytics/EventClient.h"
+#include "analytics/MarkCounts.h"
+#include "analytics/ServiceDescription.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
