@@ -30,12 +30,22 @@ CanvasCropSession::CanvasCropSession(QPointer<CanvasView> canvasView,
 
 CanvasCropSession::~CanvasCropSession() = default;
 
-CanvasCrop* CanvasCropSession::begin(Point p, const Rect& bounds)
+CanvasCrop* CanvasCropSession::begin(Point p)
 {
-    if (!cropFactory())
+    if (!cropFactory() || !m_canvasView)
         return nullptr;
     stop();
-    m_crop = cropFactory()(p, bounds);
+    QPointer<CanvasView> view = m_canvasView;
+    CropCanvas canvas{
+        .bounds = [view] { return view ? view->frame() : Rect(); },
+        .backingScale = [view] { return view ? view->devicePixelRatioF() : 1.0; },
+        .setNeedsDisplay =
+            [view] {
+                if (view)
+                    view->setNeedsDisplay();
+            },
+    };
+    m_crop = cropFactory()(p, std::move(canvas));
     if (!m_crop)
         return nullptr;
     if (m_canvasView)

@@ -30,8 +30,9 @@ public:
     static void setFactory(CropFactory factory);
 
     CanvasCrop* crop() const { return m_crop.get(); }
-    // Ends any crop and starts one of zero size at p within `bounds`; null when none can be made.
-    CanvasCrop* begin(Point p, const Rect& bounds);
+    // Ends any crop and starts one of zero size at p on the canvas view; null when none can be
+    // made.
+    CanvasCrop* begin(Point p);
     // Gives the keyboard to the canvas, which passes keys to the crop first.
     void focus();
     // Drops the crop, if any, and gives the keyboard back to the canvas.

@@ -312,7 +312,10 @@ Text* CanvasViewController::editingText() const
 
 CropTarget* CanvasViewController::beginCrop(Point p)
 {
-    return m_document ? m_cropSession->begin(p, bounds()) : nullptr;
+    // A recording is never cropped, however the crop tool came to be chosen.
+    if (!m_document || m_document->documentType() == DocumentType::Video)
+        return nullptr;
+    return m_cropSession->begin(p);
 }
 
 void CanvasViewController::focusCrop()

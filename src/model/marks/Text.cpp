@@ -255,7 +255,10 @@ void Text::scaleTo(double factor)
         return;
     const double h0 = bounds().height();
     const Point bl = handles()[bottomLeft];
-    setFontSize(fontSize() * factor);
+    const double wanted = m_unclampedFontSize.value_or(fontSize()) * factor;
+    setFontSize(wanted);
+    if (wanted < minimumFontSize)
+        m_unclampedFontSize = wanted;
     setSizeToMatchContents();
     const double h1 = bounds().height();
     // The bottom-left corner ends at factor times its old place; the box keeps its fitted size.

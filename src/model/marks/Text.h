@@ -81,6 +81,10 @@ public:
     double fontSize() const { return m_format.fontSize; }
     // Stores max(10, size).
     void setFontSize(double size);
+    // The size the last picture resize asked for when it was below 10 points and so was drawn at
+    // 10; the next resize starts from it, so scaling to 25 % and back gives the old size again.
+    // Any other change of the font size drops it. Not saved and not part of undo.
+    std::optional<double> unclampedFontSize() const { return m_unclampedFontSize; }
     bool isBold() const { return m_format.isBold; }
     void setIsBold(bool on);
     bool isItalic() const { return m_format.isItalic; }
@@ -173,6 +177,7 @@ private:
     QString m_contents = QStringLiteral("Text");
     TextFormat m_format;
     bool m_hasOutline = false;
+    std::optional<double> m_unclampedFontSize;
     std::optional<double> m_textContainerWidth;
     bool m_hasUserSpecifiedWidth = false;
     int m_numberOfLines = 0;

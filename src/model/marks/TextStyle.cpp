@@ -44,6 +44,7 @@ void Text::setFontSize(double size)
 {
     if (!std::isfinite(size))
         return;
+    m_unclampedFontSize.reset();
     size = std::max(size, minimumFontSize);
     if (size == m_format.fontSize)
         return;

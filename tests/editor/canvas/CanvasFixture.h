@@ -87,9 +87,10 @@ public:
         window.setContentViewController(&content);
         window.setWindow(&top);
         content.view()->setParent(&top);
+        window.setDocument(&document);
+        // Sized after the document: binding it sizes the window to the picture.
         top.resize(picture.width() + 100, picture.height() + 100);
         content.view()->setGeometry(top.rect());
-        window.setDocument(&document);
         top.show();
         QApplication::setActiveWindow(&top);
         settle();

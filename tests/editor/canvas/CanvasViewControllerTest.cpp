@@ -172,6 +172,11 @@ public:
     Rect frame() const override { return m_rect; }
     void drawContentsInView(GraphicsContext&, const View*) const override {}
     bool keyDown(int, Qt::KeyboardModifiers) override { return false; }
+    void scaleTo(double factor) override
+    {
+        m_rect = Rect(m_rect.x() * factor, m_rect.y() * factor, m_rect.width() * factor,
+                      m_rect.height() * factor);
+    }
 
 private:
     Rect m_rect;
@@ -181,7 +186,7 @@ class CanvasCropTest : public CanvasFixture {
 protected:
     CanvasCropTest()
     {
-        CanvasViewController::setCropFactory([this](Point p, const Rect&) {
+        CanvasViewController::setCropFactory([this](Point p, CropCanvas) {
             return std::make_unique<RectangleCrop>(Rect(p.x, p.y, cropSize.width, cropSize.height));
         });
     }

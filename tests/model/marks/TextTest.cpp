@@ -325,6 +325,31 @@ TEST_F(TextTest, ScalingPutsTheBottomLeftAtTheScaledPlace)
     }
 }
 
+TEST_F(TextTest, AResizeRoundTripThroughTheSmallestSizeGivesTheOldSizeBack)
+{
+    const struct {
+        double down;
+        double drawnAt;
+    } cases[] = {{0.25, 10}, {0.1, 10}, {0.5, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.down);
+        auto text = makeText({40, 100});
+        text->setFontSize(28);
+        text->scaleTo(c.down);
+        EXPECT_EQ(text->fontSize(), c.drawnAt);
+        text->scaleTo(1 / c.down);
+        EXPECT_DOUBLE_EQ(text->fontSize(), 28);
+        EXPECT_FALSE(text->unclampedFontSize().has_value());
+    }
+    // A size the user sets in between is the one the next resize starts from.
+    auto text = makeText({40, 100});
+    text->setFontSize(28);
+    text->scaleTo(0.25);
+    text->setFontSize(20);
+    text->scaleTo(4);
+    EXPECT_EQ(text->fontSize(), 80);
+}
+
 TEST_F(TextTest, FirstEditOfAClickedTextStartsAtTheClick)
 {
     auto text = makeText({50, 200}, "Text", false);

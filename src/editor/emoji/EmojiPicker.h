@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QListView;
+class QModelIndex;
+class QSortFilterProxyModel;
+class QStandardItemModel;
+
+namespace scrivlet {
+
+class EmojiCatalog;
+
+// The emoji picker: a search field over a grid of emoji, grouped by category, with a row of
+// buttons that jump to each category. It answers with exactly one emoji (chosen) or nothing
+// (cancelled, on Escape), never with typed text: the search field filters by name and is never
+// read as an emoji.
+//
+// Emoji are drawn with the Noto Color Emoji face.
+class EmojiPicker : public QWidget {
+    Q_OBJECT
+public:
+    explicit EmojiPicker(const EmojiCatalog& catalog, QWidget* parent = nullptr);
+    ~EmojiPicker() override;
+
+    QLineEdit* searchField() const { return m_search; }
+    QListView* grid() const { return m_grid; }
+    // Shows only emoji whose name contains `text` (any case); empty shows all.
+    void setFilter(const QString& text);
+    // How many emoji the grid shows now.
+    int visibleCount() const;
+    // The emoji shown at `row` of the grid (after filtering).
+    QString emojiAt(int row) const;
+    // Chooses the emoji shown at `row`, as a click on it does.
+    void choose(int row);
+
+    // The face emoji are drawn in.
+    static QFont emojiFont(int pixelSize);
+
+signals:
+    void chosen(const QString& emoji);
+    void cancelled();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void jumpToGroup(int group);
+    void activated(const QModelIndex& index);
+
+    QLineEdit* m_search = nullptr;
+    QListView* m_grid = nullptr;
+    QStandardItemModel* m_model = nullptr;
+    QSortFilterProxyModel* m_filter = nullptr;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/emoji/EmojiPicker.h"
+#include "editor/EditorConstants.h"
+#include "editor/emoji/EmojiCatalog.h"
+#include "editor/popover/Popover.h"
+#include "editor/toolbar/EmojiButton.h"
+#include "platform/core/NotificationCenter.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace scrivlet {
+namespace {
+
+const char* const sampleList = R"(# emoji-test.txt
+# group: Smileys & Emotion
+
+# subgroup: face-smiling
+1F600                                                  ; fully-qualified     # 😀 E1.0 grinning face
+263A FE0F                                              ; fully-qualified     # ☺️ E0.6 smiling face
+263A                                                   ; unqualified         # ☺ E0.6 smiling face
+
+# group: People & Body
+1F44B                                                  ; fully-qualified     # 👋 E0.6 waving hand
+1F44B 1F3FD                                            ; fully-qualified     # 👋🏽 E1.0 waving hand: medium skin tone
+1F468 200D 1F469 200D 1F467                            ; fully-qualified     # 👨‍👩‍👧 E2.0 family: man, woman, girl
+ZZZZ                                                   ; fully-qualified     # ? E1.0 broken line
+1F44C                                                  ; fully-qualified     # 👌 no version here
+
+# group: Component
+1F3FB                                                  ; component           # 🏻 E1.0 light skin tone
+1F9B0                                                  ; fully-qualified     # 🦰 E11.0 red hair
+)";
+
+TEST(EmojiCatalog, KeepsFullyQualifiedEmojiWithoutTonesOrComponents)
+{
+    const EmojiCatalog catalog = EmojiCatalog::parse(QString::fromUtf8(sampleList));
+    EXPECT_EQ(catalog.groups(), (QStringList{"Smileys & Emotion", "People & Body"}));
+    ASSERT_EQ(catalog.entries().size(), 4u);
+    EXPECT_EQ(catalog.entries()[0].emoji, QString::fromUtf8("😀"));
+    EXPECT_EQ(catalog.entries()[0].name, QStringLiteral("grinning face"));
+    EXPECT_EQ(catalog.entries()[1].emoji, QString::fromUtf8("☺️"));
+    EXPECT_EQ(catalog.entries()[2].group, 1);
+    // A sequence of code points is one emoji.
+    EXPECT_EQ(catalog.entries()[3].emoji, QString::fromUtf8("👨‍👩‍👧"));
+    EXPECT_EQ(catalog.entries()[3].name, QStringLiteral("family: man, woman, girl"));
+}
+
+TEST(EmojiCatalog, TheBuiltInListIsUnicodes)
+{
+    const EmojiCatalog& catalog = EmojiCatalog::builtIn();
+    ASSERT_GT(catalog.entries().size(), 1000u);
+    EXPECT_EQ(catalog.entries().front().name, QStringLiteral("grinning face"));
+    EXPECT_FALSE(catalog.groups().contains(QStringLiteral("Component")));
+}
+
+TEST(EmojiPicker, SearchFiltersByNameAndAChoiceIsOneEmoji)
+{
+    EmojiPicker picker(EmojiCatalog::parse(QString::fromUtf8(sampleList)));
+    QSignalSpy chosen(&picker, &EmojiPicker::chosen);
+    EXPECT_EQ(picker.visibleCount(), 4);
+    picker.searchField()->setText(QStringLiteral("FAMILY"));
+    ASSERT_EQ(picker.visibleCount(), 1);
+    // Return in the search field takes the first match, not the typed text.
+    QTest::keyClick(picker.searchField(), Qt::Key_Return);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), QString::fromUtf8("👨‍👩‍👧"));
+
+    QSignalSpy cancelled(&picker, &EmojiPicker::cancelled);
+    QTest::keyClick(picker.searchField(), Qt::Key_Escape);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(chosen.count(), 1);
+}
+
+TEST(EmojiButton, PostsOneNotificationForAChoiceAndNoneForACancel)
+{
+    QWidget window;
+    auto* button = new EmojiButton(&window);
+    int owner = 0;
+    button->setNotificationObject(&owner);
+    window.show();
+    std::vector<Notification> posts;
+    const auto token = NotificationCenter::defaultCenter().observe(
+        notifications::createEmojiText, nullptr,
+        [&](const Notification& n) { posts.push_back(n); });
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(button->popover(), nullptr);
+    EXPECT_TRUE(button->popover()->isShown());
+    QTest::keyClick(button->picker()->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(button->popover()->isShown());
+    EXPECT_TRUE(posts.empty());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    button->picker()->searchField()->setText(QStringLiteral("pizza"));
+    ASSERT_GE(button->picker()->visibleCount(), 1);
+    button->picker()->choose(0);
+    EXPECT_FALSE(button->popover()->isShown());
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].object, &owner);
+    EXPECT_EQ(posts[0].userInfo.at(notifications::createEmojiTextKey),
+              Value(QString::fromUtf8("🍕")));
+}
+
+TEST(Popover, APressInItsWindowClosesItButNotOneOnItsAnchor)
+{
+    QWidget window;
+    window.resize(300, 200);
+    auto* anchor = new QWidget(&window);
+    anchor->setGeometry(10, 10, 30, 26);
+    auto* elsewhere = new QWidget(&window);
+    elsewhere->setGeometry(100, 100, 50, 50);
+    window.show();
+    Popover popover(anchor);
+    popover.setContentWidget(new QWidget());
+    QSignalSpy closed(&popover, &Popover::closed);
+
+    popover.showRelativeTo(anchor);
+    EXPECT_TRUE(popover.isShown());
+    QTest::mousePress(anchor, Qt::LeftButton);
+    EXPECT_TRUE(popover.isShown());
+    QTest::mousePress(elsewhere, Qt::LeftButton);
+    EXPECT_FALSE(popover.isShown());
+    EXPECT_EQ(closed.count(), 1);
+
+    popover.showRelativeTo(anchor);
+    QTest::keyClick(&popover, Qt::Key_Escape);
+    EXPECT_FALSE(popover.isShown());
+    // Below the anchor.
+    EXPECT_GE(popover.y(), anchor->mapToGlobal(QPoint(0, anchor->height())).y());
+}
+
+} // namespace
+} // namespace scrivlet
