@@ -15,7 +15,7 @@ namespace scrivlet {
 struct InstanceRequest {
     // Absolute paths, in the order given.
     QStringList files;
-    // The name of an application action ("crosshairSnapshot:"), or empty.
+    // The name of an application action ("crosshairSnapshot"), or empty.
     QString command;
 
     bool operator==(const InstanceRequest&) const = default;

@@ -90,6 +90,9 @@ void LocalInstanceChannel::accept()
                                      ? InstanceRequest::decode(*received)
                                      : std::nullopt;
             socket->deleteLater();
+            // A later launch looking whether anyone listens says nothing.
+            if (received->isEmpty())
+                return;
             if (!request) {
                 Log::warning(kCategory, QStringLiteral("ignored a request that is not one"));
                 return;

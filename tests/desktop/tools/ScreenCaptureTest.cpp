@@ -106,6 +106,14 @@ public:
             .adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
     }
 
+    // Whether the window manager has put the window on screen (its frame is mapped).
+    bool isViewable(xcb_window_t window)
+    {
+        const auto r = reply(xcb_get_window_attributes_reply(
+            m_c, xcb_get_window_attributes(m_c, window), nullptr));
+        return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
     QList<quint32> frameExtents(xcb_window_t window)
     {
         static const char name[] = "_NET_FRAME_EXTENTS";
@@ -298,11 +306,13 @@ protected:
         const bool framed = QTest::qWaitFor(
             [&] {
                 frame = x11.frameOf(xcb_window_t(window.winId()));
-                return frame.isValid() && frame.width() > geometry.width();
+                return x11.isViewable(xcb_window_t(window.winId())) && frame.isValid() &&
+                       frame.width() > geometry.width();
             },
             kWaitMs);
         EXPECT_TRUE(framed);
-        QTest::qWait(100); // openbox paints the frame after setting its extents
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(100); // openbox paints the frame after mapping it
         return frame;
     }
 

@@ -37,9 +37,9 @@ TEST_F(LocalInstanceChannelTest, ALaterLaunchHandsItsRequestToTheRunningOne)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received.isEmpty(); }, 5000));
     EXPECT_EQ(m_received.first(), request);
 
-    ASSERT_TRUE(later.handOver({{}, QStringLiteral("crosshairSnapshot:")}));
+    ASSERT_TRUE(later.handOver({{}, QStringLiteral("crosshairSnapshot")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_received.size() == 2; }, 5000));
-    EXPECT_EQ(m_received.last().command, QStringLiteral("crosshairSnapshot:"));
+    EXPECT_EQ(m_received.last().command, QStringLiteral("crosshairSnapshot"));
 }
 
 TEST_F(LocalInstanceChannelTest, ASocketLeftByACrashIsTakenOver)
