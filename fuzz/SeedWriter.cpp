@@ -26,10 +26,10 @@
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
 #include "platform/archive/ArchiveArray.h"
-#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/LegacyColorCodec.h"
 #include "platform/core/IndexSet.h"
+#include "platform/plist/PlistNodes.h"
 
 #include <plist/plist.h>
 
@@ -87,7 +87,7 @@ private:
 // A mark of kind T away from every default: its own colour, size, shadow and handles.
 template <typename T> std::shared_ptr<T> styled(double size, bool shadow)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create({1, 1}, nullptr));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create({1, 1}));
     mark->setColor(Color::rgb(0.25, 0.5, 0.75, 0.5, ColorSpace::CalibratedRGB));
     mark->setSize(size);
     mark->setHasShadow(shadow);
@@ -164,12 +164,12 @@ plist_t firstData(plist_t node)
     case PLIST_DATA:
         return node;
     case PLIST_ARRAY:
-        for (plist_t item : ArchiveNodes::arrayItems(node))
+        for (plist_t item : PlistNodes::arrayItems(node))
             if (plist_t found = firstData(item))
                 return found;
         return nullptr;
     case PLIST_DICT:
-        for (const auto& entry : ArchiveNodes::dictItems(node))
+        for (const auto& entry : PlistNodes::dictItems(node))
             if (plist_t found = firstData(entry.value))
                 return found;
         return nullptr;
