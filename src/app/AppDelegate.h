@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/ScreenRecorder.h"
-#include "model/document/DocumentTypes.h"
+#include "model/DocumentTypes.h"
 #include "platform/core/Observable.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/responder/Responder.h"
