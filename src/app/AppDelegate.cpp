@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
 
+#include "analytics/MixpanelEventt.h"
+#include "analytics/SegmentAnalytics.h"
 #include "app/AltKeyMonitor.h"
 #include "app/AppConstants.h"
 #include "app/RenamedAppNotice.h"
-#include "app/analytics/MixpanelEventt.h"
-#include "app/analytics/SegmentAnalytics.h"
-#include "editor/alerts/MessageBoxAlertPresenter.h"
-#include "editor/ui/FileDialogSavePanel.h"
+#include "editor/dialogs/WidgetAlertPresenter.h"
+#include "editor/dialogs/WidgetSavePanel.h"
 #include "model/document/Document.h"
 #include "model/export/Export.h"
 #include "model/marks/Graphic.h"
@@ -100,8 +100,8 @@ void AppDelegate::applicationDidFinishLaunching(const QVariantMap& launchUserInf
 // dialog, and who ends the responder chain. The clipboard is the desktop's unless one was given.
 void AppDelegate::installSeams()
 {
-    static MessageBoxAlertPresenter alerts;
-    static FileDialogSavePanel savePanel;
+    static WidgetAlertPresenter alerts;
+    static WidgetSavePanel savePanel;
     if (!AlertPresenter::shared())
         AlertPresenter::setShared(&alerts);
     if (!SavePanelPresenter::shared())

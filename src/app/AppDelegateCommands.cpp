@@ -9,6 +9,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/document/DocumentController.h"
 #include "platform/document/DocumentWindow.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/ImageFileType.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace scrivlet {
 
@@ -162,11 +162,10 @@ void AppDelegate::imageFromClipboard()
         }
         Error error;
         const auto path = Document::fileURLForNewScreenshot(&error);
-        QSaveFile file(path.value_or(QString()));
-        if (!path || !file.open(QIODevice::WriteOnly) ||
-            file.write(offer.pngData) != offer.pngData.size() || !file.commit()) {
-            Log::error(app::category, QStringLiteral("Cannot keep the clipboard's picture: %1")
-                                          .arg(path ? file.errorString() : error.description));
+        QString reason = error.description;
+        if (!path || !writeFileAtomically(*path, offer.pngData, &reason)) {
+            Log::error(app::category,
+                       QStringLiteral("Cannot keep the clipboard's picture: %1").arg(reason));
             return;
         }
         paths = {*path};

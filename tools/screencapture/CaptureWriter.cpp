@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CaptureWriter.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/image/PngWriter.h"
-
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -59,13 +58,7 @@ bool CaptureWriter::write(const QImage& crop, Kind kind, double scale, const QSt
     const auto png = PngWriter::encode(image, dotsPerMetre, dotsPerMetre, error);
     if (!png)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, *png, error);
 }
 
 } // namespace scrivlet

@@ -2,6 +2,7 @@
 #include "PortalCapture.h"
 
 #include "platform/core/Log.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,7 +11,6 @@
 #include <QDBusPendingReply>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace scrivlet {
@@ -27,21 +27,11 @@ const QString kCategory = QStringLiteral("capture");
 bool copyComplete(const QString& source, const QString& target, QString* error)
 {
     QFile in(source);
-    QSaveFile out(target);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = in.errorString();
         return false;
     }
-    if (!out.open(QIODevice::WriteOnly)) {
-        *error = out.errorString();
-        return false;
-    }
-    const QByteArray bytes = in.readAll();
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        *error = out.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(target, in.readAll(), error);
 }
 
 } // namespace

@@ -109,8 +109,8 @@ public:
     // Whether the window manager has put the window on screen (its frame is mapped).
     bool isViewable(xcb_window_t window)
     {
-        const auto r = reply(xcb_get_window_attributes_reply(
-            m_c, xcb_get_window_attributes(m_c, window), nullptr));
+        const auto r = reply(
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), nullptr));
         return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
