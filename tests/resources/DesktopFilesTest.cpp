@@ -44,7 +44,7 @@ TEST(DesktopFiles, TheLauncherIsValidAndOpensOurDocuments)
     const QString validate = tool("desktop-file-validate");
     if (validate.isEmpty())
         return;
-    const QString desktop = sourceDir + "/resources/desktop/scrivlet.desktop";
+    const QString desktop = sourceDir + "/resources/desktop/org.scrivlet.Scrivlet.desktop";
     int code = -1;
     const QByteArray output = run(validate, {desktop}, &code);
     EXPECT_EQ(code, 0) << output.toStdString();

@@ -44,7 +44,7 @@ EditorDocumentWindow::~EditorDocumentWindow()
 void EditorDocumentWindow::install()
 {
     Crop::install();
-    Document::setWindowFactory(
+    Document::installWindowFactory(
         [](Document& document) { return std::make_shared<EditorDocumentWindow>(document); });
 }
 

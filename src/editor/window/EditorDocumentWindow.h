@@ -26,7 +26,7 @@ public:
     explicit EditorDocumentWindow(Document& document);
     ~EditorDocumentWindow() override;
 
-    // Makes every document's windows editor windows (Document::setWindowFactory) and gives their
+    // Makes every document's windows editor windows (Document::installWindowFactory) and gives their
     // canvases the crop tool. The application calls it once at start.
     static void install();
 

@@ -307,7 +307,8 @@ bool Document::readFromData(const QByteArray& data, const QString& type, Error* 
 }
 void Document::makeWindowControllers()
 {
-    if ((m_documentType == DocumentType::Image && !m_image) ||
+    // A picture file that could not be read leaves an Image without pixels: no window either.
+    if ((m_documentType == DocumentType::Image && (!m_image || m_image->image().isNull())) ||
         (m_documentType == DocumentType::Video && !m_video)) {
         QTimer::singleShot(0, context(), [this] { close(); });
         return;

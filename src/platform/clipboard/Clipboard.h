@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/clipboard/ClipboardOffer.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace scrivlet {
 
-// The system clipboard as the model uses it. The model asks through this interface so it never
-// depends on a particular desktop; the application uses the Qt one (QtClipboard) unless another
-// is installed.
+// The system clipboard as the model and the application use it. The model asks through this
+// interface so it never depends on a particular desktop; the application uses the Qt one
+// (QtClipboard) unless another is installed.
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
@@ -18,6 +20,10 @@ public:
     // program that takes pictures gets the picture and a file manager gets the file.
     virtual void writeImage(const QByteArray& data, const QString& mimeType,
                             const QString& filePath) = 0;
+    // Replaces what the clipboard holds with one plain text.
+    virtual void writeText(const QString& text) = 0;
+    // What the clipboard holds that could be opened: copied files win over picture data.
+    virtual ClipboardOffer readOffer() = 0;
 
     // The installed clipboard, or the Qt one when none is installed.
     static Clipboard& shared();

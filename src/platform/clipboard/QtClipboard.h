@@ -12,6 +12,11 @@ class QtClipboard final : public Clipboard {
 public:
     void writeImage(const QByteArray& data, const QString& mimeType,
                     const QString& filePath) override;
+    void writeText(const QString& text) override;
+    // Files are a text/uri-list (or a file manager's x-special/gnome-copied-files) of local
+    // files only: a browser copying a picture adds its web address, which is not a file. Picture
+    // data is taken as PNG when offered so, else decoded from any image type and re-encoded.
+    ClipboardOffer readOffer() override;
 };
 
 } // namespace scrivlet

@@ -371,7 +371,7 @@ protected:
     ~EditorWindowCropTest() override
     {
         CanvasViewController::setCropFactory({});
-        Document::setWindowFactory({});
+        Document::installWindowFactory({});
     }
     CanvasInteraction& gestures() { return canvas().interaction(); }
     // Draws a crop from `from` to `to` with the crop tool.

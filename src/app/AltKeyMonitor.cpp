@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AltKeyMonitor.h"
+
+#include <QKeyEvent>
+#include <QWindow>
+
+namespace scrivlet {
+
+AltKeyMonitor::AltKeyMonitor(std::function<void(bool held)> changed, QObject* parent)
+    : QObject(parent), m_changed(std::move(changed))
+{
+}
+
+bool AltKeyMonitor::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    if (!press && event->type() != QEvent::KeyRelease)
+        return false;
+    // A key event reaches its window first and then each widget on its way; count it once.
+    if (!qobject_cast<QWindow*>(watched))
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->isAutoRepeat())
+        return false;
+    unsigned bit = 0;
+    if (key->nativeScanCode() == kLeftAltScanCode)
+        bit = Left;
+    else if (key->nativeScanCode() == kRightAltScanCode)
+        bit = Right;
+    if (bit == 0)
+        return false;
+    m_held = press ? (m_held | bit) : (m_held & ~bit);
+    if (m_changed)
+        m_changed(m_held != 0);
+    return false;
+}
+
+} // namespace scrivlet

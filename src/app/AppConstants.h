@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+namespace scrivlet::app {
+
+// Settings of the application itself (registered by AppDelegate::registerDefaults).
+namespace keys {
+inline const QString applicationType = QStringLiteral("kApplicationTypeKey");
+inline const QString launchOnLogin = QStringLiteral("kLaunchOnLoginKey");
+inline const QString screenshotCounter = QStringLiteral("kScreenshotCounter");
+inline const QString closeWindowAfterUpload = QStringLiteral("kCloseWindowAfterUploadKey");
+inline const QString multipleWindows = QStringLiteral("kMultipleWindowsKey");
+inline const QString crosshairSnapshotShortcut = QStringLiteral("kCrosshairSnapshotShortcutKey");
+inline const QString windowSnapshotShortcut = QStringLiteral("kWindowSnapshotShortcutKey");
+inline const QString imageFromClipboardShortcut = QStringLiteral("kImageFromClipboardShortcutKey");
+inline const QString crosshairVideoShortcut = QStringLiteral("kCrosshairVideoShortcutKey");
+inline const QString bringToFrontShortcut = QStringLiteral("kBringToFrontShortcutKey");
+inline const QString disableAutoScaling = QStringLiteral("kDisableAutoScalingKey");
+// Read but never registered, so NO until written.
+inline const QString shownRenamedAppMessage = QStringLiteral("kShownRenamedAppMessageKey");
+inline const QString userWantsOnboardingHidden = QStringLiteral("userWantsOnboardingHidden");
+// A platform setting of the original, registered on its own for the same reading.
+inline const QString crashOnExceptions = QStringLiteral("NSApplicationCrashOnExceptions");
+} // namespace keys
+
+// The commands the application answers, sent through the responder chain by menus, the tray,
+// shortcuts and the command line.
+namespace actions {
+inline const QString crosshairSnapshot = QStringLiteral("crosshairSnapshot");
+inline const QString windowSnapshot = QStringLiteral("windowSnapshot");
+inline const QString imageFromClipboard = QStringLiteral("imageFromClipboard");
+inline const QString recordScreen = QStringLiteral("recordScreenAction");
+inline const QString openDocument = QStringLiteral("openDocument");
+inline const QString bringToFront = QStringLiteral("bringToFront");
+// Sent down the chain for the editor window while either Alt key is held, and when both are up.
+inline const QString altKeyDown = QStringLiteral("altKeyDown");
+inline const QString altKeyUp = QStringLiteral("altKeyUp");
+} // namespace actions
+
+// The default app mode: a window list entry and a tray icon.
+constexpr unsigned kDefaultApplicationType = 2;
+
+// userInfo keys of the upload notifications.
+inline const QString notificationLinkKey = QStringLiteral("link");
+inline const QString notificationForceShowKey = QStringLiteral("forceShow");
+
+inline const QString shouldBeginVideoRecordingNotification =
+    QStringLiteral("ShouldBeginVideoRecordingNotification");
+
+inline const QString clipboardWithoutPictureLog =
+    QStringLiteral("Error: performDragOperation pasteboardData == nil");
+
+inline const QString renamedAppTitle = QStringLiteral("We're changing our name");
+
+// The screen-capture tool, built and installed next to the application.
+inline const QString captureToolName = QStringLiteral("scrivlet-screencapture");
+
+inline const QString category = QStringLiteral("scrivlet.app");
+
+} // namespace scrivlet::app

@@ -1,0 +1,307 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AppDelegate.h"
+
+#include "analytics/MixpanelEventt.h"
+#include "analytics/SegmentAnalytics.h"
+#include "app/AltKeyMonitor.h"
+#include "app/AppConstants.h"
+#include "app/RenamedAppNotice.h"
+#include "editor/dialogs/WidgetAlertPresenter.h"
+#include "editor/dialogs/WidgetSavePanel.h"
+#include "model/document/Document.h"
+#include "model/export/Export.h"
+#include "model/marks/Graphic.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/core/Log.h"
+#include "platform/desktop/LinkOpener.h"
+#include "platform/diagnostics/CrashReporter.h"
+#include "platform/document/DocumentController.h"
+#include "platform/responder/ResponderChain.h"
+#include "platform/settings/UserDefaults.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/SavePanel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace scrivlet {
+
+AppDelegate::AppDelegate() : AppDelegate(Environment()) {}
+
+AppDelegate::AppDelegate(Environment environment) : m_environment(std::move(environment))
+{
+    if (m_environment.captureTool.isEmpty())
+        m_environment.captureTool =
+            QDir(QCoreApplication::applicationDirPath()).filePath(app::captureToolName);
+    if (!m_environment.track)
+        m_environment.track = [](const QString& event) {
+            SegmentAnalytics::sharedInstance().track(event);
+        };
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (ResponderChain::shared().applicationDelegate() == this)
+        ResponderChain::shared().setApplicationDelegate(nullptr);
+    if (UserNotificationCenter::shared().delegate() == this)
+        UserNotificationCenter::shared().setDelegate(nullptr);
+}
+
+UserDefaults& AppDelegate::defaults() const
+{
+    return m_environment.defaults ? *m_environment.defaults : UserDefaults::standard();
+}
+
+DocumentController& AppDelegate::documents() const
+{
+    return DocumentController::sharedController();
+}
+
+Clipboard& AppDelegate::clipboard() const
+{
+    return m_environment.clipboard ? *m_environment.clipboard : Clipboard::shared();
+}
+
+void AppDelegate::track(const QString& event)
+{
+    m_environment.track(event);
+}
+
+// ---- Start-up
+
+void AppDelegate::applicationDidFinishLaunching(const QVariantMap& launchUserInfo)
+{
+    installSeams();
+    initEventClient();
+    registerCrashOnExceptions();
+    startCrashReporter();
+    showRenameWindowIfNeeded();
+    installNotificationDelegate();
+    openLaunchNotificationLink(launchUserInfo);
+    registerDefaults();
+    registerGraphicDefaults();
+    registerClientDefaults();
+    registerExportDefaults();
+    setupAppMode();
+    setupKeyboardShortcuts();
+    setupMainMenu();
+    setupPreferencesWindowController();
+    makeTipManager();
+    makeStatusItem();
+    makeUploadsMenuController();
+    installAltKeyMonitor();
+    maybeShowOnboarding();
+    reopenDrafts();
+}
+
+// The program's answers to the questions the lower layers ask: how to show an alert or a save
+// dialog, and who ends the responder chain. The clipboard is the desktop's unless one was given.
+void AppDelegate::installSeams()
+{
+    static WidgetAlertPresenter alerts;
+    static WidgetSavePanel savePanel;
+    if (!AlertPresenter::shared())
+        AlertPresenter::setShared(&alerts);
+    if (!SavePanelPresenter::shared())
+        SavePanelPresenter::setShared(&savePanel);
+    if (m_environment.clipboard)
+        Clipboard::setShared(m_environment.clipboard);
+    ResponderChain::shared().setApplicationDelegate(this);
+    // FIXME: the editor window is not built yet; once it is, its factory is installed here with
+    // Document::installWindowFactory, so documents open in windows.
+}
+
+void AppDelegate::initEventClient()
+{
+    MixpanelEventt::initMixpanel();
+}
+
+void AppDelegate::registerCrashOnExceptions()
+{
+    defaults().registerDefaults({{app::keys::crashOnExceptions, Value(true)}});
+}
+
+void AppDelegate::startCrashReporter()
+{
+    CrashReporter::start();
+}
+
+void AppDelegate::showRenameWindowIfNeeded()
+{
+    if (defaults().boolValue(app::keys::shownRenamedAppMessage))
+        return;
+    auto notice = std::make_unique<RenamedAppNotice>();
+    const QScreen* screen = notice->screen() ? notice->screen() : QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize();
+    notice->move(RenamedAppNotice::origin(screenSize, notice->size()));
+    notice->show();
+    notice->raise();
+    notice->activateWindow();
+    m_renamedAppWindow = std::move(notice);
+    defaults().setValue(app::keys::shownRenamedAppMessage, Value(true));
+}
+
+void AppDelegate::installNotificationDelegate()
+{
+    UserNotificationCenter::shared().setDelegate(this);
+}
+
+// A launch by a click on a notification opens its link and leaves the clipboard alone.
+void AppDelegate::openLaunchNotificationLink(const QVariantMap& launchUserInfo)
+{
+    // FIXME: the desktop can start the program for a notification clicked after it quit only
+    // through D-Bus activation, which the desktop file does not offer yet; until then
+    // `launchUserInfo` is always empty.
+    const QVariant link = launchUserInfo.value(app::notificationLinkKey);
+    if (link.typeId() == QMetaType::QString)
+        LinkOpener::openServiceLink(link.toString());
+}
+
+void AppDelegate::registerDefaults()
+{
+    defaults().registerDefaults({
+        {app::keys::applicationType, Value(qint64(app::kDefaultApplicationType))},
+        {app::keys::launchOnLogin, Value(false)},
+        {app::keys::screenshotCounter, Value(qint64(0))},
+        {app::keys::closeWindowAfterUpload, Value(false)},
+        {app::keys::multipleWindows, Value(false)},
+        {app::keys::disableAutoScaling, Value(false)},
+    });
+    // FIXME: the five shortcut settings ("kCrosshairSnapshotShortcutKey" Shift-Ctrl-5 and the
+    // others) are stored shortcut records, whose stored form comes with the global shortcuts;
+    // they are registered with this table once that record exists.
+}
+
+void AppDelegate::registerGraphicDefaults()
+{
+    Graphic::registerDefaults(defaults());
+}
+
+void AppDelegate::registerClientDefaults()
+{
+    // FIXME: the upload clients register their settings here once they exist.
+}
+
+void AppDelegate::registerExportDefaults()
+{
+    Export::registerDefaults();
+}
+
+void AppDelegate::setupAppMode()
+{
+    // FIXME: the tray icon and the app modes arrive with the global shortcuts and the tray; the
+    // mode is read so later steps see the one in force.
+    m_applicationType = unsigned(defaults().integerValue(app::keys::applicationType));
+}
+
+void AppDelegate::setupKeyboardShortcuts()
+{
+    // FIXME: global shortcuts arrive with their own piece (X11 key grabs, the portal on Wayland).
+}
+
+void AppDelegate::setupMainMenu()
+{
+    // FIXME: the main menu's actions arrive with the global shortcuts, which set their keys.
+}
+
+void AppDelegate::setupPreferencesWindowController()
+{
+    // FIXME: the preferences window ("Preferences") arrives with its panes.
+}
+
+void AppDelegate::makeTipManager()
+{
+    // FIXME: the tips arrive with their own piece.
+}
+
+void AppDelegate::makeStatusItem()
+{
+    // FIXME: the tray icon arrives with the global shortcuts and the tray.
+}
+
+void AppDelegate::makeUploadsMenuController()
+{
+    // FIXME: the recent-uploads menu arrives with the upload services.
+}
+
+void AppDelegate::installAltKeyMonitor()
+{
+    m_dragModeEventMonitor = std::make_unique<AltKeyMonitor>([this](bool held) {
+        ResponderChain::shared().sendAction(
+            held ? app::actions::altKeyDown : app::actions::altKeyUp, this);
+    });
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(m_dragModeEventMonitor.get());
+}
+
+void AppDelegate::maybeShowOnboarding()
+{
+    if (defaults().boolValue(app::keys::userWantsOnboardingHidden))
+        return;
+    // FIXME: the welcome window arrives with its own piece; it is kept in m_onboardingWindow
+    // and reported to windowWillClose() when it closes.
+}
+
+// Documents that were open when the program last ended come back as they were.
+void AppDelegate::reopenDrafts()
+{
+    std::vector<Error> errors;
+    const auto reopened =
+        documents().reopenDrafts([] { return std::make_shared<Document>(); }, &errors);
+    for (const Error& error : errors)
+        Log::warning(app::category, error.description);
+    for (const auto& document : reopened) {
+        document->makeWindowControllers();
+        document->showWindows();
+    }
+}
+
+// ---- Lifecycle
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (m_dragModeEventMonitor && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(m_dragModeEventMonitor.get());
+    m_dragModeEventMonitor.reset();
+    defaults().synchronize();
+    m_appModeObservation.reset();
+    m_shortcutObservations.clear();
+}
+
+void AppDelegate::applicationOpenFiles(const QStringList& paths)
+{
+    openFiles(paths, InputType::FileOpened);
+}
+
+void AppDelegate::windowWillClose(QWidget* window)
+{
+    if (window && window == m_onboardingWindow)
+        m_onboardingWindow = nullptr;
+}
+
+void AppDelegate::closeOnboardingWindow()
+{
+    if (m_onboardingWindow)
+        m_onboardingWindow->close();
+}
+
+// ---- Notifications
+
+bool AppDelegate::shouldPresent(const UserNotification& notification)
+{
+    return notification.userInfo.value(app::notificationForceShowKey).toBool();
+}
+
+// A click on an upload's notification puts its link on the clipboard and opens it.
+void AppDelegate::didActivate(const UserNotification& notification)
+{
+    const QVariant link = notification.userInfo.value(app::notificationLinkKey);
+    if (link.typeId() != QMetaType::QString || link.toString().isEmpty())
+        return;
+    clipboard().writeText(link.toString());
+    LinkOpener::openServiceLink(link.toString());
+}
+
+} // namespace scrivlet

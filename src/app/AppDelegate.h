@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/ScreenRecorder.h"
+#include "model/DocumentTypes.h"
+#include "platform/core/Observable.h"
+#include "platform/notifications/UserNotificationCenter.h"
+#include "platform/responder/Responder.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QFileDialog;
+class QWidget;
+
+namespace scrivlet {
+
+class AltKeyMonitor;
+class Clipboard;
+class DocumentController;
+class UserDefaults;
+
+// The application itself: it starts the program in a fixed order, answers the capture and
+// opening commands that reach the end of the responder chain, answers clicks on its
+// notifications and tidies up when the program ends. main() makes exactly one.
+//
+// Every way a picture or a movie enters the program ends here: the area and window snapshots
+// (through the screen-capture tool), the clipboard, a recording, the open dialog and files
+// handed over at launch or by a later launch. Unless the user allows several windows, a new
+// document first closes the open ones, and the command goes on only if all of them closed.
+//
+// Main thread only.
+class AppDelegate : public QObject, public Responder, public UserNotificationDelegate {
+    Q_OBJECT
+public:
+    // Snapshot types of snapshotType().
+    enum class SnapshotType { Area = 1, Window = 2 };
+
+    // What the application works with; the program's own unless a test gives others.
+    struct Environment {
+        UserDefaults* defaults = nullptr;
+        Clipboard* clipboard = nullptr;
+        // The screen-capture tool; by default the one next to the executable.
+        QString captureTool;
+        // Sends a usage event without properties.
+        std::function<void(const QString& event)> track;
+        // Makes the recorder of a new screen recording.
+        std::function<std::unique_ptr<ScreenRecorder>(ScreenRecorder::Completion)> makeRecorder;
+    };
+
+    AppDelegate();
+    explicit AppDelegate(Environment environment);
+    ~AppDelegate() override;
+
+    // ---- Lifecycle
+    // The start-up sequence; `launchUserInfo` is the notification the program was launched by
+    // a click on, if any.
+    void applicationDidFinishLaunching(const QVariantMap& launchUserInfo = {});
+    void applicationWillTerminate();
+    // Files handed over by the desktop or a later launch: opened as files.
+    void applicationOpenFiles(const QStringList& paths);
+    // The program never makes an empty document, at launch or when activated again.
+    static bool applicationShouldOpenUntitledFile() { return false; }
+
+    // ---- Commands (Responder)
+    bool respondsToAction(const QString& action) const override;
+    void performAction(const QString& action, QObject* sender) override;
+    bool validateAction(const QString& action, QObject* sender) const override;
+
+    void snapshotType(SnapshotType type);
+    void imageFromClipboard();
+    void recordScreenAction(QObject* sender);
+    void recordScreen();
+    void openDocument();
+    void bringToFront();
+    // Starts closing every document and answers true when the single-window rule asks for it;
+    // `invocation` then runs only if all of them closed. False: go on at once.
+    bool willCloseWindowsIfNeededThenInvoke(std::function<void()> invocation);
+    void openFiles(const QStringList& paths, InputType type);
+    void createDocumentAndOpenFile(const QString& path, InputType type);
+
+    // ---- Notifications (UserNotificationDelegate)
+    bool shouldPresent(const UserNotification& notification) override;
+    void didActivate(const UserNotification& notification) override;
+
+    // ---- Windows
+    // Called when a window closes; only the welcome window's controller is released.
+    void windowWillClose(QWidget* window);
+    QWidget* renamedAppWindow() const { return m_renamedAppWindow.get(); }
+    QFileDialog* openPanel() const;
+    ScreenRecorder* recordScreenController() const { return m_recordScreenController.get(); }
+    AltKeyMonitor* dragModeEventMonitor() const { return m_dragModeEventMonitor.get(); }
+
+protected:
+    // The start-up steps, in their order. Each is its own function so that the parts of the
+    // program that arrive later fill their step, and so the order can be checked.
+    virtual void installSeams();
+    virtual void initEventClient();
+    virtual void registerCrashOnExceptions();
+    virtual void startCrashReporter();
+    virtual void showRenameWindowIfNeeded();
+    virtual void installNotificationDelegate();
+    virtual void openLaunchNotificationLink(const QVariantMap& launchUserInfo);
+    virtual void registerDefaults();
+    virtual void registerGraphicDefaults();
+    virtual void registerClientDefaults();
+    virtual void registerExportDefaults();
+    virtual void setupAppMode();
+    virtual void setupKeyboardShortcuts();
+    virtual void setupMainMenu();
+    virtual void setupPreferencesWindowController();
+    virtual void makeTipManager();
+    virtual void makeStatusItem();
+    virtual void makeUploadsMenuController();
+    virtual void installAltKeyMonitor();
+    virtual void maybeShowOnboarding();
+    virtual void reopenDrafts();
+
+private:
+    UserDefaults& defaults() const;
+    DocumentController& documents() const;
+    Clipboard& clipboard() const;
+    bool multipleWindows() const;
+    void track(const QString& event);
+    void closeOnboardingWindow();
+    bool clipboardHasOpenableContent() const;
+
+    Environment m_environment;
+    std::unique_ptr<QWidget> m_renamedAppWindow;
+    QPointer<QFileDialog> m_openPanel;
+    std::unique_ptr<AltKeyMonitor> m_dragModeEventMonitor;
+    std::unique_ptr<ScreenRecorder> m_recordScreenController;
+    // The welcome window while it is open.
+    QPointer<QWidget> m_onboardingWindow;
+    unsigned m_applicationType = 0;
+    // Observations of the app mode and of the shortcut settings, ended on termination.
+    Observation m_appModeObservation;
+    std::vector<Observation> m_shortcutObservations;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,283 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application's commands: captures, the clipboard, recordings, the open dialog, Bring to
+// Front, and the single-window rule they share.
+#include "app/AppConstants.h"
+#include "app/AppDelegate.h"
+#include "model/document/Document.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/document/DocumentController.h"
+#include "platform/document/DocumentWindow.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/ImageFileType.h"
+#include "platform/settings/UserDefaults.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+
+namespace scrivlet {
+
+namespace {
+
+// Removes the private folder made for a capture that never came, so cancelled captures leave
+// nothing behind.
+void removeEmptyCaptureFolder(const QString& path)
+{
+    QDir().rmdir(QFileInfo(path).absolutePath());
+}
+
+QStringList imageNameFilters()
+{
+    QStringList filters;
+    for (const QByteArray& type : QImageReader::supportedMimeTypes())
+        filters.append(QString::fromLatin1(type));
+    return filters;
+}
+
+} // namespace
+
+bool AppDelegate::respondsToAction(const QString& action) const
+{
+    static const QStringList answered{
+        app::actions::crosshairSnapshot,  app::actions::windowSnapshot,
+        app::actions::imageFromClipboard, app::actions::recordScreen,
+        app::actions::openDocument,       app::actions::bringToFront};
+    return answered.contains(action);
+}
+
+void AppDelegate::performAction(const QString& action, QObject* sender)
+{
+    // The usage event follows the command, also when it was deferred or later cancelled; the
+    // deferred repetition sends none of its own.
+    if (action == app::actions::crosshairSnapshot) {
+        snapshotType(SnapshotType::Area);
+        track(QStringLiteral("capture-crosshair"));
+    } else if (action == app::actions::windowSnapshot) {
+        snapshotType(SnapshotType::Window);
+        track(QStringLiteral("capture-window"));
+    } else if (action == app::actions::imageFromClipboard) {
+        imageFromClipboard();
+    } else if (action == app::actions::recordScreen) {
+        recordScreenAction(sender);
+    } else if (action == app::actions::openDocument) {
+        openDocument();
+    } else if (action == app::actions::bringToFront) {
+        bringToFront();
+    }
+}
+
+bool AppDelegate::validateAction(const QString& action, QObject*) const
+{
+    if (action == app::actions::bringToFront)
+        return !documents().documents().empty();
+    if (action == app::actions::imageFromClipboard)
+        return clipboardHasOpenableContent();
+    return true;
+}
+
+// Picture data always counts; copied files only when every one of them is a picture.
+bool AppDelegate::clipboardHasOpenableContent() const
+{
+    const ClipboardOffer offer = clipboard().readOffer();
+    switch (offer.kind) {
+    case ClipboardOffer::Kind::Picture:
+        return true;
+    case ClipboardOffer::Kind::Files:
+        return std::all_of(offer.filePaths.begin(), offer.filePaths.end(), isImageFile);
+    case ClipboardOffer::Kind::Nothing:
+        break;
+    }
+    return false;
+}
+
+bool AppDelegate::multipleWindows() const
+{
+    return defaults().boolValue(app::keys::multipleWindows);
+}
+
+bool AppDelegate::willCloseWindowsIfNeededThenInvoke(std::function<void()> invocation)
+{
+    if (multipleWindows() || documents().documents().empty())
+        return false;
+    QPointer<AppDelegate> self(this);
+    documents().closeAllDocuments([self, invocation = std::move(invocation)](bool allClosed) {
+        // A document the user kept open drops the command.
+        if (self && allClosed)
+            invocation();
+    });
+    return true;
+}
+
+void AppDelegate::snapshotType(SnapshotType type)
+{
+    closeOnboardingWindow();
+    if (willCloseWindowsIfNeededThenInvoke([this, type] { snapshotType(type); }))
+        return;
+    Error error;
+    const auto path = Document::fileURLForNewScreenshot(&error);
+    if (!path) {
+        Log::error(app::category,
+                   QStringLiteral("No place for a new capture: %1").arg(error.description));
+        return;
+    }
+    QStringList arguments;
+    if (type == SnapshotType::Window)
+        arguments << QStringLiteral("-W");
+    arguments << QStringLiteral("-o") << QStringLiteral("-i") << *path;
+    // The tool runs while the program goes on; its file, not its exit status, says whether the
+    // user took a picture.
+    auto* tool = new QProcess(this);
+    tool->setProcessChannelMode(QProcess::ForwardedChannels);
+    const QString captured = *path;
+    connect(tool, &QProcess::finished, this, [this, tool, captured] {
+        tool->deleteLater();
+        if (QFileInfo::exists(captured))
+            createDocumentAndOpenFile(captured, InputType::UnclassifiedSnapshot);
+        else
+            removeEmptyCaptureFolder(captured);
+    });
+    connect(tool, &QProcess::errorOccurred, this, [tool, captured](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        Log::error(app::category, QStringLiteral("Cannot start the screen-capture tool %1: %2")
+                                      .arg(tool->program(), tool->errorString()));
+        tool->deleteLater();
+        removeEmptyCaptureFolder(captured);
+    });
+    tool->start(m_environment.captureTool, arguments);
+}
+
+void AppDelegate::imageFromClipboard()
+{
+    const ClipboardOffer offer = clipboard().readOffer();
+    QStringList paths;
+    if (offer.kind == ClipboardOffer::Kind::Picture) {
+        if (offer.pngData.isEmpty()) {
+            Log::error(app::category, app::clipboardWithoutPictureLog);
+            return;
+        }
+        Error error;
+        const auto path = Document::fileURLForNewScreenshot(&error);
+        QString reason = error.description;
+        if (!path || !writeFileAtomically(*path, offer.pngData, &reason)) {
+            Log::error(app::category,
+                       QStringLiteral("Cannot keep the clipboard's picture: %1").arg(reason));
+            return;
+        }
+        paths = {*path};
+    } else if (offer.kind == ClipboardOffer::Kind::Files) {
+        paths = offer.filePaths;
+    }
+    if (paths.isEmpty())
+        return;
+    closeOnboardingWindow();
+    openFiles(paths, InputType::Clipboard);
+    track(QStringLiteral("capture-clipboard"));
+}
+
+void AppDelegate::recordScreenAction(QObject* sender)
+{
+    ScreenRecorder* recorder = m_recordScreenController.get();
+    if (!recorder || !recorder->isVisible()) {
+        recordScreen();
+    } else if (recorder->isRecording()) {
+        recorder->stopRecording();
+    } else {
+        NotificationCenter::defaultCenter().post(app::shouldBeginVideoRecordingNotification,
+                                                 sender);
+    }
+}
+
+void AppDelegate::recordScreen()
+{
+    closeOnboardingWindow();
+    if (willCloseWindowsIfNeededThenInvoke([this] { recordScreen(); }))
+        return;
+    if (!m_environment.makeRecorder) {
+        // FIXME: screen recording arrives with its own piece, which gives makeRecorder.
+        Log::warning(app::category, QStringLiteral("Screen recording is not available yet"));
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    m_recordScreenController = m_environment.makeRecorder([self](std::optional<QString> moviePath) {
+        if (!self)
+            return;
+        if (moviePath)
+            self->createDocumentAndOpenFile(*moviePath, InputType::ScreenRecording);
+        // Released on the next turn: the recorder may still be on its way out of this call.
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                if (self)
+                    self->m_recordScreenController.reset();
+            },
+            Qt::QueuedConnection);
+    });
+    if (m_recordScreenController)
+        m_recordScreenController->showWindows(this);
+}
+
+QFileDialog* AppDelegate::openPanel() const
+{
+    return m_openPanel;
+}
+
+void AppDelegate::openDocument()
+{
+    if (m_openPanel && m_openPanel->isVisible())
+        return;
+    delete m_openPanel;
+    auto* panel = new QFileDialog;
+    panel->setAttribute(Qt::WA_DeleteOnClose, false);
+    panel->setAcceptMode(QFileDialog::AcceptOpen);
+    panel->setFileMode(multipleWindows() ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    panel->setMimeTypeFilters(imageNameFilters());
+    connect(panel, &QFileDialog::filesSelected, this,
+            [this](const QStringList& paths) { openFiles(paths, InputType::FileOpened); });
+    m_openPanel = panel;
+    panel->open();
+}
+
+void AppDelegate::bringToFront()
+{
+    for (const auto& document : documents().documents())
+        for (const auto& window : document->windowControllers())
+            window->bringToFront();
+}
+
+void AppDelegate::openFiles(const QStringList& paths, InputType type)
+{
+    if (paths.isEmpty())
+        return;
+    if (multipleWindows()) {
+        for (const QString& path : paths)
+            createDocumentAndOpenFile(path, type);
+        return;
+    }
+    // One window at a time: only the first file counts.
+    const QString first = paths.first();
+    auto open = [this, first, type] { createDocumentAndOpenFile(first, type); };
+    if (!willCloseWindowsIfNeededThenInvoke(open))
+        open();
+}
+
+void AppDelegate::createDocumentAndOpenFile(const QString& path, InputType type)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    auto document = std::make_shared<Document>();
+    if (type == InputType::ScreenRecording)
+        document->readVideoFromURL(file, type);
+    else
+        document->readImageFromURL(file, type);
+    document->autosave();
+    documents().addDocument(document);
+    // A document whose file could not be read closes itself here, without a window.
+    document->makeWindowControllers();
+    document->showWindows();
+}
+
+} // namespace scrivlet

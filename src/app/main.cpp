@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Scrivlet's entry point: one process per user. A later launch hands its files or capture
+// command to the running one and ends; the first one starts the application.
+#include "app/AppDelegate.h"
+#include "app/CommandLine.h"
+#include "platform/desktop/ApplicationId.h"
+#include "platform/desktop/LocalInstanceChannel.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+using namespace scrivlet;
+
+namespace {
+
+void answer(AppDelegate& delegate, const InstanceRequest& request)
+{
+    delegate.applicationOpenFiles(request.files);
+    if (!request.command.isEmpty())
+        delegate.performAction(request.command, &delegate);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("scrivlet"));
+    QApplication::setApplicationDisplayName(kApplicationName);
+    QApplication::setDesktopFileName(kApplicationId);
+    // The program lives on without windows (the tray and the shortcuts start captures).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QString error;
+    const auto parsed = CommandLine::parse(QApplication::arguments(), QDir::currentPath(), &error);
+    if (!parsed) {
+        std::fprintf(stderr, "scrivlet: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (parsed->showHelp) {
+        std::fputs(qPrintable(parsed->helpText), stdout);
+        return 0;
+    }
+
+    LocalInstanceChannel channel;
+    AppDelegate* delegate = nullptr;
+    const bool first = channel.listen([&delegate](const InstanceRequest& request) {
+        if (delegate)
+            answer(*delegate, request);
+    });
+    if (!first) {
+        if (channel.handOver(parsed->request))
+            return 0;
+        std::fprintf(stderr, "scrivlet: another Scrivlet is running but does not answer\n");
+        return 1;
+    }
+
+    AppDelegate appDelegate;
+    delegate = &appDelegate;
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &appDelegate,
+                     [&appDelegate] { appDelegate.applicationWillTerminate(); });
+    appDelegate.applicationDidFinishLaunching();
+    answer(appDelegate, parsed->request);
+    const int code = QApplication::exec();
+    delegate = nullptr;
+    return code;
+}

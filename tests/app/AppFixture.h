@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/desktop/LinkOpener.h"
+#include "platform/document/DocumentBase.h"
+#include "platform/document/DocumentController.h"
+#include "platform/settings/UserDefaults.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace scrivlet::test {
+
+// A clipboard whose offer the test sets, and which keeps what is written to it.
+class FakeClipboard : public Clipboard {
+public:
+    void writeImage(const QByteArray&, const QString&, const QString&) override {}
+    void writeText(const QString& text) override { written.append(text); }
+    ClipboardOffer readOffer() override { return offer; }
+
+    ClipboardOffer offer;
+    QStringList written;
+};
+
+class RecordingLinkOpener : public LinkOpener {
+public:
+    void open(const QUrl& url) override { opened.append(url); }
+    QList<QUrl> opened;
+};
+
+// An open document that answers the close question as told.
+class OpenDocument : public DocumentBase {
+public:
+    explicit OpenDocument(bool agreesToClose)
+        : DocumentBase(QStringLiteral("test")), m_agrees(agreesToClose)
+    {
+    }
+    std::optional<QByteArray> dataOfType(const QString&, Error*) override { return QByteArray(); }
+    bool readFromData(const QByteArray&, const QString&, Error*) override { return true; }
+    void canClose(std::function<void(bool)> answer) override { answer(m_agrees); }
+
+private:
+    bool m_agrees;
+};
+
+// The application on settings, documents, a clipboard and a link opener of the test's own.
+class AppFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_defaults =
+            std::make_unique<UserDefaults>(m_home.filePath(QStringLiteral("defaults.plist")));
+        LinkOpener::setShared(&m_links);
+    }
+    void TearDown() override
+    {
+        m_delegate.reset();
+        // Documents belong to the program's one document controller; none outlives the test.
+        while (!m_documents.documents().empty())
+            m_documents.documents().front()->close();
+        LinkOpener::setShared(nullptr);
+    }
+
+    AppDelegate::Environment environment()
+    {
+        AppDelegate::Environment e;
+        e.defaults = m_defaults.get();
+        e.clipboard = &m_clipboard;
+        e.captureTool = m_home.filePath(QStringLiteral("no tool"));
+        e.track = [this](const QString& event) { m_events.append(event); };
+        return e;
+    }
+
+    AppDelegate& delegate()
+    {
+        if (!m_delegate)
+            m_delegate = std::make_unique<AppDelegate>(environment());
+        return *m_delegate;
+    }
+
+    // Adds an open document that agrees or refuses to close.
+    std::shared_ptr<OpenDocument> addOpenDocument(bool agreesToClose)
+    {
+        auto document = std::make_shared<OpenDocument>(agreesToClose);
+        m_documents.addDocument(document);
+        return document;
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<UserDefaults> m_defaults;
+    DocumentController& m_documents = DocumentController::sharedController();
+    FakeClipboard m_clipboard;
+    RecordingLinkOpener m_links;
+    QStringList m_events;
+    std::unique_ptr<AppDelegate> m_delegate;
+};
+
+} // namespace scrivlet::test

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Notifications against a mock notification server (python-dbusmock's notification daemon) on
+// the suite's private session bus.
+#include "platform/notifications/FreedesktopNotificationService.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace scrivlet;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+const QString kName = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+
+class FreedesktopNotificationServiceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(QStringLiteral("/usr/bin/python3"),
+                       {"-m", "dbusmock", "--template", "notification_daemon"});
+        ASSERT_TRUE(m_server.waitForStarted(kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return bus().interface()->isServiceRegistered(kName).value(); }, kWaitMs));
+    }
+
+    void TearDown() override
+    {
+        m_server.terminate();
+        m_server.waitForFinished(kWaitMs);
+    }
+
+    static QDBusConnection bus() { return QDBusConnection::sessionBus(); }
+
+    // The server's record of the Notify calls, each as its arguments.
+    static QList<QVariantList> notifyCalls()
+    {
+        const QDBusMessage reply = bus().call(
+            QDBusMessage::createMethodCall(kName, kPath, kMock, QStringLiteral("GetMethodCalls"))
+            << QStringLiteral("Notify"));
+        QList<QVariantList> calls;
+        const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            qulonglong time = 0;
+            QVariantList arguments;
+            list.beginStructure();
+            list >> time;
+            list.beginArray();
+            while (!list.atEnd()) {
+                QDBusVariant value;
+                list >> value;
+                arguments.append(value.variant());
+            }
+            list.endArray();
+            list.endStructure();
+            calls.append(arguments);
+        }
+        list.endArray();
+        return calls;
+    }
+
+    QProcess m_server;
+};
+
+TEST_F(FreedesktopNotificationServiceTest, ShowsWithADefaultActionAndHearsItsClick)
+{
+    FreedesktopNotificationService service;
+    QList<quint32> clicked;
+    service.setActivationHandler([&](quint32 id) { clicked.append(id); });
+
+    const quint32 id =
+        service.show({QStringLiteral("Upload Complete"),
+                      QStringLiteral("https://a.example/u/1"),
+                      {{QStringLiteral("link"), QStringLiteral("https://a.example/u/1")}}});
+    ASSERT_NE(id, 0u);
+    const QList<QVariantList> calls = notifyCalls();
+    ASSERT_EQ(calls.size(), 1);
+    const QVariantList& call = calls.first();
+    ASSERT_EQ(call.size(), 8);
+    EXPECT_EQ(call[0].toString(), QStringLiteral("Scrivlet"));
+    EXPECT_EQ(call[2].toString(), QStringLiteral("org.scrivlet.Scrivlet"));
+    EXPECT_EQ(call[3].toString(), QStringLiteral("Upload Complete"));
+    EXPECT_EQ(call[4].toString(), QStringLiteral("https://a.example/u/1"));
+    EXPECT_EQ(call[5].toStringList(), (QStringList{"default", "Open"}));
+
+    // Another action, then the click on the notification itself.
+    for (const QString& action : {QStringLiteral("other"), QStringLiteral("default")}) {
+        bus().call(QDBusMessage::createMethodCall(kName, kPath, kMock, QStringLiteral("EmitSignal"))
+                   << kName << QStringLiteral("ActionInvoked") << QStringLiteral("us")
+                   << QVariantList{QVariant::fromValue(uint(id)), action});
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clicked.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(clicked, QList<quint32>{id});
+}
+
+TEST_F(FreedesktopNotificationServiceTest, NoServerMeansNothingShown)
+{
+    TearDown();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return !bus().interface()->isServiceRegistered(kName).value(); }, kWaitMs));
+    FreedesktopNotificationService service;
+    EXPECT_EQ(service.show({QStringLiteral("Upload Complete"), {}, {}}), 0u);
+}
+
+} // namespace
