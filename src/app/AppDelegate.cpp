@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
+#include "editor/window/EditorDocumentWindow.h"
 
 #include "analytics/MixpanelEventt.h"
 #include "analytics/SegmentAnalytics.h"
@@ -109,8 +110,8 @@ void AppDelegate::installSeams()
     if (m_environment.clipboard)
         Clipboard::setShared(m_environment.clipboard);
     ResponderChain::shared().setApplicationDelegate(this);
-    // FIXME: the editor window is not built yet; once it is, its factory is installed here with
-    // Document::installWindowFactory, so documents open in windows.
+    // Documents open in editor windows.
+    EditorDocumentWindow::install();
 }
 
 void AppDelegate::initEventClient()

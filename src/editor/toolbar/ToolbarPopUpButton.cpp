@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/toolbar/ToolbarPopUpButton.h"
 
-#include "editor/ui/MenuFont.h"
 #include "editor/toolbar/ToolbarImages.h"
+#include "editor/ui/MenuFont.h"
 #include "editor/window/MainWindowStatus.h"
 #include "platform/settings/UserDefaults.h"
 

@@ -26,8 +26,8 @@ public:
     explicit EditorDocumentWindow(Document& document);
     ~EditorDocumentWindow() override;
 
-    // Makes every document's windows editor windows (Document::installWindowFactory) and gives their
-    // canvases the crop tool. The application calls it once at start.
+    // Makes every document's windows editor windows (Document::installWindowFactory) and gives
+    // their canvases the crop tool. The application calls it once at start.
     static void install();
 
     void showWindow() override;

@@ -44,8 +44,7 @@ protected:
             return t;
         };
         const GraphicList marks{ArrowNormal::descriptor().create({5, 5}),
-                                Pixelate::descriptor().create({50, 50}), text(false),
-                                text(true)};
+                                Pixelate::descriptor().create({50, 50}), text(false), text(true)};
         document.insertGraphics(marks, {0, 1, 2, 3});
         endEvent();
         undo().removeAllActions();
