@@ -66,6 +66,8 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(const QDBusConnection& bus) : m_bus
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
+    // Slots are matched by their type names, which Qt knows only once the type is registered.
+    qRegisterMetaType<QDBusObjectPath>();
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("Activated"), this,
                   SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
     createSession();
@@ -149,7 +151,11 @@ void PortalGlobalShortcuts::createSession()
     options.insert(QStringLiteral("session_handle_token"), QStringLiteral("scrivlet"));
     request(QStringLiteral("CreateSession"), {}, options,
             [this](uint response, const QVariantMap& results) {
-                const QString session = results.value(QStringLiteral("session_handle")).toString();
+                // A string by the portal's documentation; some desktops send an object path.
+                const QVariant handle = results.value(QStringLiteral("session_handle"));
+                const QString session = handle.canConvert<QDBusObjectPath>()
+                                            ? handle.value<QDBusObjectPath>().path()
+                                            : handle.toString();
                 if (response != 0 || session.isEmpty()) {
                     Log::warning(kCategory,
                                  QStringLiteral("The global-shortcuts portal opened no session"));
