@@ -10,13 +10,29 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 
 namespace scrivlet {
 
+namespace {
+
+class NoAltNavigationStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_MenuBar_AltKeyNavigation)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
 MainMenu::MainMenu(UserDefaults& defaults, ResponderChain& chain, const KeyboardLayout& layout)
     : m_defaults(defaults), m_chain(chain), m_layout(layout),
-      m_file(new QMenu(QStringLiteral("&File"))), m_edit(new QMenu(QStringLiteral("&Edit"))),
-      m_help(new QMenu(QStringLiteral("&Help")))
+      m_file(new QMenu(QStringLiteral("File"))), m_edit(new QMenu(QStringLiteral("Edit"))),
+      m_help(new QMenu(QStringLiteral("Help")))
 {
     const auto& shortcuts = ShortcutSettings::all();
     m_crosshair = addCommand(m_file, shortcuts[0].title, shortcuts[0].action);
@@ -66,6 +82,10 @@ std::vector<QMenu*> MainMenu::menus() const
 QMenuBar* MainMenu::createMenuBar(QWidget* parent) const
 {
     auto* bar = new QMenuBar(parent);
+    // Option (Alt) is a drawing modifier in the editor: a tap of it must not move the focus
+    // into the menu bar, and menu titles carry no Alt mnemonics for the same reason.
+    static NoAltNavigationStyle style;
+    bar->setStyle(&style);
     for (QMenu* menu : menus())
         bar->addMenu(menu);
     return bar;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -106,4 +107,8 @@ TEST_F(MainMenuTest, EveryWindowsMenuBarSharesTheSameItems)
     EXPECT_EQ(first->actions(), second->actions());
     defaults.setValue(keys::crosshairSnapshotShortcut, *Shortcut(0, ModifierFlags::kCommand).data());
     EXPECT_EQ(first->actions()[0]->menu()->actions()[0]->shortcut(), QKeySequence("Ctrl+A"));
+    // Alt belongs to the drawing tools: tapping it must not open the menus.
+    EXPECT_EQ(first->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, first.get()), 0);
+    for (QAction* title : first->actions())
+        EXPECT_FALSE(title->text().contains('&')) << title->text().toStdString();
 }

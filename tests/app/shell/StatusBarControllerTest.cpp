@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/status/StatusBarController.h"
+#include "app/status/StatusIcon.h"
 
 #include "ShellTestSupport.h"
 #include "app/AppConstants.h"
@@ -187,4 +188,13 @@ TEST_F(StatusBarControllerTest, ItemsSendTheirCommandsThroughTheChain)
     EXPECT_EQ(delegate.performed,
               QStringList({"crosshairSnapshot", "windowSnapshot", "imageFromClipboard",
                            "recordScreenAction", "bringToFront"}));
+}
+
+TEST(StatusIconTest, LightStrokesEdgedInDarkOnATransparentGround)
+{
+    const QImage image = StatusIcon::make().pixmap(32, 32).toImage();
+    ASSERT_EQ(image.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(image.pixel(10, 10)), 0) << "between the brackets and the dot is clear";
+    EXPECT_EQ(image.pixelColor(5, 12), QColor(Qt::white)) << "a bracket's stroke";
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
 }
