@@ -9,8 +9,7 @@ namespace scrivlet::app {
 namespace keys {
 inline const QString crosshairSnapshotShortcut = QStringLiteral("kCrosshairSnapshotShortcutKey");
 inline const QString windowSnapshotShortcut = QStringLiteral("kWindowSnapshotShortcutKey");
-inline const QString imageFromClipboardShortcut =
-    QStringLiteral("kImageFromClipboardShortcutKey");
+inline const QString imageFromClipboardShortcut = QStringLiteral("kImageFromClipboardShortcutKey");
 inline const QString crosshairVideoShortcut = QStringLiteral("kCrosshairVideoShortcutKey");
 inline const QString bringToFrontShortcut = QStringLiteral("kBringToFrontShortcutKey");
 // ApplicationType, as an integer.
@@ -39,7 +38,8 @@ inline const QString loginHelperIdentifier = QStringLiteral("se.kestov.Vorn-Help
 // Log texts.
 namespace log {
 inline const QString category = QStringLiteral("app");
-inline const QString launchAtLoginFailed = QStringLiteral("Failed to setup launch at login helper!");
+inline const QString launchAtLoginFailed =
+    QStringLiteral("Failed to setup launch at login helper!");
 inline const QString openWindowsHeader = QStringLiteral("######### Open windows ##############");
 inline const QString openWindowsFooter = QStringLiteral("####################################");
 inline const QString dropWithoutData =

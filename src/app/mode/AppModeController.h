@@ -29,8 +29,8 @@ public:
 
     static constexpr int kStepDelayMs = 100;
 
-    AppModeController(UserDefaults& defaults, TaskbarPresence& presence,
-                      const StatusBar& statusBar, Scheduler scheduler = {});
+    AppModeController(UserDefaults& defaults, TaskbarPresence& presence, const StatusBar& statusBar,
+                      Scheduler scheduler = {});
 
     // Reads the stored type, applies it, and starts following its changes.
     void setupAppMode();

@@ -5,8 +5,8 @@
 #include "model/document/Document.h"
 #include "platform/core/Log.h"
 
-#include <QDragEnterEvent>
 #include <QBuffer>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>

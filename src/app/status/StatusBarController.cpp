@@ -30,9 +30,9 @@ StatusBarController::StatusBarController(UserDefaults& defaults, ResponderChain&
     if (!m_openUrl)
         m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     // The type first, so the item exists before the shortcuts are first delivered.
-    m_observations.push_back(m_defaults.observe(
-        app::keys::applicationType, [this](const Change&) { applicationTypeChanged(); },
-        {.initial = true}));
+    m_observations.push_back(m_defaults.observe(app::keys::applicationType,
+                                                [this](const Change&) { applicationTypeChanged(); },
+                                                {.initial = true}));
     for (const ShortcutSetting& setting : ShortcutSettings::all()) {
         m_observations.push_back(m_defaults.observe(
             setting.defaultsKey,
@@ -54,12 +54,10 @@ QAction* StatusBarController::itemWithTag(int tag) const
     if (!m_menu)
         return nullptr;
     const auto actions = m_menu->actions();
-    const auto it = std::find_if(actions.begin(), actions.end(),
-                                 [tag](QAction* a) {
-                                     // Recent-upload items hold their link there instead.
-                                     return a->data().typeId() == QMetaType::Int &&
-                                            a->data().toInt() == tag;
-                                 });
+    const auto it = std::find_if(actions.begin(), actions.end(), [tag](QAction* a) {
+        // Recent-upload items hold their link there instead.
+        return a->data().typeId() == QMetaType::Int && a->data().toInt() == tag;
+    });
     return it != actions.end() ? *it : nullptr;
 }
 
@@ -140,8 +138,8 @@ void StatusBarController::updateRecentUploadMenuItems()
         delete item;
     }
     m_recentUploadMenuItems.clear();
-    const std::vector<RecentUpload> uploads = m_uploads.list ? m_uploads.list()
-                                                             : std::vector<RecentUpload>{};
+    const std::vector<RecentUpload> uploads =
+        m_uploads.list ? m_uploads.list() : std::vector<RecentUpload>{};
     if (uploads.empty())
         return;
     const auto actions = m_menu->actions();

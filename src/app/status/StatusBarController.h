@@ -33,14 +33,21 @@ class UserDefaults;
 // the separator tagged 6.
 class StatusBarController final : public QObject {
 public:
-    enum Tag { Crosshair = 1, Window = 2, Clipboard = 3, Video = 4, BringToFront = 5, Separator = 6 };
+    enum Tag {
+        Crosshair = 1,
+        Window = 2,
+        Clipboard = 3,
+        Video = 4,
+        BringToFront = 5,
+        Separator = 6
+    };
     using OpenUrl = std::function<void(const QUrl&)>;
 
     // Starts following the application type (making the item at once in types 1 and 2), the
     // five shortcuts and the recent uploads.
     StatusBarController(UserDefaults& defaults, ResponderChain& chain, StatusBar& statusBar,
-                        const KeyboardLayout& layout, RecentUploadsSource uploads,
-                        QIcon icon = {}, OpenUrl openUrl = {});
+                        const KeyboardLayout& layout, RecentUploadsSource uploads, QIcon icon = {},
+                        OpenUrl openUrl = {});
     ~StatusBarController() override;
 
     // The item's menu, or nullptr in application type 0.

@@ -26,10 +26,10 @@ QPixmap draw(int size)
         path.lineTo(x, y + dy * arm);
     }
     path.addEllipse(QPointF(8 * unit, 8 * unit), 1.5 * unit, 1.5 * unit);
-    painter.strokePath(path, QPen(QColor(0, 0, 0, 180), 3.2 * unit, Qt::SolidLine, Qt::RoundCap,
-                                  Qt::RoundJoin));
-    painter.strokePath(path, QPen(Qt::white, 1.6 * unit, Qt::SolidLine, Qt::RoundCap,
-                                  Qt::RoundJoin));
+    painter.strokePath(
+        path, QPen(QColor(0, 0, 0, 180), 3.2 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.strokePath(path,
+                       QPen(Qt::white, 1.6 * unit, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     return pixmap;
 }
 

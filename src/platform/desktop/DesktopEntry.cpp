@@ -15,9 +15,8 @@ const QString kEscapedInQuotes = QStringLiteral("\"`$\\");
 QString DesktopEntry::execArgument(const QString& argument)
 {
     const bool quote =
-        argument.isEmpty() || std::any_of(argument.begin(), argument.end(), [](QChar c) {
-            return kReserved.contains(c);
-        });
+        argument.isEmpty() || std::any_of(argument.begin(), argument.end(),
+                                          [](QChar c) { return kReserved.contains(c); });
     QString out;
     out.reserve(argument.size() + 8);
     if (quote)
@@ -48,11 +47,20 @@ QString DesktopEntry::escapeValue(const QString& value)
     out.reserve(value.size() + 8);
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;

@@ -33,8 +33,8 @@ void activateProgram()
     QWindow* window = QGuiApplication::focusWindow();
     if (!window) {
         const auto windows = QGuiApplication::topLevelWindows();
-        const auto it = std::find_if(windows.begin(), windows.end(),
-                                     [](QWindow* w) { return w->isVisible(); });
+        const auto it =
+            std::find_if(windows.begin(), windows.end(), [](QWindow* w) { return w->isVisible(); });
         window = it != windows.end() ? *it : nullptr;
     }
     if (!window)
@@ -140,8 +140,8 @@ void X11TaskbarPresence::apply(QWindow* window, bool mapped)
     // Unmapped: the property itself, keeping the other states in it.
     std::vector<xcb_atom_t> states;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        m_connection,
-        xcb_get_property(m_connection, 0, id, m_stateAtom, XCB_ATOM_ATOM, 0, 1024), nullptr);
+        m_connection, xcb_get_property(m_connection, 0, id, m_stateAtom, XCB_ATOM_ATOM, 0, 1024),
+        nullptr);
     if (reply && reply->type == XCB_ATOM_ATOM && reply->format == 32) {
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
         states.assign(atoms, atoms + xcb_get_property_value_length(reply) / 4);

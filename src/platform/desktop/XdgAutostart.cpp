@@ -51,8 +51,7 @@ std::optional<Error> XdgAutostart::setEnabled(bool enabled)
     if (!enabled) {
         QFile file(filePath());
         if (file.exists() && !file.remove())
-            return Error(kDomain, 2,
-                         QStringLiteral("Scrivlet could not stop starting at login."),
+            return Error(kDomain, 2, QStringLiteral("Scrivlet could not stop starting at login."),
                          file.errorString());
         return std::nullopt;
     }

@@ -32,8 +32,8 @@ void HotKeyCenter::bind(const QString& defaultsKey, const QString& description,
     Binding& binding = m_bindings[defaultsKey];
     binding.description = description;
     binding.action = std::move(action);
-    binding.observation =
-        m_defaults.observe(defaultsKey, [this, defaultsKey](const Change&) { update(defaultsKey); });
+    binding.observation = m_defaults.observe(
+        defaultsKey, [this, defaultsKey](const Change&) { update(defaultsKey); });
     update(defaultsKey);
 }
 
@@ -65,7 +65,8 @@ void HotKeyCenter::update(const QString& defaultsKey)
     }
     const auto shortcut = Shortcut::stored(m_defaults, defaultsKey);
     if (shortcut && shortcut->hasKey())
-        binding.registered = m_backend->registerShortcut(defaultsKey, binding.description, *shortcut);
+        binding.registered =
+            m_backend->registerShortcut(defaultsKey, binding.description, *shortcut);
 }
 
 void HotKeyCenter::activate(const QString& defaultsKey)

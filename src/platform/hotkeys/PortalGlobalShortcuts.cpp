@@ -210,8 +210,7 @@ void PortalGlobalShortcuts::bindShortcuts()
             {QVariant::fromValue(m_session), QVariant::fromValue(shortcuts), QString()}, {},
             [](uint response, const QVariantMap&) {
                 if (response != 0)
-                    Log::info(kCategory,
-                              QStringLiteral("The global shortcuts were not confirmed"));
+                    Log::info(kCategory, QStringLiteral("The global shortcuts were not confirmed"));
             });
 }
 

@@ -147,14 +147,13 @@ void X11KeyGrabber::ungrab(const Grab& grab)
         xcb_ungrab_key(m_connection, grab.keycode, m_root, mask);
 }
 
-bool X11KeyGrabber::registerShortcut(const QString& id, const QString&,
-                                     const Shortcut& shortcut)
+bool X11KeyGrabber::registerShortcut(const QString& id, const QString&, const Shortcut& shortcut)
 {
     unregisterShortcut(id);
     const auto wanted = grabFor(shortcut);
     if (!wanted) {
-        Log::warning(kCategory, QStringLiteral("The shortcut for %1 has no key on this keyboard")
-                                    .arg(id));
+        Log::warning(kCategory,
+                     QStringLiteral("The shortcut for %1 has no key on this keyboard").arg(id));
         return false;
     }
     const bool shared = std::any_of(m_grabs.begin(), m_grabs.end(),

@@ -25,23 +25,34 @@ std::unique_ptr<KeyboardLayout>& overrideLayout()
 
 // Keys that type no character, by keysym.
 constexpr std::array<std::pair<quint32, Qt::Key>, 22> kSpecialKeys{{
-    {XKB_KEY_Return, Qt::Key_Return},       {XKB_KEY_KP_Enter, Qt::Key_Enter},
-    {XKB_KEY_Tab, Qt::Key_Tab},             {XKB_KEY_ISO_Left_Tab, Qt::Key_Backtab},
-    {XKB_KEY_BackSpace, Qt::Key_Backspace}, {XKB_KEY_Escape, Qt::Key_Escape},
-    {XKB_KEY_Delete, Qt::Key_Delete},       {XKB_KEY_Insert, Qt::Key_Insert},
-    {XKB_KEY_Home, Qt::Key_Home},           {XKB_KEY_End, Qt::Key_End},
-    {XKB_KEY_Prior, Qt::Key_PageUp},        {XKB_KEY_Next, Qt::Key_PageDown},
-    {XKB_KEY_Left, Qt::Key_Left},           {XKB_KEY_Right, Qt::Key_Right},
-    {XKB_KEY_Up, Qt::Key_Up},               {XKB_KEY_Down, Qt::Key_Down},
-    {XKB_KEY_Num_Lock, Qt::Key_NumLock},    {XKB_KEY_Help, Qt::Key_Help},
-    {XKB_KEY_KP_Delete, Qt::Key_Delete},    {XKB_KEY_KP_Decimal, Qt::Key_Period},
-    {XKB_KEY_KP_Equal, Qt::Key_Equal},      {XKB_KEY_space, Qt::Key_Space},
+    {XKB_KEY_Return, Qt::Key_Return},
+    {XKB_KEY_KP_Enter, Qt::Key_Enter},
+    {XKB_KEY_Tab, Qt::Key_Tab},
+    {XKB_KEY_ISO_Left_Tab, Qt::Key_Backtab},
+    {XKB_KEY_BackSpace, Qt::Key_Backspace},
+    {XKB_KEY_Escape, Qt::Key_Escape},
+    {XKB_KEY_Delete, Qt::Key_Delete},
+    {XKB_KEY_Insert, Qt::Key_Insert},
+    {XKB_KEY_Home, Qt::Key_Home},
+    {XKB_KEY_End, Qt::Key_End},
+    {XKB_KEY_Prior, Qt::Key_PageUp},
+    {XKB_KEY_Next, Qt::Key_PageDown},
+    {XKB_KEY_Left, Qt::Key_Left},
+    {XKB_KEY_Right, Qt::Key_Right},
+    {XKB_KEY_Up, Qt::Key_Up},
+    {XKB_KEY_Down, Qt::Key_Down},
+    {XKB_KEY_Num_Lock, Qt::Key_NumLock},
+    {XKB_KEY_Help, Qt::Key_Help},
+    {XKB_KEY_KP_Delete, Qt::Key_Delete},
+    {XKB_KEY_KP_Decimal, Qt::Key_Period},
+    {XKB_KEY_KP_Equal, Qt::Key_Equal},
+    {XKB_KEY_space, Qt::Key_Space},
 }};
 
 std::unique_ptr<KeyboardLayout> makeCurrent()
 {
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                            : nullptr) {
+    if (auto* x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         if (auto layout = KeyboardLayout::fromX11(x11->connection()))
             return layout;
         Log::warning(QStringLiteral("keyboard"),
@@ -86,10 +97,9 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::fromX11(xcb_connection_t* connec
 {
     if (!connection)
         return nullptr;
-    if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                     XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
-                                     nullptr, nullptr))
+    if (!xkb_x11_setup_xkb_extension(
+            connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
         return nullptr;
     const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
     if (device < 0)
@@ -97,8 +107,8 @@ std::unique_ptr<KeyboardLayout> KeyboardLayout::fromX11(xcb_connection_t* connec
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!context)
         return nullptr;
-    xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context, connection, device,
-                                                        XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* keymap =
+        xkb_x11_keymap_new_from_device(context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap) {
         xkb_context_unref(context);
         return nullptr;

@@ -87,9 +87,9 @@ std::optional<Shortcut> Shortcut::stored(const UserDefaults& defaults, const QSt
     QString error;
     auto shortcut = fromData(*data, &error);
     if (!shortcut)
-        Log::warning(QStringLiteral("shortcuts"),
-                     QStringLiteral("The shortcut stored under %1 cannot be read: %2")
-                         .arg(key, error));
+        Log::warning(
+            QStringLiteral("shortcuts"),
+            QStringLiteral("The shortcut stored under %1 cannot be read: %2").arg(key, error));
     return shortcut;
 }
 

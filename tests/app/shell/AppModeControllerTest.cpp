@@ -25,8 +25,9 @@ public:
     void advanceTo(int until)
     {
         for (;;) {
-            auto next = std::min_element(pending.begin(), pending.end(),
-                                         [](const auto& a, const auto& b) { return a.first < b.first; });
+            auto next =
+                std::min_element(pending.begin(), pending.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
             if (next == pending.end() || next->first > until)
                 break;
             now = next->first;

@@ -73,7 +73,8 @@ TEST_F(MainMenuTest, KeyEquivalentsNameTheKeyOfTheLayout)
     const auto german = KeyboardLayout::fromNames(QStringLiteral("de"));
     MainMenu germanMenu(defaults, chain, *german);
     germanMenu.setupMainMenu(nullptr);
-    defaults.setValue(keys::crosshairSnapshotShortcut, *Shortcut(6, ModifierFlags::kCommand).data());
+    defaults.setValue(keys::crosshairSnapshotShortcut,
+                      *Shortcut(6, ModifierFlags::kCommand).data());
     EXPECT_EQ(shown(germanMenu.crosshairSnapshotMenuItem()), QKeySequence("Ctrl+Y"));
     EXPECT_FALSE(germanMenu.shareMenuItem()->isEnabled()) << "no share menu attached";
 }
@@ -105,10 +106,12 @@ TEST_F(MainMenuTest, EveryWindowsMenuBarSharesTheSameItems)
     std::unique_ptr<QMenuBar> second(menu.createMenuBar());
     ASSERT_EQ(first->actions().size(), 3);
     EXPECT_EQ(first->actions(), second->actions());
-    defaults.setValue(keys::crosshairSnapshotShortcut, *Shortcut(0, ModifierFlags::kCommand).data());
+    defaults.setValue(keys::crosshairSnapshotShortcut,
+                      *Shortcut(0, ModifierFlags::kCommand).data());
     EXPECT_EQ(first->actions()[0]->menu()->actions()[0]->shortcut(), QKeySequence("Ctrl+A"));
     // Alt belongs to the drawing tools: tapping it must not open the menus.
-    EXPECT_EQ(first->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, first.get()), 0);
+    EXPECT_EQ(first->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, first.get()),
+              0);
     for (QAction* title : first->actions())
         EXPECT_FALSE(title->text().contains('&')) << title->text().toStdString();
 }

@@ -86,12 +86,12 @@ TEST_F(StatusBarControllerTest, BothModeShowsTheCapturesWithoutBringToFront)
     EXPECT_EQ(bar.last->menu, controller->menu());
     EXPECT_EQ(bar.last->toolTip, QStringLiteral("Scrivlet"));
     EXPECT_EQ(controller->menu()->title(), QStringLiteral("Scrivlet"));
-    EXPECT_EQ(describe(controller->menu()),
-              QStringList({"Crosshair Snapshot [Ctrl+Shift+5]", "Window Snapshot [Ctrl+Shift+6]",
-                           "Image from Clipboard [Ctrl+Shift+7]", "Record Screen [Ctrl+Shift+8]",
-                           "-", "Bring to Front [Ctrl+Shift+0] (hidden)", "- (hidden)",
-                           "shot 1.png", "shot 2.png", "-", "Preferences [Ctrl+,]",
-                           "Quit Scrivlet [Ctrl+Q]"}));
+    EXPECT_EQ(
+        describe(controller->menu()),
+        QStringList({"Crosshair Snapshot [Ctrl+Shift+5]", "Window Snapshot [Ctrl+Shift+6]",
+                     "Image from Clipboard [Ctrl+Shift+7]", "Record Screen [Ctrl+Shift+8]", "-",
+                     "Bring to Front [Ctrl+Shift+0] (hidden)", "- (hidden)", "shot 1.png",
+                     "shot 2.png", "-", "Preferences [Ctrl+,]", "Quit Scrivlet [Ctrl+Q]"}));
 }
 
 TEST_F(StatusBarControllerTest, MenuBarOnlyModeShowsBringToFront)
@@ -113,7 +113,8 @@ TEST_F(StatusBarControllerTest, DockOnlyModeHasNoItemAndComingBackMakesAFullOne)
     EXPECT_FALSE(controller->hasStatusItem());
     EXPECT_EQ(bar.alive, 0);
     // Changes while there is no item make none.
-    defaults.setValue(keys::crosshairSnapshotShortcut, *Shortcut(0, ModifierFlags::kCommand).data());
+    defaults.setValue(keys::crosshairSnapshotShortcut,
+                      *Shortcut(0, ModifierFlags::kCommand).data());
     history.set(uploads(1));
     EXPECT_EQ(bar.made, 0);
 

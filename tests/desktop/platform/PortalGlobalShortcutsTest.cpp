@@ -2,12 +2,12 @@
 #include "platform/hotkeys/PortalGlobalShortcuts.h"
 
 #include "platform/hotkeys/HotKeyCenter.h"
-#include "platform/keyboard/KeyboardLayout.h"
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/keyboard/Shortcut.h"
 #include "platform/settings/UserDefaults.h"
 
 #include "DesktopTestSupport.h"
+#include "support/ScopedKeyboardLayout.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -37,10 +37,11 @@ public:
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
         const QJsonObject parameters{{QStringLiteral("sender"), sender}};
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                         QStringLiteral(SCRIVLET_PORTAL_TEMPLATE), QStringLiteral("-p"),
-                         QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact))});
+        m_process.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
+             QStringLiteral(SCRIVLET_PORTAL_TEMPLATE), QStringLiteral("-p"),
+             QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact))});
         m_started = waitUntil([] {
             return QDBusConnection::sessionBus().interface()->isServiceRegistered(kPortal).value();
         });
@@ -70,11 +71,7 @@ private:
 
 class PortalGlobalShortcutsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        KeyboardLayout::setCurrentForTesting(KeyboardLayout::fromNames(QStringLiteral("us")));
-    }
-    void TearDown() override { KeyboardLayout::setCurrentForTesting(nullptr); }
+    test::ScopedKeyboardLayout us;
 };
 
 } // namespace

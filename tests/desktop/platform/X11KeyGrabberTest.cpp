@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/hotkeys/X11KeyGrabber.h"
+#include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/keyboard/KeyboardLayout.h"
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/keyboard/Shortcut.h"
@@ -62,8 +62,8 @@ public:
         xcb_grab_key(m_connection, 0, m_root, modifiers, keycode, XCB_GRAB_MODE_ASYNC,
                      XCB_GRAB_MODE_ASYNC);
         // A round trip: the grab is in place once the server has answered.
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection),
-                                            nullptr));
+        std::free(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     }
 
 private:

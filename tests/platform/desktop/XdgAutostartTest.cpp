@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/XdgAutostart.h"
+#include "platform/desktop/DesktopEntry.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -99,7 +99,8 @@ TEST(XdgAutostartTest, TheDesktopsLauncherRunsExactlyTheProgramAtAPathWithSpaces
     {
         QFile script(program);
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MARKER\"\n");
+        script.write(
+            "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MARKER\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

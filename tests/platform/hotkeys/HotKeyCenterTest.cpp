@@ -5,6 +5,7 @@
 #include "platform/hotkeys/PortalGlobalShortcuts.h"
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/ScopedKeyboardLayout.h"
 
 #include <QTemporaryDir>
 
@@ -90,8 +91,8 @@ TEST_F(HotKeyCenterTest, AChangedSettingIsRegisteredAgainAtOnce)
     EXPECT_EQ(backend->registered.at("window"), Shortcut(25, ModifierFlags::kOption));
 
     // No shortcut, a record without a key and an unreadable one all leave nothing registered.
-    for (const Value& none : {Value(), Value(*Shortcut(-1, kShiftCommand).data()),
-                              Value(QByteArray("garbage"))}) {
+    for (const Value& none :
+         {Value(), Value(*Shortcut(-1, kShiftCommand).data()), Value(QByteArray("garbage"))}) {
         store("window", Shortcut(22, kShiftCommand));
         ASSERT_TRUE(center->isRegistered("window"));
         defaults.setValue("window", none);
@@ -150,12 +151,11 @@ TEST_F(HotKeyCenterTest, WithoutABackendBindingsAreKeptButNothingIsRegistered)
 
 TEST(PortalGlobalShortcutsTest, TriggersAreWrittenInThePortalsForm)
 {
-    KeyboardLayout::setCurrentForTesting(KeyboardLayout::fromNames(QStringLiteral("us")));
+    const test::ScopedKeyboardLayout us;
     EXPECT_EQ(PortalGlobalShortcuts::trigger(Shortcut(23, kShiftCommand)),
               QStringLiteral("CTRL+SHIFT+5"));
     EXPECT_EQ(PortalGlobalShortcuts::trigger(Shortcut(0, ModifierFlags::kMask)),
               QStringLiteral("CTRL+ALT+SHIFT+LOGO+a"));
     EXPECT_EQ(PortalGlobalShortcuts::trigger(Shortcut(122, 0)), QStringLiteral("F1"));
     EXPECT_TRUE(PortalGlobalShortcuts::trigger(Shortcut(-1, kShiftCommand)).isEmpty());
-    KeyboardLayout::setCurrentForTesting(nullptr);
 }

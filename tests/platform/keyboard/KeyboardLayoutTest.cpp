@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/keyboard/KeyPositions.h"
 #include "platform/keyboard/KeyboardLayout.h"
+#include "platform/keyboard/KeyPositions.h"
 #include "platform/keyboard/ModifierFlags.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +18,14 @@ struct PositionCase {
 
 // The four capture shortcuts, Bring to Front, and keys of every kind the table holds.
 const PositionCase kPositions[] = {
-    {23, "AE05", 14, Qt::Key_5},        {22, "AE06", 15, Qt::Key_6},
-    {26, "AE07", 16, Qt::Key_7},        {28, "AE08", 17, Qt::Key_8},
-    {29, "AE10", 19, Qt::Key_0},        {0, "AC01", 38, Qt::Key_A},
-    {6, "AB01", 52, Qt::Key_Z},         {43, "AB08", 59, Qt::Key_Comma},
-    {53, "ESC", 9, Qt::Key_Escape},     {51, "BKSP", 22, Qt::Key_Backspace},
-    {36, "RTRN", 36, Qt::Key_Return},   {49, "SPCE", 65, Qt::Key_Space},
-    {122, "FK01", 67, Qt::Key_F1},      {111, "FK12", 96, Qt::Key_F12},
-    {123, "LEFT", 113, Qt::Key_Left},   {117, "DELE", 119, Qt::Key_Delete},
+    {23, "AE05", 14, Qt::Key_5},      {22, "AE06", 15, Qt::Key_6},
+    {26, "AE07", 16, Qt::Key_7},      {28, "AE08", 17, Qt::Key_8},
+    {29, "AE10", 19, Qt::Key_0},      {0, "AC01", 38, Qt::Key_A},
+    {6, "AB01", 52, Qt::Key_Z},       {43, "AB08", 59, Qt::Key_Comma},
+    {53, "ESC", 9, Qt::Key_Escape},   {51, "BKSP", 22, Qt::Key_Backspace},
+    {36, "RTRN", 36, Qt::Key_Return}, {49, "SPCE", 65, Qt::Key_Space},
+    {122, "FK01", 67, Qt::Key_F1},    {111, "FK12", 96, Qt::Key_F12},
+    {123, "LEFT", 113, Qt::Key_Left}, {117, "DELE", 119, Qt::Key_Delete},
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/settings/PropertyList.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/LogCapture.h"
+#include "support/ScopedKeyboardLayout.h"
 
 #include <QTemporaryDir>
 
@@ -28,11 +29,7 @@ QByteArray foreignRecord(const QString& className, std::function<void(KeyedArchi
 
 class ShortcutTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        KeyboardLayout::setCurrentForTesting(KeyboardLayout::fromNames(QStringLiteral("us")));
-    }
-    void TearDown() override { KeyboardLayout::setCurrentForTesting(nullptr); }
+    test::ScopedKeyboardLayout us;
 };
 
 } // namespace
@@ -102,8 +99,8 @@ TEST_F(ShortcutTest, ReadingEdgeCases)
              a.encodeInt("ModifierFlags", -1);
          },
          Shortcut(28, ModifierFlags::kMask)},
-        {"missing flags are none",
-         [](KeyedArchiver& a) { a.encodeInt("KeyCode", 29); }, Shortcut(29, 0)},
+        {"missing flags are none", [](KeyedArchiver& a) { a.encodeInt("KeyCode", 29); },
+         Shortcut(29, 0)},
         {"missing key code is no key",
          [](KeyedArchiver& a) { a.encodeInt("ModifierFlags", 0x20000); },
          Shortcut(-1, ModifierFlags::kShift)},
@@ -111,7 +108,8 @@ TEST_F(ShortcutTest, ReadingEdgeCases)
          std::nullopt},
         {"key code of the wrong kind",
          [](KeyedArchiver& a) { a.encodeString("KeyCode", QStringLiteral("5")); }, std::nullopt},
-        {"flags as a real", [](KeyedArchiver& a) {
+        {"flags as a real",
+         [](KeyedArchiver& a) {
              a.encodeInt("KeyCode", 23);
              a.encodeDouble("ModifierFlags", 1.5);
          },
@@ -139,7 +137,8 @@ TEST_F(ShortcutTest, UnreadableDataGivesNoShortcutAndAReason)
 
 TEST_F(ShortcutTest, KeySequenceFollowsTheLayoutAndTheModifierMapping)
 {
-    EXPECT_EQ(Shortcut(23, kShiftCommand).keySequence(), QKeySequence(QStringLiteral("Ctrl+Shift+5")));
+    EXPECT_EQ(Shortcut(23, kShiftCommand).keySequence(),
+              QKeySequence(QStringLiteral("Ctrl+Shift+5")));
     EXPECT_EQ(Shortcut(0, ModifierFlags::kControl | ModifierFlags::kOption).keySequence(),
               QKeySequence(QStringLiteral("Meta+Alt+A")));
     EXPECT_TRUE(Shortcut(-1, kShiftCommand).keySequence().isEmpty());
