@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "model/document/DocumentTypes.h"
+#include "model/DocumentTypes.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -3,7 +3,7 @@
 
 #include "platform/archive/KeyedArchiveTestSupport.h"
 #include "platform/keyboard/ModifierFlags.h"
-#include "platform/settings/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/LogCapture.h"
 #include "support/ScopedKeyboardLayout.h"
