@@ -18,7 +18,8 @@ std::unique_ptr<GlobalShortcutBackend> GlobalShortcutBackend::forDesktop()
         return std::make_unique<PortalGlobalShortcuts>();
     Log::info(QStringLiteral("shortcuts"),
               QStringLiteral("This desktop offers no system-wide shortcuts to programs; bind "
-                             "\"scrivlet --action <command>\" in its keyboard settings instead"));
+                             "Scrivlet's command-line capture commands in its keyboard settings "
+                             "instead"));
     return nullptr;
 }
 

@@ -120,6 +120,8 @@ const KeyboardLayout& KeyboardLayout::current()
 {
     if (overrideLayout())
         return *overrideLayout();
+    // FIXME: read once; a layout switched while the program runs relabels the menus only at the
+    // next start (grabs are by key position and stay right).
     static const std::unique_ptr<KeyboardLayout> layout = makeCurrent();
     return *layout;
 }
