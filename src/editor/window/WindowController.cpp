@@ -81,12 +81,15 @@ void WindowController::setSelectionIndexes(const IndexSet& indexes)
     ResponderChain::shared().revalidate();
 }
 
-bool WindowController::respondsToAction(const QString& action) const
+bool WindowController::respondsToAction([[maybe_unused]] const QString& action) const
 {
     return false;
 }
 
-void WindowController::performAction(const QString& action, QObject* sender) {}
+void WindowController::performAction([[maybe_unused]] const QString& action,
+                                     [[maybe_unused]] QObject* sender)
+{
+}
 
 Responder* WindowController::nextResponder() const
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/analytics/DocumentSummary.h"
+#include "analytics/DocumentSummary.h"
 #include "model/DocumentTypes.h"
 #include "model/document/DocumentExportData.h"
 #include "model/document/DocumentUndoRecorder.h"

@@ -7,7 +7,8 @@
 
 namespace scrivlet {
 
-// The desktop's status area. Not every desktop has one (GNOME without an extension, bare Wayland
+// The desktop's status area (the widget layer implements it over Qt's tray icon). Not every
+// desktop has one (GNOME without an extension, bare Wayland
 // compositors), and a program that lives only there must then show itself another way.
 class StatusBar {
 public:
@@ -15,12 +16,8 @@ public:
 
     // Whether the desktop shows status items now.
     virtual bool isAvailable() const = 0;
-    // A new item, shown at once where the status area exists.
+    // A new item, shown where the status area exists once it has an icon.
     virtual std::unique_ptr<StatusItem> makeItem() = 0;
-
-    // The desktop's status area (through Qt's system tray: StatusNotifierItem over D-Bus where a
-    // host listens, the XEmbed tray on X11 otherwise).
-    static StatusBar& system();
 };
 
 } // namespace scrivlet

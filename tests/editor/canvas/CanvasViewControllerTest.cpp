@@ -5,6 +5,7 @@
 #include "platform/core/NotificationCenter.h"
 
 #include "CanvasFixture.h"
+#include "support/SettingsGuard.h"
 
 #include <QPaintEvent>
 
@@ -255,6 +256,7 @@ protected:
 
 TEST_F(CanvasNotificationTest, AnEmojiIsOneTextAtTheCentreAddedInOneStep)
 {
+    const test::SettingsGuard guard{keys::fontSize};
     UserDefaults::standard().setValue(keys::fontSize, 28.0);
     postEmoji(&window, QStringLiteral("🙂"));
 

@@ -2,9 +2,9 @@
 #include "model/document/Document.h"
 
 #include "ExportTestSupport.h"
-#include "app/analytics/AnalyticsConstants.h"
-#include "app/analytics/MixpanelEventt.h"
-#include "app/analytics/RecordingEventClient.h"
+#include "analytics/AnalyticsConstants.h"
+#include "analytics/MixpanelEventt.h"
+#include "analytics/RecordingEventClient.h"
 #include "model/content/Video.h"
 #include "model/export/VideoExporter.h"
 #include "model/marks/ArrowNormal.h"

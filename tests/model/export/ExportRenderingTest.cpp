@@ -8,6 +8,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/image/DensityReader.h"
 #include "support/RenderTestSupport.h"
+#include "support/SettingsGuard.h"
 
 #include <QPainter>
 
@@ -29,7 +30,8 @@ protected:
         Export::registerDefaults();
         UserDefaults::standard().remove(keys::disableAutoScaling);
     }
-    ~ExportRenderingTest() override { UserDefaults::standard().remove(keys::disableAutoScaling); }
+
+    test::SettingsGuard m_settings{keys::disableAutoScaling};
 
     // The bitmap of `doc` as its export renders it with the picture.
     static QImage bitmap(Document& doc)

@@ -13,6 +13,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/SavePanel.h"
 #include "support/ManualPool.h"
+#include "support/SettingsGuard.h"
 
 #include <QImage>
 
@@ -89,9 +90,9 @@ public:
     {
         UserDefaults::standard().setValue(keys::disableAutoScaling, disabled);
     }
-    ~AutoScalingSetting() { UserDefaults::standard().remove(keys::disableAutoScaling); }
-    AutoScalingSetting(const AutoScalingSetting&) = delete;
-    AutoScalingSetting& operator=(const AutoScalingSetting&) = delete;
+
+private:
+    test::SettingsGuard m_guard{keys::disableAutoScaling};
 };
 
 // Answers every alert with its first button and keeps what it was shown; installed while it

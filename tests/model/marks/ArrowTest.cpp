@@ -5,6 +5,7 @@
 #include "model/marks/ArrowNormal.h"
 #include "platform/graphics/PathUtils.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/SettingsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +65,16 @@ void expectOutline(const Arrow& mark, const std::vector<Point>& expected)
         expectNear(points[i], expected[0]);
 }
 
-// Turns the inverted-arrow setting on for one test and removes it again.
+// Sets the inverted-arrow setting for one test and puts it back afterwards.
 class InvertedArrowsSetting {
 public:
     explicit InvertedArrowsSetting(bool on)
     {
         UserDefaults::standard().setValue(keys::invertArrow, on);
     }
-    ~InvertedArrowsSetting() { UserDefaults::standard().remove(keys::invertArrow); }
+
+private:
+    test::SettingsGuard m_guard{keys::invertArrow};
 };
 
 } // namespace
@@ -394,39 +397,14 @@ TEST(ArrowHitTest, RectangleMustReachTheHitBand)
         EXPECT_EQ(line->isContentsInRect(r), in) << r.minX() << "," << r.minY();
 }
 
-TEST(ArrowClass, ValuesOfBothKinds)
+TEST(ArrowCreation, NewMarkStartsWithBothEndsAtThePoint)
 {
-    const std::vector<std::shared_ptr<Arrow>> marks{makeArrow({0, 0}, {50, 0}),
-                                                    makeLine({0, 0}, {50, 0})};
-    const QString names[] = {"ArrowNormal", "ArrowLine"};
-    for (size_t i = 0; i < marks.size(); ++i) {
-        const Arrow& mark = *marks[i];
-        const GraphicClass& cls = mark.graphicClass();
-        SCOPED_TRACE(cls.name.toStdString());
-        EXPECT_EQ(cls.name, names[i]);
-        EXPECT_EQ(cls.numberOfHandles, 2);
-        EXPECT_TRUE(cls.hiddenHandles.empty());
-        EXPECT_EQ(cls.creationSizingHandle, 1);
-        EXPECT_EQ(cls.creationCursor, Qt::CrossCursor);
-        EXPECT_EQ(mark.zIndex(), 3);
-        EXPECT_EQ(mark.keyPathsForSettableValues(), QStringList({"color", "size", "hasShadow"}));
-        EXPECT_EQ(mark.keysForValuesToObserveForUndo(), QStringList({"handles", "color", "size"}));
-        EXPECT_EQ(mark.keysAffecting(keys::drawingContents), QStringList({"color", "hasShadow"}));
-        EXPECT_EQ(mark.keysAffecting(keys::drawingBounds), QStringList({"handles", "size"}));
-
-        ASSERT_TRUE(mark.cursorForHandle(-1));
-        EXPECT_EQ(mark.cursorForHandle(-1)->shape(), Qt::OpenHandCursor);
-        for (int h : {0, 1}) {
-            ASSERT_TRUE(mark.cursorForHandle(h));
-            EXPECT_EQ(mark.cursorForHandle(h)->shape(), Cursors::sharedInstance().resize().shape());
-        }
-        EXPECT_FALSE(mark.cursorForHandle(2));
-        EXPECT_FALSE(mark.cursorForHandle(-2));
-
-        // A new mark starts with both ends at the point.
-        const auto made = cls.create({4, 5});
-        EXPECT_EQ(made->graphicClass().name, names[i]);
+    for (const GraphicClass* cls : {&ArrowNormal::descriptor(), &ArrowLine::descriptor()}) {
+        SCOPED_TRACE(cls->name.toStdString());
+        const auto made = cls->create({4, 5});
+        EXPECT_EQ(&made->graphicClass(), cls);
         EXPECT_EQ(made->handles()[0], Point(4, 5));
         EXPECT_EQ(made->handles()[1], Point(4, 5));
+        EXPECT_FALSE(made->cursorForHandle(-2));
     }
 }

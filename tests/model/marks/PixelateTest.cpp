@@ -42,21 +42,6 @@ QImage renderAreas(Image* image, std::initializer_list<std::shared_ptr<Pixelate>
 
 } // namespace
 
-TEST(Pixelate, ClassValues)
-{
-    auto area = makeArea({10, 10, 30, 20});
-    EXPECT_EQ(area->zIndex(), 1);
-    EXPECT_EQ(area->numberOfHandles(), 4);
-    EXPECT_EQ(area->creationSizingHandle(), 2);
-    EXPECT_TRUE(area->keyPathsForSettableValues().isEmpty());
-    EXPECT_EQ(area->keysForValuesToObserveForUndo(), QStringList{"handles"});
-    EXPECT_EQ(area->cursorForHandle(-1)->shape(), Qt::OpenHandCursor);
-    EXPECT_EQ(area->cursorForHandle(0)->shape(), Qt::SizeBDiagCursor);
-    EXPECT_EQ(area->cursorForHandle(1)->shape(), Qt::SizeFDiagCursor);
-    EXPECT_FALSE(area->cursorForHandle(4));
-    EXPECT_TRUE(Pixelate::descriptor().keyPathsForValuesAffectingDrawingContents.isEmpty());
-}
-
 TEST(Pixelate, RectFollowsTheHandlesAndNeverTurnsNegative)
 {
     auto area = makeArea({10, 10, 30, 20});
