@@ -21,7 +21,7 @@ inline const QString disableAutoScaling = QStringLiteral("kDisableAutoScalingKey
 // Read but never registered, so NO until written.
 inline const QString shownRenamedAppMessage = QStringLiteral("kShownRenamedAppMessageKey");
 inline const QString userWantsOnboardingHidden = QStringLiteral("userWantsOnboardingHidden");
-// A platform setting of the original, registered on its own for the same reading.
+// Registered at start-up before the crash reporter starts: uncaught failures end the program.
 inline const QString crashOnExceptions = QStringLiteral("NSApplicationCrashOnExceptions");
 } // namespace keys
 
@@ -37,6 +37,11 @@ inline const QString bringToFront = QStringLiteral("bringToFront");
 // Sent down the chain for the editor window while either Alt key is held, and when both are up.
 inline const QString altKeyDown = QStringLiteral("altKeyDown");
 inline const QString altKeyUp = QStringLiteral("altKeyUp");
+inline const QString openPreferences = QStringLiteral("openPreferences");
+inline const QString sendFeedback = QStringLiteral("sendFeedback");
+inline const QString openWebsite = QStringLiteral("openWebsite");
+inline const QString terminate = QStringLiteral("terminate");
+inline const QString deleteSelection = QStringLiteral("delete");
 } // namespace actions
 
 // The default app mode: a window list entry and a tray icon.
@@ -58,5 +63,20 @@ inline const QString renamedAppTitle = QStringLiteral("We're changing our name")
 inline const QString captureToolName = QStringLiteral("scrivlet-screencapture");
 
 inline const QString category = QStringLiteral("scrivlet.app");
+
+// The login-start entry's identifier.
+inline const QString loginHelperIdentifier = QStringLiteral("se.kestov.Vorn-Helper");
+
+// Log texts.
+namespace log {
+inline const QString category = QStringLiteral("app");
+inline const QString launchAtLoginFailed =
+    QStringLiteral("Failed to setup launch at login helper!");
+inline const QString openWindowsHeader = QStringLiteral("######### Open windows ##############");
+inline const QString openWindowsFooter = QStringLiteral("####################################");
+inline const QString dropWithoutData =
+    QStringLiteral("Error: performDragOperation pasteboardData == nil");
+inline const QString dropFailed = QStringLiteral("Error performDragOperation");
+} // namespace log
 
 } // namespace scrivlet::app

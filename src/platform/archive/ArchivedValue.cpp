@@ -266,6 +266,16 @@ std::optional<Point> ArchivedValue::toPoint(NumberRange range) const
 
 std::optional<KeyedDecoder> ArchivedValue::toObject(const QStringList& allowed) const
 {
+    return object(&allowed);
+}
+
+std::optional<KeyedDecoder> ArchivedValue::toObjectOfAnyClass() const
+{
+    return object(nullptr);
+}
+
+std::optional<KeyedDecoder> ArchivedValue::object(const QStringList* allowed) const
+{
     if (isNil())
         return std::nullopt;
     if (kind() != Kind::Object) {
@@ -275,7 +285,7 @@ std::optional<KeyedDecoder> ArchivedValue::toObject(const QStringList& allowed) 
     auto name = checkedClassName();
     if (!name)
         return std::nullopt;
-    if (!allowed.contains(*name)) {
+    if (allowed && !allowed->contains(*name)) {
         fail(QStringLiteral("is of class %1, which is not allowed there").arg(*name));
         return std::nullopt;
     }

@@ -40,6 +40,9 @@ public:
     std::optional<QByteArray> toData(qsizetype maxBytes) const;
     std::optional<Point> toPoint(NumberRange range) const;
     std::optional<KeyedDecoder> toObject(const QStringList& allowed) const;
+    // A coded object of whatever class it names. Only for objects read key by key with checked
+    // kinds and ranges, where the class name changes nothing that is made.
+    std::optional<KeyedDecoder> toObjectOfAnyClass() const;
     std::optional<std::vector<ArchivedValue>> toArray(qsizetype maxCount) const;
 
 private:
@@ -56,6 +59,8 @@ private:
     // For a coded object of one of `classes`: the value under `key`, inline or referenced.
     void* member(const QString& key) const;
     bool isObjectOf(const QStringList& classes) const;
+    // toObject() with an allow-list, or of any class when `allowed` is null.
+    std::optional<KeyedDecoder> object(const QStringList* allowed) const;
     // The entries of an array value: at most maxCount; more is a failure unless `truncate`, in
     // which case the rest are not read.
     std::optional<std::vector<ArchivedValue>> entries(qsizetype maxCount, bool truncate) const;

@@ -210,6 +210,12 @@ std::optional<KeyedDecoder> KeyedDecoder::decodeObject(const QString& key,
     return v ? v->toObject(allowed) : std::nullopt;
 }
 
+std::optional<KeyedDecoder> KeyedDecoder::decodeObjectOfAnyClass(const QString& key) const
+{
+    const auto v = decodeValue(key);
+    return v ? v->toObjectOfAnyClass() : std::nullopt;
+}
+
 std::optional<std::vector<KeyedDecoder>> KeyedDecoder::decodeObjects(const QString& key,
                                                                      const QStringList& allowed,
                                                                      qsizetype maxCount) const

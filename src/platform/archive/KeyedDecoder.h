@@ -60,6 +60,8 @@ public:
 
     // A coded object whose class name is one of `allowed`.
     std::optional<KeyedDecoder> decodeObject(const QString& key, const QStringList& allowed) const;
+    // A coded object of any class (see ArchivedValue::toObjectOfAnyClass).
+    std::optional<KeyedDecoder> decodeObjectOfAnyClass(const QString& key) const;
     // An array of coded objects, each of a class in `allowed`, at most maxCount of them.
     std::optional<std::vector<KeyedDecoder>>
     decodeObjects(const QString& key, const QStringList& allowed, qsizetype maxCount) const;

@@ -204,6 +204,11 @@ std::optional<KeyedDecoder> KeyedUnarchiver::decodeRootObject(const QStringList&
     return top().decodeObject(AF::kRootKey, allowed);
 }
 
+std::optional<KeyedDecoder> KeyedUnarchiver::decodeRootObjectOfAnyClass()
+{
+    return top().decodeObjectOfAnyClass(AF::kRootKey);
+}
+
 std::optional<std::vector<KeyedDecoder>>
 KeyedUnarchiver::decodeRootObjects(const QStringList& allowed, qsizetype maxCount)
 {

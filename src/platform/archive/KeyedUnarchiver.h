@@ -62,6 +62,9 @@ public:
     KeyedDecoder top();
     // top().decodeObject("root", allowed) and top().decodeObjects("root", ...).
     std::optional<KeyedDecoder> decodeRootObject(const QStringList& allowed);
+    // top().decodeObjectOfAnyClass("root"): for records another program may have written under
+    // a class name of its own.
+    std::optional<KeyedDecoder> decodeRootObjectOfAnyClass();
     std::optional<std::vector<KeyedDecoder>> decodeRootObjects(const QStringList& allowed,
                                                                qsizetype maxCount);
 

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/LaunchAtLogin.h"
+
+#include "app/AppConstants.h"
+#include "platform/core/Log.h"
+#include "platform/desktop/LoginItem.h"
+#include "platform/settings/UserDefaults.h"
+
+namespace scrivlet {
+
+LaunchAtLogin::LaunchAtLogin(UserDefaults& defaults, LoginItem& loginItem)
+    : m_defaults(defaults), m_loginItem(loginItem)
+{
+}
+
+bool LaunchAtLogin::isOn() const
+{
+    return m_loginItem.isEnabled();
+}
+
+std::optional<Error> LaunchAtLogin::setOn(bool on)
+{
+    m_defaults.setValue(app::keys::launchOnLogin, qint64(on ? 1 : 0));
+    auto error = m_loginItem.setEnabled(on);
+    if (error) {
+        Log::error(app::log::category, app::log::launchAtLoginFailed);
+        m_defaults.setValue(app::keys::launchOnLogin, qint64(m_loginItem.isEnabled() ? 1 : 0));
+    }
+    return error;
+}
+
+} // namespace scrivlet

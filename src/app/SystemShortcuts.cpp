@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/SystemShortcuts.h"
+
+#include "app/ShortcutSettings.h"
+#include "platform/hotkeys/GlobalShortcutBackend.h"
+#include "platform/responder/ResponderChain.h"
+
+#include <QPointer>
+
+namespace scrivlet {
+
+SystemShortcuts::SystemShortcuts(UserDefaults& defaults, ResponderChain& chain,
+                                 std::unique_ptr<GlobalShortcutBackend> backend)
+    : m_chain(chain), m_hotKeys(defaults, std::move(backend))
+{
+}
+
+void SystemShortcuts::setupKeyboardShortcuts(QObject* sender)
+{
+    const QPointer<QObject> guardedSender(sender);
+    for (const ShortcutSetting& setting : ShortcutSettings::systemWide()) {
+        m_hotKeys.bind(setting.defaultsKey, setting.title,
+                       [this, action = setting.action, guardedSender] {
+                           m_chain.sendAction(action, guardedSender.data());
+                       });
+    }
+}
+
+} // namespace scrivlet

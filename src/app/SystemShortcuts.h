@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/hotkeys/HotKeyCenter.h"
+
+#include <memory>
+
+class QObject;
+
+namespace scrivlet {
+
+class GlobalShortcutBackend;
+class ResponderChain;
+class UserDefaults;
+
+// The capture commands' system-wide shortcuts: each press sends its command through the
+// responder chain, with no target, so it reaches the application delegate. Bring to Front has a
+// setting but no system-wide binding (only the status menu shows it).
+class SystemShortcuts {
+public:
+    SystemShortcuts(UserDefaults& defaults, ResponderChain& chain,
+                    std::unique_ptr<GlobalShortcutBackend> backend);
+
+    // Binds crosshair, window, video and clipboard, in that order; `sender` is what the commands
+    // see as their sender (the application delegate).
+    void setupKeyboardShortcuts(QObject* sender);
+
+    HotKeyCenter& hotKeys() { return m_hotKeys; }
+
+private:
+    ResponderChain& m_chain;
+    HotKeyCenter m_hotKeys;
+};
+
+} // namespace scrivlet

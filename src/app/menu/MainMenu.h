@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/core/Observable.h"
+
+#include <QObject>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace scrivlet {
+
+class KeyboardLayout;
+class ResponderChain;
+class UserDefaults;
+
+// The program's menus. Their actions are made once and shared by the menu bar of every window
+// (createMenuBar), so an enabled state or a key equivalent changes everywhere at once. Every item
+// sends its command through the responder chain, which also keeps it enabled only while someone
+// answers it.
+//
+// The capture items show the shortcuts stored in the settings, and follow every change of them
+// (setupMainMenu); a setting without a shortcut, or one that cannot be read, leaves its item
+// without one.
+class MainMenu final : public QObject {
+public:
+    MainMenu(UserDefaults& defaults, ResponderChain& chain, const KeyboardLayout& layout);
+    ~MainMenu() override;
+
+    // Gives Delete its key (Backspace), starts following the four capture shortcuts and attaches
+    // `shareMenu` (not owned; may be null) to the Share item.
+    void setupMainMenu(QMenu* shareMenu);
+
+    // A menu bar for one window, holding the shared menus.
+    QMenuBar* createMenuBar(QWidget* parent = nullptr) const;
+
+    QAction* crosshairSnapshotMenuItem() const { return m_crosshair; }
+    QAction* windowMenuItem() const { return m_window; }
+    QAction* imageFromClipboardMenuItem() const { return m_clipboard; }
+    QAction* crosshairVideoMenuItem() const { return m_video; }
+    QAction* deleteMenuItem() const { return m_delete; }
+    QAction* shareMenuItem() const { return m_share; }
+    QAction* preferencesMenuItem() const { return m_preferences; }
+    QAction* quitMenuItem() const { return m_quit; }
+    QAction* sendFeedbackMenuItem() const { return m_feedback; }
+    QAction* websiteMenuItem() const { return m_website; }
+
+    // The File, Edit and Help menus, in menu-bar order.
+    std::vector<QMenu*> menus() const;
+
+private:
+    QAction* addCommand(QMenu* menu, const QString& title, const QString& action);
+    QAction* itemForKey(const QString& defaultsKey) const;
+    void shortcutChanged(const QString& defaultsKey);
+
+    UserDefaults& m_defaults;
+    ResponderChain& m_chain;
+    const KeyboardLayout& m_layout;
+    QMenu* m_file;
+    QMenu* m_edit;
+    QMenu* m_help;
+    QAction* m_crosshair = nullptr;
+    QAction* m_window = nullptr;
+    QAction* m_clipboard = nullptr;
+    QAction* m_video = nullptr;
+    QAction* m_delete = nullptr;
+    QAction* m_share = nullptr;
+    QAction* m_preferences = nullptr;
+    QAction* m_quit = nullptr;
+    QAction* m_feedback = nullptr;
+    QAction* m_website = nullptr;
+    std::vector<Observation> m_observations;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/desktop/StatusBar.h"
+
+namespace scrivlet {
+
+// The desktop's status area through QSystemTrayIcon: StatusNotifierItem over D-Bus where a host
+// listens, the XEmbed tray on X11 otherwise. Needs a QApplication.
+class SystemTrayStatusBar final : public StatusBar {
+public:
+    bool isAvailable() const override;
+    std::unique_ptr<StatusItem> makeItem() override;
+};
+
+} // namespace scrivlet

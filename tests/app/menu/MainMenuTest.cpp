@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/menu/MainMenu.h"
+
+#include "app/AppConstants.h"
+#include "app/ShellTestSupport.h"
+#include "platform/keyboard/ModifierFlags.h"
+#include "platform/keyboard/Shortcut.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+
+#include <gtest/gtest.h>
+
+using namespace scrivlet;
+namespace keys = scrivlet::app::keys;
+
+namespace {
+
+class MainMenuTest : public test::ShellFixture {
+protected:
+    MainMenuTest() { menu.setupMainMenu(&share); }
+    QKeySequence shown(QAction* item) const { return item->shortcut(); }
+
+    QMenu share;
+    MainMenu menu{defaults, chain, *layout};
+};
+
+} // namespace
+
+TEST_F(MainMenuTest, CaptureItemsShowTheDefaultShortcutsAndDeleteAnswersBackspace)
+{
+    EXPECT_EQ(shown(menu.crosshairSnapshotMenuItem()), QKeySequence("Ctrl+Shift+5"));
+    EXPECT_EQ(shown(menu.windowMenuItem()), QKeySequence("Ctrl+Shift+6"));
+    EXPECT_EQ(shown(menu.imageFromClipboardMenuItem()), QKeySequence("Ctrl+Shift+7"));
+    EXPECT_EQ(shown(menu.crosshairVideoMenuItem()), QKeySequence("Ctrl+Shift+8"));
+    EXPECT_EQ(shown(menu.deleteMenuItem()), QKeySequence(Qt::Key_Backspace));
+    EXPECT_EQ(menu.shareMenuItem()->menu(), &share);
+    EXPECT_TRUE(menu.shareMenuItem()->isEnabled());
+}
+
+TEST_F(MainMenuTest, KeyEquivalentsFollowTheSettings)
+{
+    defaults.setValue(keys::windowSnapshotShortcut,
+                      *Shortcut(25, ModifierFlags::kOption | ModifierFlags::kControl).data());
+    EXPECT_EQ(shown(menu.windowMenuItem()), QKeySequence("Meta+Alt+9"));
+
+    const struct {
+        const char* what;
+        Value value;
+    } none[] = {{"a record without a key", *Shortcut(-1, ModifierFlags::kShift).data()},
+                {"unreadable data", QByteArray("garbage")},
+                {"a value of the wrong kind", QStringLiteral("Ctrl+6")}};
+    for (const auto& c : none) {
+        defaults.setValue(keys::windowSnapshotShortcut, c.value);
+        EXPECT_TRUE(shown(menu.windowMenuItem()).isEmpty()) << c.what;
+    }
+    defaults.remove(keys::windowSnapshotShortcut);
+    EXPECT_EQ(shown(menu.windowMenuItem()), QKeySequence("Ctrl+Shift+6")) << "back to the default";
+    EXPECT_EQ(shown(menu.crosshairSnapshotMenuItem()), QKeySequence("Ctrl+Shift+5"))
+        << "other items are untouched";
+    // Bring to Front has no item in the main menu; its setting changes nothing here.
+    defaults.setValue(keys::bringToFrontShortcut, *Shortcut(0, ModifierFlags::kCommand).data());
+    for (QMenu* m : menu.menus()) {
+        for (QAction* a : m->actions())
+            EXPECT_NE(a->shortcut(), QKeySequence("Ctrl+A")) << a->text().toStdString();
+    }
+}
+
+TEST_F(MainMenuTest, KeyEquivalentsNameTheKeyOfTheLayout)
+{
+    const auto german = KeyboardLayout::fromNames(QStringLiteral("de"));
+    MainMenu germanMenu(defaults, chain, *german);
+    germanMenu.setupMainMenu(nullptr);
+    defaults.setValue(keys::crosshairSnapshotShortcut,
+                      *Shortcut(6, ModifierFlags::kCommand).data());
+    EXPECT_EQ(shown(germanMenu.crosshairSnapshotMenuItem()), QKeySequence("Ctrl+Y"));
+    EXPECT_FALSE(germanMenu.shareMenuItem()->isEnabled()) << "no share menu attached";
+}
+
+TEST_F(MainMenuTest, ItemsSendTheirCommandsThroughTheChain)
+{
+    const std::pair<QAction*, QString> items[] = {
+        {menu.crosshairSnapshotMenuItem(), "crosshairSnapshot"},
+        {menu.windowMenuItem(), "windowSnapshot"},
+        {menu.imageFromClipboardMenuItem(), "imageFromClipboard"},
+        {menu.crosshairVideoMenuItem(), "recordScreenAction"},
+        {menu.deleteMenuItem(), "delete"},
+        {menu.preferencesMenuItem(), "openPreferences"},
+        {menu.sendFeedbackMenuItem(), "sendFeedback"},
+        {menu.websiteMenuItem(), "openWebsite"},
+        {menu.quitMenuItem(), "terminate"},
+    };
+    QStringList expected;
+    for (const auto& [item, action] : items) {
+        item->trigger();
+        expected << action;
+    }
+    EXPECT_EQ(delegate.performed, expected);
+}
+
+TEST_F(MainMenuTest, EveryWindowsMenuBarSharesTheSameItems)
+{
+    std::unique_ptr<QMenuBar> first(menu.createMenuBar());
+    std::unique_ptr<QMenuBar> second(menu.createMenuBar());
+    ASSERT_EQ(first->actions().size(), 3);
+    EXPECT_EQ(first->actions(), second->actions());
+    defaults.setValue(keys::crosshairSnapshotShortcut,
+                      *Shortcut(0, ModifierFlags::kCommand).data());
+    EXPECT_EQ(first->actions()[0]->menu()->actions()[0]->shortcut(), QKeySequence("Ctrl+A"));
+    // Alt belongs to the drawing tools: tapping it must not open the menus.
+    EXPECT_EQ(first->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, first.get()),
+              0);
+    for (QAction* title : first->actions())
+        EXPECT_FALSE(title->text().contains('&')) << title->text().toStdString();
+}

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/SystemShortcuts.h"
+
+#include "app/AppConstants.h"
+#include "app/ShortcutSettings.h"
+#include "platform/hotkeys/GlobalShortcutBackend.h"
+#include "platform/keyboard/ModifierFlags.h"
+#include "platform/keyboard/Shortcut.h"
+#include "platform/responder/Responder.h"
+#include "platform/responder/ResponderChain.h"
+#include "platform/settings/UserDefaults.h"
+
+#include "../platform/DesktopTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace scrivlet;
+using test::settle;
+using test::waitUntil;
+using test::xdotool;
+
+namespace {
+
+class Delegate final : public QObject, public Responder {
+public:
+    bool respondsToAction(const QString&) const override { return true; }
+    void performAction(const QString& action, QObject* sender) override
+    {
+        performed << action;
+        senders << sender;
+    }
+    QStringList performed;
+    QList<QObject*> senders;
+};
+
+class SystemShortcutsTest : public ::testing::Test {
+protected:
+    SystemShortcutsTest()
+    {
+        ShortcutSettings::registerDefaults(defaults);
+        chain.setApplicationDelegate(&delegate);
+        shortcuts.setupKeyboardShortcuts(&delegate);
+    }
+    void pressAndWait(const QString& keys, qsizetype count)
+    {
+        xdotool({QStringLiteral("key"), keys});
+        EXPECT_TRUE(waitUntil([&] { return delegate.performed.size() >= count; }))
+            << keys.toStdString();
+    }
+
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
+    ResponderChain chain;
+    Delegate delegate;
+    SystemShortcuts shortcuts{defaults, chain, GlobalShortcutBackend::forDesktop()};
+};
+
+} // namespace
+
+TEST_F(SystemShortcutsTest, EachDefaultShortcutSendsItsCommandOnceToTheApplicationDelegate)
+{
+    ASSERT_TRUE(shortcuts.hotKeys().hasBackend());
+    pressAndWait(QStringLiteral("ctrl+shift+5"), 1);
+    pressAndWait(QStringLiteral("ctrl+shift+6"), 2);
+    pressAndWait(QStringLiteral("ctrl+shift+7"), 3);
+    // Also with Num Lock on, and while one of our own windows has the focus.
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    pressAndWait(QStringLiteral("ctrl+shift+8"), 4);
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+    settle();
+    EXPECT_EQ(delegate.performed, QStringList({"crosshairSnapshot", "windowSnapshot",
+                                               "imageFromClipboard", "recordScreenAction"}));
+    for (QObject* sender : delegate.senders)
+        EXPECT_EQ(sender, &delegate);
+}
+
+TEST_F(SystemShortcutsTest, BringToFrontIsNotSystemWide)
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+0")});
+    settle();
+    EXPECT_TRUE(delegate.performed.isEmpty());
+    EXPECT_FALSE(shortcuts.hotKeys().isRegistered(app::keys::bringToFrontShortcut));
+}
+
+TEST_F(SystemShortcutsTest, ARecordedShortcutWorksAtOnceAndClearingItStopsIt)
+{
+    defaults.setValue(app::keys::windowSnapshotShortcut,
+                      *Shortcut(17, ModifierFlags::kCommand | ModifierFlags::kOption).data());
+    pressAndWait(QStringLiteral("ctrl+alt+t"), 1);
+    defaults.setValue(app::keys::windowSnapshotShortcut, Value());
+    defaults.setValue(app::keys::windowSnapshotShortcut, *Shortcut().data());
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+t")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+6")});
+    settle();
+    EXPECT_EQ(delegate.performed, QStringList({"windowSnapshot"}));
+}
