@@ -3,8 +3,8 @@
 
 #include "platform/archive/ArchiveFormat.h"
 #include "platform/archive/KeyedEncodable.h"
-#include "platform/archive/PlistPtr.h"
 #include "platform/archive/PointText.h"
+#include "platform/plist/PlistPtr.h"
 
 #include <plist/plist.h>
 
