@@ -28,8 +28,8 @@ TEST_F(ClientTest, PicksTheClientOfTheSelectedService)
     EXPECT_EQ(Client::selectedClient(), &CloudAppClient::shared());
     defaults().setValue(sharing::keys::uploadServiceType, 7);
     EXPECT_EQ(Client::selectedClient(), nullptr);
-    EXPECT_EQ(Client::clientClassForServiceType(7), nullptr);
-    EXPECT_EQ(Client::clientClassForServiceType(1)->displayName, "Dropbox");
+    EXPECT_EQ(Client::clientClassForSerivceType(7), nullptr);
+    EXPECT_EQ(Client::clientClassForSerivceType(1)->displayName, "Dropbox");
 }
 
 TEST_F(ClientTest, UsageEventsNameTheSelectedServiceAndItsLinkType)

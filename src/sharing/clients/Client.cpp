@@ -17,7 +17,7 @@ std::optional<ServiceDescription> describeSelectedService()
 {
     UserDefaults& defaults = UserDefaults::standard();
     const ClientClass* cls =
-        Client::clientClassForServiceType(defaults.integerValue(sharing::keys::uploadServiceType));
+        Client::clientClassForSerivceType(defaults.integerValue(sharing::keys::uploadServiceType));
     if (!cls)
         return std::nullopt;
     return ServiceDescription{cls->displayName,
@@ -34,7 +34,7 @@ void Client::registerDefaults()
     MixpanelEventt::setServiceDescriber(&describeSelectedService);
 }
 
-const ClientClass* Client::clientClassForServiceType(qint64 serviceType)
+const ClientClass* Client::clientClassForSerivceType(qint64 serviceType)
 {
     switch (serviceType) {
     case qint64(ServiceType::Dropbox):
@@ -50,7 +50,7 @@ const ClientClass* Client::clientClassForServiceType(qint64 serviceType)
 
 Client* Client::selectedClient()
 {
-    const ClientClass* cls = clientClassForServiceType(
+    const ClientClass* cls = clientClassForSerivceType(
         UserDefaults::standard().integerValue(sharing::keys::uploadServiceType));
     return cls && cls->sharedClient ? cls->sharedClient() : nullptr;
 }

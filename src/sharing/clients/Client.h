@@ -32,7 +32,7 @@ public:
     // events which service is selected. Called once at start-up.
     static void registerDefaults();
     // The class of a stored service type; nullptr for none and unknown values.
-    static const ClientClass* clientClassForServiceType(qint64 serviceType);
+    static const ClientClass* clientClassForSerivceType(qint64 serviceType);
     // The client of the selected service, or nullptr.
     static Client* selectedClient();
 
