@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "BenchMain.h"
+
 #include "BenchSupport.h"
 
 #include <QGuiApplication>
@@ -6,15 +8,43 @@
 
 #include <benchmark/benchmark.h>
 
+namespace scrivlet::bench {
+
+namespace {
+
+Program& program()
+{
+    static Program hooks;
+    return hooks;
+}
+
+} // namespace
+
+bool setProgram(Program hooks)
+{
+    program() = std::move(hooks);
+    return true;
+}
+
+} // namespace scrivlet::bench
+
 // Marks draw and read settings, so benchmarks run inside a GUI application on the offscreen
 // platform, with settings in a private folder.
 int main(int argc, char** argv)
 {
+    using namespace scrivlet::bench;
     QTemporaryDir home;
-    scrivlet::bench::prepareEnvironment(home);
+    prepareEnvironment(home);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (program().prepare && !program().prepare())
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (program().summarize)
+        program().summarize(reporter);
     return 0;
 }

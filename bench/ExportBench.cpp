@@ -8,8 +8,8 @@
 // bars, text and buttons, and one photograph-like area, since that is what PNG compression meets
 // in practice. At the end it prints the render time, the encode times and file sizes, and the
 // fastest zlib level whose file stays within 10 % of the default's.
+#include "BenchMain.h"
 #include "BenchSupport.h"
-#include "SummaryReporter.h"
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/export/ExportRenderer.h"
@@ -29,11 +29,9 @@
 
 #include <QBuffer>
 #include <QColorSpace>
-#include <QGuiApplication>
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -119,7 +117,7 @@ std::shared_ptr<Graphic> makeMark(int i, std::mt19937& rng, Size canvas)
         kind = i % 80 == 7 ? &OverlayRectangle::descriptor() : &OverlayCircle::descriptor();
     else if (i % 25 == 3)
         kind = &Pixelate::descriptor();
-    auto g = kind->create(a, nullptr);
+    auto g = kind->create(a);
     if (kind == &Pen::descriptor()) {
         std::normal_distribution<double> step(0, 3);
         Point p = a;
@@ -252,19 +250,11 @@ BENCHMARK(encodeQt)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    scrivlet::bench::prepareEnvironment(home);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    fixture(); // made before timing starts
-    scrivlet::bench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+namespace {
 
+// The figures beside the goal and the alternatives, after the table.
+void summarize(const scrivlet::bench::SummaryReporter& reporter)
+{
     const auto& ms = reporter.milliseconds;
     const auto& bytes = sizes();
     std::printf("\nPNG export of %d x %d pixels with %d marks and a shadow\n",
@@ -310,5 +300,15 @@ int main(int argc, char** argv)
     for (int level = 1; level <= 6; ++level)
         line("encode/png/" + std::to_string(level),
              ("  level " + std::to_string(level) + ":").c_str());
-    return 0;
 }
+
+[[maybe_unused]] const bool registered = scrivlet::bench::setProgram({
+    .prepare =
+        [] {
+            fixture(); // made before timing starts
+            return true;
+        },
+    .summarize = summarize,
+});
+
+} // namespace

@@ -13,8 +13,8 @@
 // frame after the sample and would otherwise be charged for the motion in between.
 //
 // Times are the median of three runs each.
+#include "BenchMain.h"
 #include "BenchSupport.h"
-#include "SummaryReporter.h"
 #include "model/content/Video.h"
 #include "model/export/VideoExporter.h"
 #include "platform/media/MovieReader.h"
@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
@@ -356,20 +355,11 @@ BENCHMARK(ours)->Name(kOurs)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit
 BENCHMARK(ffmpeg)->Name(kFfmpeg)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(
     benchmark::kSecond);
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir home;
-    scrivlet::bench::prepareEnvironment(home);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!prepare())
-        return 1;
-    scrivlet::bench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+namespace {
 
+// Time, size and picture quality of both GIFs side by side, after the table.
+void summarize(const scrivlet::bench::SummaryReporter& reporter)
+{
     const auto ourTime = reporter.milliseconds.find(kOurs);
     const auto ffmpegTime = reporter.milliseconds.find(kFfmpeg);
     auto report = [](const char* name, double seconds, const QByteArray& gif, bool overlay) {
@@ -386,11 +376,11 @@ int main(int argc, char** argv)
         ourQuality = report("ours", ourTime->second / 1000, workspace().ours, true);
     QFile ffmpegFile(workspace().ffmpegGif);
     if (ffmpegTime == reporter.milliseconds.end() || !ffmpegFile.open(QIODevice::ReadOnly))
-        return 0;
+        return;
     const QByteArray ffmpegBytes = ffmpegFile.readAll();
     const Quality ffmpegQuality = report("ffmpeg", ffmpegTime->second / 1000, ffmpegBytes, false);
     if (ourTime == reporter.milliseconds.end())
-        return 0;
+        return;
     std::printf("time ours / ffmpeg: %.3f (goal: at most 0.25)\n",
                 ourTime->second / ffmpegTime->second);
     std::printf("size ours / ffmpeg: %.3f (goal: at most 1)\n",
@@ -399,5 +389,8 @@ int main(int argc, char** argv)
                 "(goal: at least 0)\n",
                 ourQuality.atFrameShown - ffmpegQuality.atFrameShown,
                 ourQuality.atSamples - ffmpegQuality.atSamples);
-    return 0;
 }
+
+[[maybe_unused]] const bool registered = scrivlet::bench::setProgram({.prepare = prepare, .summarize = summarize});
+
+} // namespace

@@ -87,7 +87,7 @@ private:
 // A mark of kind T away from every default: its own colour, size, shadow and handles.
 template <typename T> std::shared_ptr<T> styled(double size, bool shadow)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create({1, 1}, nullptr));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create({1, 1}));
     mark->setColor(Color::rgb(0.25, 0.5, 0.75, 0.5, ColorSpace::CalibratedRGB));
     mark->setSize(size);
     mark->setHasShadow(shadow);

@@ -89,6 +89,14 @@ TEST_F(ExportActionsTest, PopUpMenusHaveTheSameItemsWithoutShortcuts)
     EXPECT_EQ(describe(controller.shareButtonShareMenu()), expected);
     EXPECT_EQ(describe(controller.contextualShareMenu()), expected);
     EXPECT_EQ(controller.contextualShareMenu()->minimumWidth(), 130);
+
+    // The menu font reaches the pop-up menus, built or not, and never the main menu.
+    QFont font;
+    font.setPointSize(31);
+    controller.setPopUpMenuFont(font);
+    EXPECT_EQ(controller.shareButtonShareMenu()->font().pointSize(), 31);
+    EXPECT_EQ(controller.contextualShareMenu()->font().pointSize(), 31);
+    EXPECT_NE(controller.mainMenuShareMenu()->font().pointSize(), 31);
 }
 
 TEST_F(ExportActionsTest, ShiftShowsTheAlternatesInPlaceOfTheirItems)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/SharingTestSupport.h"
 
-#include "app/analytics/AnalyticsConstants.h"
+#include "analytics/AnalyticsConstants.h"
 #include "sharing/uploads/LinkShortener.h"
 
 namespace scrivlet::test {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/analytics/MixpanelEventt.h"
-#include "app/analytics/RecordingEventClient.h"
+#include "analytics/MixpanelEventt.h"
+#include "analytics/RecordingEventClient.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/desktop/LinkOpener.h"
 #include "platform/keychain/Keychain.h"

@@ -91,12 +91,12 @@ bool CanvasCommands::respondsToAction(const QString& action) const
     return canvasActions().contains(action);
 }
 
-void CanvasCommands::performAction(const QString& action, QObject* sender)
+void CanvasCommands::performAction(const QString& action, [[maybe_unused]] QObject* sender)
 {
     run(action, m_host.currentModifiers());
 }
 
-bool CanvasCommands::validateAction(const QString& action, QObject* sender) const
+bool CanvasCommands::validateAction(const QString& action, [[maybe_unused]] QObject* sender) const
 {
     if (m_host.crop())
         return false;

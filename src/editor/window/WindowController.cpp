@@ -11,7 +11,7 @@
 
 namespace scrivlet {
 
-WindowController::WindowController(QObject* parent) : EditorWindow(parent) {}
+WindowController::WindowController(QObject* parent) : QObject(parent) {}
 
 WindowController::~WindowController() = default;
 
@@ -24,8 +24,8 @@ View* WindowController::canvasView() const
 
 void WindowController::setDocument(Document* document)
 {
-    // Set before the content area binds the marks to this window, so a mark that asks for its
-    // document through the window already gets it.
+    // Set before the content area binds, so what the canvas asks of the window while binding
+    // already names the document.
     m_document = document;
     if (m_contentViewController)
         m_contentViewController->setDocument(document);
@@ -81,12 +81,15 @@ void WindowController::setSelectionIndexes(const IndexSet& indexes)
     ResponderChain::shared().revalidate();
 }
 
-bool WindowController::respondsToAction(const QString& action) const
+bool WindowController::respondsToAction([[maybe_unused]] const QString& action) const
 {
     return false;
 }
 
-void WindowController::performAction(const QString& action, QObject* sender) {}
+void WindowController::performAction([[maybe_unused]] const QString& action,
+                                     [[maybe_unused]] QObject* sender)
+{
+}
 
 Responder* WindowController::nextResponder() const
 {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/analytics/DocumentSummary.h"
+#include "analytics/DocumentSummary.h"
 #include "model/DocumentTypes.h"
 #include "model/document/DocumentExportData.h"
 #include "model/document/DocumentUndoRecorder.h"
@@ -28,6 +28,7 @@
 
 namespace scrivlet {
 
+class DocumentCanvas;
 class Export;
 class Graphic;
 class Image;
@@ -208,6 +209,8 @@ private:
     DocumentUndoRecorder m_undoRecorder{*this};
     DocumentExportData m_exportData{*this, m_pool};
     NotificationCenter::Token m_checkpointToken;
+    // What the marks measure the canvas by; they hold it weakly. Last, so it goes first.
+    std::shared_ptr<DocumentCanvas> m_canvas;
 };
 
 } // namespace scrivlet

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/export/Export.h"
 
-#include "app/analytics/MixpanelEventt.h"
+#include "analytics/MixpanelEventt.h"
 #include "model/ModelConstants.h"
 #include "model/export/ExportError.h"
 #include "model/export/SafeFileName.h"

@@ -31,9 +31,9 @@ template <typename U> struct SignalValue<Signal<U>> {
 // runs the work again from the start. The work gets a Subscriber; it sends values, then an error
 // or completion, and polls isDisposed() so that a subscriber who lost interest stops it.
 //
-// This is the small stand-in for the reactive signals the model's asynchronous operations are
-// written in terms of: just what they use (map, flattenMap, a background start and delivery on
-// the main thread), with the rules of a signal enforced in Subscriber.
+// The model's asynchronous operations (export, GIF runs) are written in terms of it, and it holds
+// just what they use: map, flattenMap, a background start and delivery on the main thread, with
+// the rules of a stream (one terminal event, nothing after it) enforced in Subscriber.
 //
 // subscribe() runs the work on the calling thread and returns when the work returns; work that
 // must not block its caller is started with subscribeOn().

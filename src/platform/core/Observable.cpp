@@ -131,7 +131,7 @@ void Observable::willChange(const QString& key, ChangeKind kind, std::vector<siz
     m_frames.push_back(std::move(frame));
 }
 
-void Observable::didChange(const QString& key)
+void Observable::didChange([[maybe_unused]] const QString& key)
 {
     assert(!m_frames.empty() && m_frames.back().key == key);
     if (m_frames.empty())

@@ -16,7 +16,7 @@ namespace scrivlet {
 // binary when written (PropertyListWriter).
 class PropertyList {
 public:
-    static constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+    static constexpr qint64 kMaxBytes = qint64{16} * 1024 * 1024;
     // Containers inside containers; the outermost dictionary is level 1.
     static constexpr int kMaxDepth = 64;
     // What a binary list may expand to when libplist copies its shared objects: the bytes of

@@ -21,7 +21,11 @@ public:
     // Runs `action`. Called only after respondsToAction() and validateAction() both said yes.
     virtual void performAction(const QString& action, QObject* sender) = 0;
     // Whether `action` may run now; menu items and shortcuts bound to it are enabled by this.
-    virtual bool validateAction(const QString& action, QObject* sender) const { return true; }
+    virtual bool validateAction([[maybe_unused]] const QString& action,
+                                [[maybe_unused]] QObject* sender) const
+    {
+        return true;
+    }
     // The responder that comes after this one when it is not part of the widget tree (a window
     // controller's document, for example); nullptr to go on with the widget's parent.
     virtual Responder* nextResponder() const { return nullptr; }

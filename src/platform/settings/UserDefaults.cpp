@@ -170,6 +170,12 @@ Value UserDefaults::value(const QString& key) const
     return it != m_persistent.end() ? it->second : registeredValue(key);
 }
 
+Value UserDefaults::persistentValue(const QString& key) const
+{
+    const auto it = m_persistent.find(key);
+    return it == m_persistent.end() ? Value() : it->second;
+}
+
 bool UserDefaults::setValue(const QString& key, const Value& value)
 {
     if (value.isNil()) {

@@ -52,6 +52,9 @@ public:
     bool setValue(const QString& key, const Value& value) override;
     // Removes the persistent value, so the registered one (or nil) shows through.
     void remove(const QString& key);
+    // The value of the persistent domain alone; nil when the key is not set there, so that
+    // setValue(key, persistentValue(key)) puts a key back exactly as it was.
+    Value persistentValue(const QString& key) const;
 
     // Typed reads with the classic coercions.
     //

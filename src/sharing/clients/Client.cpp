@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/clients/Client.h"
 
-#include "app/analytics/MixpanelEventt.h"
+#include "analytics/MixpanelEventt.h"
 #include "platform/settings/UserDefaults.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/clients/CloudAppClient.h"

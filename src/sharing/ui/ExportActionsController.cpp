@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/ui/ExportActionsController.h"
 
-#include "app/analytics/MenuFont.h"
 #include "sharing/ui/AlternateMenu.h"
 
 #include <QMenu>
@@ -47,10 +46,8 @@ std::unique_ptr<QMenu> ExportActionsController::makeMenu(double minimumWidth, bo
 {
     auto menu = std::make_unique<QMenu>(QStringLiteral("Share"));
     menu->setMinimumWidth(int(std::ceil(minimumWidth)));
-    if (menuFont) {
-        if (std::optional<QFont> font = MenuFont::font())
-            menu->setFont(*font);
-    }
+    if (menuFont && m_popUpMenuFont)
+        menu->setFont(*m_popUpMenuFont);
     AlternateMenu::attach(menu.get());
     return menu;
 }
@@ -64,6 +61,15 @@ QMenu* ExportActionsController::menu(std::unique_ptr<QMenu>& slot, double minimu
             (action.get()->*add)(slot.get());
     }
     return slot.get();
+}
+
+void ExportActionsController::setPopUpMenuFont(const std::optional<QFont>& font)
+{
+    m_popUpMenuFont = font;
+    for (QMenu* menu : {m_shareButtonMenu.get(), m_contextualMenu.get()}) {
+        if (menu && font)
+            menu->setFont(*font);
+    }
 }
 
 QMenu* ExportActionsController::mainMenuShareMenu()

@@ -3,7 +3,10 @@
 
 #include "sharing/ui/ExportAction.h"
 
+#include <QFont>
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -17,7 +20,7 @@ namespace scrivlet {
 // ones shown.
 //
 // The application hands the menus and the toolbar actions to the editor window and the main
-// menu; nothing here knows those.
+// menu, and gives the pop-up menus the program's menu font; nothing here knows those.
 class ExportActionsController {
 public:
     static constexpr double kMainMenuMinimumWidth = 155.0;
@@ -47,6 +50,10 @@ public:
     }
     void setContextualShareMenu(std::unique_ptr<QMenu> menu) { m_contextualMenu = std::move(menu); }
 
+    // The face of the share-button and contextual menus, now and when they are built; nothing
+    // keeps the system's menu font.
+    void setPopUpMenuFont(const std::optional<QFont>& font);
+
 private:
     std::unique_ptr<QMenu> makeMenu(double minimumWidth, bool menuFont) const;
     // The menu kept in `slot`, built on the first call with `add` for each action.
@@ -57,6 +64,7 @@ private:
     std::unique_ptr<QMenu> m_mainMenu;
     std::unique_ptr<QMenu> m_shareButtonMenu;
     std::unique_ptr<QMenu> m_contextualMenu;
+    std::optional<QFont> m_popUpMenuFont;
 };
 
 } // namespace scrivlet

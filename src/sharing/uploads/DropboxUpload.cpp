@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/uploads/DropboxUpload.h"
 
-#include "app/analytics/AnalyticsConstants.h"
-#include "app/analytics/SegmentAnalytics.h"
+#include "analytics/AnalyticsConstants.h"
+#include "analytics/SegmentAnalytics.h"
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "sharing/ServiceError.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/uploads/LinkShortener.h"
 
-#include "app/analytics/AnalyticsConstants.h"
-#include "app/analytics/MixpanelEventt.h"
+#include "analytics/AnalyticsConstants.h"
+#include "analytics/MixpanelEventt.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/LinkOpener.h"
 #include "platform/net/HttpClient.h"

@@ -7,6 +7,7 @@
 #include "platform/plist/PropertyList.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/TestMovie.h"
+#include "support/SettingsGuard.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -145,6 +146,7 @@ TEST_F(VideoTest, ReadsTheProgramSettingsWhenGivenNone)
     ASSERT_TRUE(made.ok()) << made.error().toStdString();
     const Video& video = *made.value();
     UserDefaults& standard = UserDefaults::standard();
+    const test::SettingsGuard guard{keys::disableAutoScaling};
     EXPECT_EQ(video.displaySize(), Size(32, 24));
     standard.setValue(keys::disableAutoScaling, true);
     EXPECT_EQ(video.displaySize(), Size(64, 48));

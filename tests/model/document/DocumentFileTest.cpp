@@ -14,9 +14,11 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "support/ManualPool.h"
+#include "support/SettingsGuard.h"
 #include "support/MarkSamples.h"
 #include "support/PngChunks.h"
 #include "support/TestMovie.h"
+#include "support/SettingsGuard.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -129,7 +131,6 @@ protected:
     }
     ~DocumentFileTest() override
     {
-        UserDefaults::standard().remove(keys::exportFileType);
         AlertPresenter::setShared(nullptr);
         Document::setWindowFactory({});
         PrivateFolder::setTemporaryBaseForTesting({});
@@ -163,6 +164,7 @@ protected:
         return bytes.value_or(QByteArray());
     }
 
+    test::SettingsGuard m_settings{keys::exportFileType};
     ManualPool pool;
 };
 

@@ -2,9 +2,9 @@
 #include "model/export/Export.h"
 
 #include "ExportTestSupport.h"
-#include "app/analytics/AnalyticsConstants.h"
-#include "app/analytics/MixpanelEventt.h"
-#include "app/analytics/RecordingEventClient.h"
+#include "analytics/AnalyticsConstants.h"
+#include "analytics/MixpanelEventt.h"
+#include "analytics/RecordingEventClient.h"
 #include "model/export/SafeFileName.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/document/DocumentController.h"

@@ -13,6 +13,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/SavePanel.h"
 #include "support/ManualPool.h"
+#include "support/SettingsGuard.h"
 
 #include <QImage>
 
@@ -60,7 +61,7 @@ inline void addMarks(Document& doc, const GraphicList& marks)
 
 template <typename T> std::shared_ptr<T> rectangleMark(const Rect& r)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create(r.origin, nullptr));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create(r.origin));
     mark->setSize(0);
     mark->setHasShadow(false);
     mark->setColor(Color::rgb(1, 0, 0));
@@ -72,7 +73,7 @@ template <typename T> std::shared_ptr<T> rectangleMark(const Rect& r)
 // A red line, 8 points wide, without shadow.
 inline std::shared_ptr<ArrowLine> redLine(Point from, Point to)
 {
-    auto mark = std::static_pointer_cast<ArrowLine>(ArrowLine::descriptor().create(from, nullptr));
+    auto mark = std::static_pointer_cast<ArrowLine>(ArrowLine::descriptor().create(from));
     HandleArray h = mark->handles();
     h[1] = to;
     mark->setHandles(h);
@@ -89,9 +90,9 @@ public:
     {
         UserDefaults::standard().setValue(keys::disableAutoScaling, disabled);
     }
-    ~AutoScalingSetting() { UserDefaults::standard().remove(keys::disableAutoScaling); }
-    AutoScalingSetting(const AutoScalingSetting&) = delete;
-    AutoScalingSetting& operator=(const AutoScalingSetting&) = delete;
+
+private:
+    test::SettingsGuard m_guard{keys::disableAutoScaling};
 };
 
 // Answers every alert with its first button and keeps what it was shown; installed while it

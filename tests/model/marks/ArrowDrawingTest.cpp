@@ -4,6 +4,7 @@
 #include "model/marks/ArrowNormal.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/RenderTestSupport.h"
+#include "support/SettingsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ constexpr QSize tiny{16, 16};
 
 template <typename T> std::shared_ptr<T> make(Point from, Point to, double size, bool shadow)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create(from, nullptr));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create(from));
     HandleArray h = mark->handles();
     h[1] = to;
     mark->setHandles(h);
@@ -74,10 +75,11 @@ TEST(ArrowDrawing, ShortArrowIsItsShrunkenHeadPointingAtTheTip)
     };
     for (const Case& c : {Case{false, 2, 13}, Case{true, 13, 2}}) {
         SCOPED_TRACE(c.inverted);
-        UserDefaults::standard().setValue(keys::invertArrow, c.inverted);
-        const auto arrow = make<ArrowNormal>({2, 8}, {14, 8}, 0, false);
-        UserDefaults::standard().remove(keys::invertArrow);
-        const QImage image = draw(*arrow);
+        const QImage image = [&] {
+            const test::SettingsGuard guard{keys::invertArrow};
+            UserDefaults::standard().setValue(keys::invertArrow, c.inverted);
+            return draw(*make<ArrowNormal>({2, 8}, {14, 8}, 0, false));
+        }();
 
         // Solid along the axis and along the base; clear beside the tip and past the base.
         const int step = c.baseColumn > c.tipColumn ? 1 : -1;

@@ -5,6 +5,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "support/LogCapture.h"
 #include "support/ProbeMark.h"
+#include "support/SettingsGuard.h"
 
 #include <QPainterPath>
 #include <QTemporaryDir>
@@ -197,6 +198,7 @@ TEST(GraphicDefaults, RegistersTheSevenSettingsAndNewMarksReadThem)
 
     // The process-wide settings feed new marks.
     UserDefaults& standard = UserDefaults::standard();
+    const test::SettingsGuard guard{keys::size, keys::hasShadow, keys::color};
     Graphic::registerDefaults(standard);
     standard.setValue(keys::size, 2.0);
     standard.setValue(keys::hasShadow, false);
@@ -208,9 +210,6 @@ TEST(GraphicDefaults, RegistersTheSevenSettingsAndNewMarksReadThem)
     EXPECT_EQ(mark->color().blue, 1);
     EXPECT_EQ(mark->handles()[2], Point(3, 4)); // every used handle starts at the point
     EXPECT_EQ(mark->handles()[3], Point(0, 0));
-    standard.remove(keys::size);
-    standard.remove(keys::hasShadow);
-    standard.remove(keys::color);
 }
 
 TEST(GraphicLifecycle, DestructionIsLogged)

@@ -19,6 +19,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "support/ArchivePatching.h"
 #include "support/MarkSamples.h"
+#include "support/SettingsGuard.h"
 
 #include <plist/plist.h>
 
@@ -362,13 +363,12 @@ public:
         d.setValue(keys::isItalic, true);
         d.setValue(keys::hasOutline, true);
     }
-    ~UnusualSettings()
-    {
-        for (const QString& key :
-             {keys::color, keys::size, keys::hasShadow, keys::invertArrow, keys::fontSize,
-              keys::fontName, keys::isBold, keys::isItalic, keys::hasOutline})
-            UserDefaults::standard().remove(key);
-    }
+
+private:
+    // Made before the constructor runs, so it saves the settings as they were.
+    test::SettingsGuard m_guard{keys::color,    keys::size,   keys::hasShadow,
+                                keys::invertArrow, keys::fontSize, keys::fontName,
+                                keys::isBold,   keys::isItalic, keys::hasOutline};
 };
 
 TEST(MarkArchiveHostile, MissingKeysGiveSafeValuesNotTheUserSettings)
@@ -383,7 +383,7 @@ TEST(MarkArchiveHostile, MissingKeysGiveSafeValuesNotTheUserSettings)
         EXPECT_EQ(mark.color(), Graphic::defaultColor());
         EXPECT_FALSE(mark.hasShadow());
         EXPECT_EQ(mark.handles(), HandleArray{});
-        EXPECT_EQ(mark.window(), nullptr);
+        EXPECT_EQ(mark.canvasSize(), Size());
         if (const auto* text = dynamic_cast<const Text*>(&mark)) {
             EXPECT_EQ(text->contents(), QStringLiteral("Text"));
             EXPECT_EQ(text->fontSize(), 28);

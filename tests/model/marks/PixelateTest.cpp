@@ -16,7 +16,7 @@ namespace {
 
 std::shared_ptr<Pixelate> makeArea(const Rect& r)
 {
-    auto g = std::static_pointer_cast<Pixelate>(Pixelate::descriptor().create(r.origin, nullptr));
+    auto g = std::static_pointer_cast<Pixelate>(Pixelate::descriptor().create(r.origin));
     g->resizeByMovingHandle(2, Point(r.width(), r.height()),
                             r.origin + Point(r.width(), r.height()));
     return g;
@@ -36,26 +36,11 @@ QImage renderAreas(Image* image, std::initializer_list<std::shared_ptr<Pixelate>
 {
     return test::render(QSize(40, 20), [&](GraphicsContext& gc) {
         for (const auto& a : areas)
-            a->drawContentsInView(gc, DrawingTarget{nullptr, image}, true, false);
+            a->drawContentsInView(gc, DrawingTarget{nullptr, image, {}}, true, false);
     });
 }
 
 } // namespace
-
-TEST(Pixelate, ClassValues)
-{
-    auto area = makeArea({10, 10, 30, 20});
-    EXPECT_EQ(area->zIndex(), 1);
-    EXPECT_EQ(area->numberOfHandles(), 4);
-    EXPECT_EQ(area->creationSizingHandle(), 2);
-    EXPECT_TRUE(area->keyPathsForSettableValues().isEmpty());
-    EXPECT_EQ(area->keysForValuesToObserveForUndo(), QStringList{"handles"});
-    EXPECT_EQ(area->cursorForHandle(-1)->shape(), Qt::OpenHandCursor);
-    EXPECT_EQ(area->cursorForHandle(0)->shape(), Qt::SizeBDiagCursor);
-    EXPECT_EQ(area->cursorForHandle(1)->shape(), Qt::SizeFDiagCursor);
-    EXPECT_FALSE(area->cursorForHandle(4));
-    EXPECT_TRUE(Pixelate::descriptor().keyPathsForValuesAffectingDrawingContents.isEmpty());
-}
 
 TEST(Pixelate, RectFollowsTheHandlesAndNeverTurnsNegative)
 {

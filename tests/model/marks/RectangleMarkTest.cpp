@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What shapes and highlights share: class values, corner resizing, moving, the creation test and
-// the hit band, checked on all four kinds through the mark interface.
+// What shapes and highlights share: corner resizing, moving, the creation test and the hit band,
+// checked on all four kinds through the mark interface (their class values are in
+// MarkKindsTest.cpp).
 #include "model/ModelConstants.h"
 #include "model/marks/Overlay.h"
 #include "model/marks/OverlayCircle.h"
@@ -20,22 +21,21 @@ namespace {
 struct Kind {
     const GraphicClass& (*descriptor)();
     const char* name;
-    int zIndex;
     bool isOval;
 };
 
 const Kind kinds[] = {
-    {&ShapeRectangle::descriptor, "ShapeRectangle", 3, false},
-    {&ShapeCircle::descriptor, "ShapeCircle", 3, true},
-    {&OverlayRectangle::descriptor, "OverlayRectangle", 2, false},
-    {&OverlayCircle::descriptor, "OverlayCircle", 2, true},
+    {&ShapeRectangle::descriptor, "ShapeRectangle", false},
+    {&ShapeCircle::descriptor, "ShapeCircle", true},
+    {&OverlayRectangle::descriptor, "OverlayRectangle", false},
+    {&OverlayCircle::descriptor, "OverlayCircle", true},
 };
 
 // A mark of the kind spanning r, made the way the tool makes one: all corners at the
 // mouse-down point, then handle 2 pulled to the opposite corner.
 std::shared_ptr<Graphic> makeMark(const Kind& kind, const Rect& r, double size = 1)
 {
-    auto mark = kind.descriptor().create(r.origin, nullptr);
+    auto mark = kind.descriptor().create(r.origin);
     mark->setSize(size);
     mark->resizeByMovingHandle(mark->creationSizingHandle(), {r.width(), r.height()}, {});
     return mark;
@@ -52,32 +52,9 @@ std::string kindName(const testing::TestParamInfo<Kind>& info)
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, RectangleMarkTest, testing::ValuesIn(kinds), kindName);
 
-TEST_P(RectangleMarkTest, ClassValues)
-{
-    const Kind& kind = GetParam();
-    const GraphicClass& cls = kind.descriptor();
-    EXPECT_EQ(cls.name, QString(kind.name));
-    EXPECT_EQ(cls.numberOfHandles, 4);
-    EXPECT_TRUE(cls.hiddenHandles.empty());
-    EXPECT_EQ(cls.creationSizingHandle, 2);
-    EXPECT_EQ(cls.creationCursor, Qt::CrossCursor);
-    EXPECT_EQ(cls.keyPathsForValuesAffectingDrawingContents, QStringList({"color", "hasShadow"}));
-    EXPECT_EQ(cls.keyPathsForValuesAffectingDrawingBounds, QStringList({"handles", "size"}));
-
-    const auto mark = makeMark(kind, {0, 0, 10, 10});
-    EXPECT_EQ(&mark->graphicClass(), &cls);
-    EXPECT_EQ(mark->zIndex(), kind.zIndex);
-    EXPECT_EQ(mark->keyPathsForSettableValues(), QStringList({"color", "size", "hasShadow"}));
-    EXPECT_EQ(mark->keysForValuesToObserveForUndo(), QStringList({"handles", "color", "size"}));
-    EXPECT_EQ(mark->cursorForHandle(-1)->shape(), Qt::OpenHandCursor);
-    EXPECT_EQ(mark->cursorForHandle(0)->shape(), Qt::SizeBDiagCursor);
-    EXPECT_EQ(mark->cursorForHandle(1)->shape(), Qt::SizeFDiagCursor);
-    EXPECT_FALSE(mark->cursorForHandle(4).has_value());
-}
-
 TEST_P(RectangleMarkTest, CreationDragTowardsTheLowerLeftAnswersHandleZero)
 {
-    auto mark = GetParam().descriptor().create({50, 50}, nullptr);
+    auto mark = GetParam().descriptor().create({50, 50});
     EXPECT_EQ(mark->resizeByMovingHandle(2, {-30, -20}, {20, 30}), 0);
     EXPECT_EQ(mark->handles()[0], Point(20, 30));
     EXPECT_EQ(mark->handles()[2], Point(50, 50));

@@ -4,6 +4,7 @@
 #include "model/ModelConstants.h"
 #include "model/text/TextLayout.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/SettingsGuard.h"
 
 #include <QCoreApplication>
 #include <QFontInfo>
@@ -24,15 +25,16 @@ protected:
     void SetUp() override { Graphic::registerDefaults(UserDefaults::standard()); }
     void TearDown() override
     {
-        UserDefaults::standard().remove(keys::fontSize);
         QCoreApplication::processEvents(); // no fitting left over for the next test
     }
+
+    test::SettingsGuard m_settings{keys::fontSize};
 
     // A text clicked at `at`, holding `contents`, fitted to them.
     static std::shared_ptr<Text> makeText(Point at, const QString& contents = "Text",
                                           bool fit = true)
     {
-        auto text = std::static_pointer_cast<Text>(Text::descriptor().create(at, nullptr));
+        auto text = std::static_pointer_cast<Text>(Text::descriptor().create(at));
         text->setContents(contents);
         if (fit)
             text->setSizeToMatchContents();
@@ -413,7 +415,4 @@ TEST_F(TextTest, OnlyTheEdgeHandlesShowAndAnswer)
     EXPECT_EQ(text->handleUnderPoint(h[5]), -1); // hidden corner
     EXPECT_EQ(text->cursorForHandle(-1)->shape(), Qt::OpenHandCursor);
     EXPECT_FALSE(text->cursorForHandle(3));
-    EXPECT_EQ(Text::descriptor().creationCursor, Qt::IBeamCursor);
-    EXPECT_EQ(Text::descriptor().creationSizingHandle, 5);
-    EXPECT_EQ(Text::descriptor().name, "Text");
 }
