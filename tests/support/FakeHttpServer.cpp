@@ -23,6 +23,10 @@ QByteArray reasonPhrase(int status)
         return "No Content";
     case 302:
         return "Found";
+    case 303:
+        return "See Other";
+    case 409:
+        return "Conflict";
     case 400:
         return "Bad Request";
     case 401:
@@ -55,6 +59,15 @@ FakeHttpServer::~FakeHttpServer()
         socket->abort();
         delete socket;
     }
+}
+
+void FakeHttpServer::dropConnections()
+{
+    std::vector<QTcpSocket*> sockets;
+    for (auto& [socket, buffer] : m_buffers)
+        sockets.push_back(socket);
+    for (QTcpSocket* socket : sockets)
+        socket->abort();
 }
 
 QUrl FakeHttpServer::baseUrl() const
@@ -112,12 +125,21 @@ void FakeHttpServer::read(QTcpSocket* socket)
     if (buffer.size() - bodyStart < length)
         return; // the rest of the body is still on its way
     request.body = buffer.mid(bodyStart, length);
-    m_requests.push_back(std::move(request));
+    static quint64 sequence = 0;
+    request.sequence = ++sequence;
+    m_requests.push_back(request);
 
     FakeHttpResponse response = m_default;
+    std::optional<FakeHttpResponse> handled;
     if (!m_script.empty()) {
         response = std::move(m_script.front());
         m_script.pop_front();
+    } else if (m_handler && (handled = m_handler(request))) {
+        response = std::move(*handled);
+    }
+    if (response.hang) {
+        buffer.clear();
+        return;
     }
     answer(socket, response);
 }

@@ -9,7 +9,9 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,6 +25,8 @@ struct FakeHttpRequest {
     QByteArray path;
     QMap<QByteArray, QByteArray> headers;
     QByteArray body;
+    // Order of arrival across every fake server of the process, from 1.
+    quint64 sequence = 0;
 
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
     // The body parsed as JSON (null when it is not).
@@ -35,6 +39,8 @@ struct FakeHttpResponse {
     QByteArray contentType = "application/json";
     // Further header lines, e.g. {"Location", "/elsewhere"}.
     std::vector<std::pair<QByteArray, QByteArray>> headers = {};
+    // Never answer (the connection stays open until the client gives up).
+    bool hang = false;
 };
 
 // A tiny HTTP/1.1 server on 127.0.0.1 and a free port, for tests of the network code: it keeps
@@ -56,6 +62,10 @@ public:
     // Answers the next request not yet answered by an earlier enqueue.
     void enqueue(FakeHttpResponse response) { m_script.push_back(std::move(response)); }
     void setDefaultResponse(FakeHttpResponse response) { m_default = std::move(response); }
+    // Answers every request the script does not (before the default), e.g. per path, or a
+    // digest challenge followed by a check of the answer.
+    using Handler = std::function<std::optional<FakeHttpResponse>(const FakeHttpRequest&)>;
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     const std::vector<FakeHttpRequest>& requests() const { return m_requests; }
     // Runs the event loop until `count` requests have arrived or `timeoutMs` passed.
@@ -63,6 +73,8 @@ public:
 
     // Stops listening; later connections are refused.
     void close() { m_server.close(); }
+    // Breaks every open connection (one left hanging, for example).
+    void dropConnections();
 
 private:
     void accept();
@@ -73,6 +85,7 @@ private:
     std::map<QTcpSocket*, QByteArray> m_buffers;
     std::deque<FakeHttpResponse> m_script;
     FakeHttpResponse m_default;
+    Handler m_handler;
     std::vector<FakeHttpRequest> m_requests;
 };
 

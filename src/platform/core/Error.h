@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 #include <utility>
@@ -24,6 +25,8 @@ struct Error {
     QString description;
     // Why it failed, in a second sentence, when the description alone does not say.
     QString failureReason;
+    // Further facts a caller may read by name, e.g. which service failed ("serviceName").
+    QMap<QString, QString> userInfo;
 
     bool hasDescription() const { return !description.isEmpty(); }
     bool operator==(const Error&) const = default;

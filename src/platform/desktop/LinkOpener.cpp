@@ -7,7 +7,22 @@
 namespace scrivlet {
 
 namespace {
+
 LinkOpener* g_installed = nullptr;
+
+LinkOpener::Opener& testOpener()
+{
+    static LinkOpener::Opener slot;
+    return slot;
+}
+
+} // namespace
+
+bool LinkOpener::isWebLink(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 bool LinkOpener::openServiceLink(const QString& link)
@@ -15,15 +30,22 @@ bool LinkOpener::openServiceLink(const QString& link)
     if (link.isEmpty())
         return false;
     const QUrl url(link, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty()) {
+    if (!isWebLink(url)) {
         Log::warning(
             QStringLiteral("links"),
             QStringLiteral("Not opening a link that is not a web address: %1")
                 .arg(url.scheme().isEmpty() ? QStringLiteral("(no scheme)") : url.scheme()));
         return false;
     }
+    return openWebLink(url);
+}
+
+bool LinkOpener::openWebLink(const QUrl& url)
+{
+    if (!isWebLink(url))
+        return false;
+    if (testOpener())
+        return testOpener()(url);
     shared().open(url);
     return true;
 }
@@ -37,6 +59,11 @@ LinkOpener& LinkOpener::shared()
 void LinkOpener::setShared(LinkOpener* opener)
 {
     g_installed = opener;
+}
+
+void LinkOpener::setOpenerForTesting(Opener opener)
+{
+    testOpener() = std::move(opener);
 }
 
 } // namespace scrivlet

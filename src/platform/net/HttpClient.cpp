@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/net/HttpClient.h"
 
+#include "platform/net/NetworkReachability.h"
+
+#include <QAuthenticator>
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QJsonParseError>
@@ -39,6 +43,44 @@ QString joinPath(const QUrl& base, const QString& path)
     return prefix + path;
 }
 
+// Properties of a reply while it runs: whether a challenge may be answered, whether one was,
+// and whether a second one came.
+constexpr const char* kMayAuthenticate = "scrivletMayAuthenticate";
+constexpr const char* kAnswered = "scrivletAuthenticationAnswered";
+constexpr const char* kAuthenticationRejected = "scrivletAuthenticationRejected";
+
+HttpReply::Failure failureOf(QNetworkReply::NetworkError error)
+{
+    using Failure = HttpReply::Failure;
+    if (NetworkReachability::isOffline())
+        return Failure::Offline;
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return Failure::HostNotFound;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return Failure::TimedOut;
+    default:
+        return Failure::Other;
+    }
+}
+
+// Our own texts: Qt's errorString() names the whole address, and addresses can carry tokens.
+QString describe(HttpReply::Failure failure)
+{
+    using Failure = HttpReply::Failure;
+    switch (failure) {
+    case Failure::Offline:
+        return QStringLiteral("The computer is not connected to the Internet.");
+    case Failure::HostNotFound:
+        return QStringLiteral("The server could not be found.");
+    case Failure::TimedOut:
+        return QStringLiteral("The server did not answer in time.");
+    default:
+        return QStringLiteral("The server could not be reached.");
+    }
+}
+
 std::optional<QJsonDocument> parseJson(const QByteArray& body)
 {
     QJsonParseError error{};
@@ -63,14 +105,44 @@ void HttpClient::setBasicAuth(const QString& user, const QString& password)
     m_authorization = "Basic " + (user + u':' + password).toUtf8().toBase64();
 }
 
+void HttpClient::setBearerToken(const QString& token)
+{
+    m_authorization = "Bearer " + token.toUtf8();
+}
+
+void HttpClient::setDigestCredentials(const QString& user, const QString& password)
+{
+    m_digestUser = user;
+    m_digestPassword = password;
+}
+
 void HttpClient::postJson(const QString& path, const QJsonDocument& body, Completion completion)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.path = path;
+    request.header("Content-Type", "application/json");
+    request.body = body.toJson(QJsonDocument::Compact);
+    send(request, std::move(completion));
+}
+
+void HttpClient::get(const QString& path, Completion completion, const QString& query)
+{
+    HttpRequest request;
+    request.path = path;
+    request.query = query;
+    send(request, std::move(completion));
+}
+
+void HttpClient::send(const HttpRequest& out, Completion completion)
 {
     QNetworkAccessManager* nam = manager();
     QUrl url;
-    if (std::optional<Error> refused = resolve(path, &url)) {
+    bool toApiRoot = false;
+    if (std::optional<Error> refused = resolve(out, &url, &toApiRoot)) {
         HttpReply reply;
         reply.error = std::move(refused);
-        // Same order as a real answer: the caller's code after postJson runs first.
+        // Same order as a real answer: the caller's code after send runs first.
         QTimer::singleShot(0, nam, [reply, completion = std::move(completion)] {
             if (completion)
                 completion(reply);
@@ -79,16 +151,20 @@ void HttpClient::postJson(const QString& path, const QJsonDocument& body, Comple
     }
 
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    for (const auto& [name, value] : out.headers)
+        request.setRawHeader(name, value);
     if (m_expectsJson)
         request.setRawHeader("Accept", "application/json");
-    if (!m_authorization.isEmpty())
+    if (toApiRoot && !m_authorization.isEmpty())
         request.setRawHeader("Authorization", m_authorization);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(kTransferTimeoutMs);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(out.timeoutMs > 0 ? out.timeoutMs : kTransferTimeoutMs);
 
-    QNetworkReply* reply = nam->post(request, body.toJson(QJsonDocument::Compact));
+    QNetworkReply* reply = nam->sendCustomRequest(request, out.method, out.body);
+    reply->setProperty(kMayAuthenticate, toApiRoot && !m_digestUser.isEmpty());
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::downloadProgress, nam,
                      [reply, tooLarge](qint64 received, qint64 total) {
@@ -103,32 +179,41 @@ void HttpClient::postJson(const QString& path, const QJsonDocument& body, Comple
                      });
 }
 
-std::optional<Error> HttpClient::resolve(const QString& path, QUrl* url) const
+std::optional<Error> HttpClient::resolve(const HttpRequest& request, QUrl* url,
+                                         bool* toApiRoot) const
 {
-    if (!m_apiRoot.isValid() || m_apiRoot.host().isEmpty() || !isWebScheme(m_apiRoot.scheme()))
+    const bool relative = !request.path.isEmpty();
+    const QUrl& base = relative ? m_apiRoot : request.url;
+    if (!base.isValid() || base.host().isEmpty() || !isWebScheme(base.scheme()))
         return HttpReply::makeError(Code::InvalidAddress,
                                     QStringLiteral("The service address is not an http or https "
                                                    "address."));
     // QNetworkAccessManager would send these as credentials of its own, and they would sit in
     // the settings file in the clear.
-    if (!m_apiRoot.userInfo().isEmpty())
+    if (!base.userInfo().isEmpty())
         return HttpReply::makeError(Code::InvalidAddress,
                                     QStringLiteral("The service address must not hold a user "
                                                    "name or password."));
-    if (!path.startsWith(u'/'))
+    if (relative && !request.path.startsWith(u'/'))
         return HttpReply::makeError(Code::InvalidAddress,
                                     QStringLiteral("The request path must start with \"/\"."));
 
-    QUrl target = m_apiRoot;
+    QUrl target = base;
     target.setFragment(QString());
-    target.setPath(joinPath(m_apiRoot, path), QUrl::TolerantMode);
-    const auto route = routes().find(target.host());
+    if (relative)
+        target.setPath(joinPath(m_apiRoot, request.path), QUrl::TolerantMode);
+    if (!request.query.isEmpty())
+        target.setQuery(request.query, QUrl::TolerantMode);
+    *toApiRoot = m_apiRoot.isValid() && target.scheme() == m_apiRoot.scheme() &&
+                 target.host().compare(m_apiRoot.host(), Qt::CaseInsensitive) == 0 &&
+                 target.port() == m_apiRoot.port();
+    const auto route = routes().find(target.host().toLower());
     if (route != routes().end()) {
-        const QUrl& base = route->second;
-        target.setScheme(base.scheme());
-        target.setHost(base.host());
-        target.setPort(base.port());
-        target.setPath(joinPath(base, target.path(QUrl::FullyEncoded)), QUrl::TolerantMode);
+        const QUrl& loopback = route->second;
+        target.setScheme(loopback.scheme());
+        target.setHost(loopback.host());
+        target.setPort(loopback.port());
+        target.setPath(joinPath(loopback, target.path(QUrl::FullyEncoded)), QUrl::TolerantMode);
     }
     if (target.scheme() != u"https" && !isLoopbackHost(target.host()))
         return HttpReply::makeError(Code::InsecureAddress,
@@ -145,23 +230,33 @@ void HttpClient::finish(QNetworkReply* reply, bool tooLarge, const Completion& c
     reply->deleteLater();
     HttpReply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        out.headers.insert(name.toLower(), value);
     if (tooLarge || reply->bytesAvailable() > kMaxReplyBytes) {
         out.error = HttpReply::makeError(
             Code::TooLarge,
             QStringLiteral("The server's reply is larger than %1 MiB.").arg(kMaxReplyBytes >> 20));
+        out.failure = HttpReply::Failure::Other;
     } else {
         out.body = reply->readAll();
         out.json = parseJson(out.body);
-        // Qt's own text for a status failure names the whole address; ours names the status.
-        if (out.status != 0 && (out.status < 200 || out.status > 299))
+        if (reply->property(kAuthenticationRejected).toBool()) {
+            out.error = HttpReply::makeError(Code::AuthenticationRejected,
+                                             QStringLiteral("The server turned the user name or "
+                                                            "password down."));
+            out.failure = HttpReply::Failure::AuthenticationRejected;
+        } else if (out.status != 0 && (out.status < 200 || out.status > 299)) {
+            // Qt's own text for a status failure names the whole address; ours names the status.
             out.error = HttpReply::makeError(
                 Code::Status,
                 QStringLiteral("The server answered with HTTP status %1.").arg(out.status));
-        else if (reply->error() != QNetworkReply::NoError || out.status == 0)
-            out.error = HttpReply::makeError(Code::Network, reply->errorString());
-        else if (m_expectsJson && !out.json && !out.body.trimmed().isEmpty())
+        } else if (reply->error() != QNetworkReply::NoError || out.status == 0) {
+            out.failure = failureOf(reply->error());
+            out.error = HttpReply::makeError(Code::Network, describe(out.failure));
+        } else if (m_expectsJson && !out.json && !out.body.trimmed().isEmpty()) {
             out.error = HttpReply::makeError(Code::NotJson,
                                              QStringLiteral("The server's reply is not JSON."));
+        }
     }
     if (completion)
         completion(out);
@@ -169,8 +264,22 @@ void HttpClient::finish(QNetworkReply* reply, bool tooLarge, const Completion& c
 
 QNetworkAccessManager* HttpClient::manager()
 {
-    if (!m_manager)
-        m_manager = new QNetworkAccessManager(QCoreApplication::instance());
+    if (m_manager)
+        return m_manager;
+    m_manager = new QNetworkAccessManager(QCoreApplication::instance());
+    QObject::connect(m_manager, &QNetworkAccessManager::authenticationRequired, m_manager,
+                     [this](QNetworkReply* reply, QAuthenticator* authenticator) {
+                         // Left unanswered, the request ends with the challenge's 401.
+                         if (!reply->property(kMayAuthenticate).toBool())
+                             return;
+                         if (reply->property(kAnswered).toBool()) {
+                             reply->setProperty(kAuthenticationRejected, true);
+                             return;
+                         }
+                         reply->setProperty(kAnswered, true);
+                         authenticator->setUser(m_digestUser);
+                         authenticator->setPassword(m_digestPassword);
+                     });
     return m_manager;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/net/HttpReply.h"
+#include "platform/net/HttpRequest.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -17,9 +18,16 @@ class QNetworkReply;
 namespace scrivlet {
 
 // The program's one way to talk HTTP to a service: requests relative to an API root (a setting,
-// never a literal), JSON bodies, optional basic authorisation, and the reply handed back on the
-// main thread as an HttpReply. Nothing is retried, queued or cached, and redirects are not
-// followed, so a key in the Authorization header never travels on to a host it was not meant for.
+// never a literal) or to an address a service handed out, JSON, form, multipart or raw bodies,
+// optional basic, bearer or digest authorisation, and the reply handed back on the main thread
+// as an HttpReply. Nothing is retried, queued or cached, and redirects are not followed, so a
+// key in the Authorization header never travels on to a host it was not meant for. Credentials
+// go only to the API root's host: a request to any other address (a storage form) carries none,
+// and a digest challenge from elsewhere is not answered.
+//
+// Digest credentials are given only in answer to the server's challenge, never up front; a
+// second challenge for the same request means the server turned them down, which the reply
+// reports as Failure::AuthenticationRejected. No cookies are kept or sent.
 //
 // The root must be https unless it names this machine: the Authorization header carries a
 // service key, and plain http would show it to everyone on the way. Such a request is refused
@@ -49,8 +57,12 @@ public:
 
     const QUrl& apiRoot() const { return m_apiRoot; }
 
-    // Sends "Authorization: Basic base64(user:password)" with every request.
+    // Sends "Authorization: Basic base64(user:password)" with every request to the API root.
     void setBasicAuth(const QString& user, const QString& password);
+    // Sends "Authorization: Bearer <token>" with every request to the API root.
+    void setBearerToken(const QString& token);
+    // Answers the API root's digest challenges with these.
+    void setDigestCredentials(const QString& user, const QString& password);
     // When on, a non-empty body that is not a JSON object or array fails with NotJson.
     void setExpectsJsonReply(bool expects) { m_expectsJson = expects; }
 
@@ -58,6 +70,10 @@ public:
     // `completion` runs once, on a later turn of the event loop, also when the request is
     // refused before sending.
     void postJson(const QString& path, const QJsonDocument& body, Completion completion);
+    // GETs `path` (with `query`, already encoded) under the API root.
+    void get(const QString& path, Completion completion, const QString& query = QString());
+    // Sends any request; `completion` runs once, as for postJson.
+    void send(const HttpRequest& request, Completion completion);
 
     // Sends requests for `host` to `loopbackBase` instead (its scheme, host, port and path
     // prefix). Answers false, changing nothing, unless the base is an http or https address on
@@ -69,12 +85,14 @@ public:
     static bool isLoopbackHost(const QString& host);
 
 private:
-    std::optional<Error> resolve(const QString& path, QUrl* url) const;
+    std::optional<Error> resolve(const HttpRequest& request, QUrl* url, bool* toApiRoot) const;
     void finish(QNetworkReply* reply, bool tooLarge, const Completion& completion) const;
     QNetworkAccessManager* manager();
 
     QUrl m_apiRoot;
     QByteArray m_authorization;
+    QString m_digestUser;
+    QString m_digestPassword;
     bool m_expectsJson = false;
     // Made on first use as a child of the application object, so a client kept in a static
     // never outlives the network stack; replies to a gone client die with it.

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 
 #include <optional>
 
@@ -29,6 +31,19 @@ struct HttpReply {
         NotJson = 5,
         // The body grew past HttpClient::kMaxReplyBytes.
         TooLarge = 6,
+        // The server turned the given credentials down (its challenge came again).
+        AuthenticationRejected = 7,
+    };
+
+    // Why no usable answer arrived, for callers that report a missing connection, an unknown
+    // host or turned-down credentials differently from other failures.
+    enum class Failure : int {
+        None = 0,
+        Offline = 1,
+        HostNotFound = 2,
+        AuthenticationRejected = 3,
+        TimedOut = 4,
+        Other = 5,
     };
 
     // 0 when no answer arrived.
@@ -37,7 +52,16 @@ struct HttpReply {
     // The body as JSON when it is a JSON object or array.
     std::optional<QJsonDocument> json;
     std::optional<Error> error;
+    Failure failure = Failure::None;
+    // The reply's header fields, names in lower case.
+    QMap<QByteArray, QByteArray> headers;
 
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    // The body's JSON object; empty when the body is not one.
+    QJsonObject jsonObject() const
+    {
+        return json && json->isObject() ? json->object() : QJsonObject();
+    }
     bool ok() const { return !error.has_value(); }
     bool hasError(ErrorCode code) const { return error && error->code == int(code); }
 

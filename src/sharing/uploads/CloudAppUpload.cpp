@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sharing/uploads/CloudAppUpload.h"
+
+#include "analytics/AnalyticsConstants.h"
+#include "analytics/SegmentAnalytics.h"
+#include "platform/core/Log.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/settings/UserDefaults.h"
+#include "sharing/ServiceError.h"
+#include "sharing/SharingConstants.h"
+#include "sharing/clients/CloudAppClient.h"
+#include "sharing/services/CloudAppEngine.h"
+#include "sharing/uploads/LinkForms.h"
+
+namespace scrivlet {
+
+CloudAppUpload::CloudAppUpload(const Document* document, UploadCompletion completion)
+    : Upload(CloudAppClient::shared(), ServiceType::CloudApp,
+             UserDefaults::standard().integerValue(sharing::keys::cloudAppLinkType), document,
+             std::move(completion)),
+      m_engine(std::make_unique<CloudAppEngine>())
+{
+    const QString email =
+        UserDefaults::standard().stringValue(sharing::keys::cloudAppEmail).value_or(QString());
+    m_engine->setCredentials(
+        email, Keychain::shared().string(CloudAppClient::keychainKey(email)).value_or(QString()));
+}
+
+CloudAppUpload::~CloudAppUpload()
+{
+    Log::debug(sharing::logCategory,
+               QStringLiteral("dealloc: %1").arg(Log::describe("CloudAppUpload", this)));
+}
+
+std::unique_ptr<CloudAppUpload> CloudAppUpload::uploadFile(const QString& filePath,
+                                                           const Document* document,
+                                                           UploadCompletion completion)
+{
+    std::unique_ptr<CloudAppUpload> upload(new CloudAppUpload(document, std::move(completion)));
+    upload->start(filePath);
+    return upload;
+}
+
+void CloudAppUpload::start(const QString& filePath)
+{
+    sendFile(
+        filePath,
+        [this](const QByteArray& data, const QString& fileName) {
+            m_engine->uploadData(
+                data, fileName,
+                [this](const std::optional<CloudAppItem>& item, const std::optional<Error>& error) {
+                    error ? requestFailed(*error) : itemUploaded(*item);
+                });
+        },
+        [this](const Error& error) { requestFailed(error); });
+}
+
+void CloudAppUpload::itemUploaded(const CloudAppItem& item)
+{
+    const auto finish = [this](const QString& link, const QString& fileName) {
+        uploadCompletedWithLink(link, fileName);
+        SegmentAnalytics::sharedInstance().track(analytics::events::uploadCloudApp);
+    };
+    if (linkType() == qint64(LinkType::ServicePage)) {
+        finish(item.pageUrl, item.name);
+        return;
+    }
+    if (linkType() == qint64(LinkType::ActualImage)) {
+        finish(item.remoteUrl, item.name);
+        return;
+    }
+    const std::optional<QString> sharePage =
+        LinkForms::sharePageLink(shortLinkBase(), u'c', item.remoteUrl, scaleFactor());
+    if (!sharePage) {
+        failWithServiceError(ServiceError::make(ServiceError::ServiceProblem,
+                                                QStringLiteral("CloudApp"),
+                                                shortLinkBase().isEmpty()
+                                                    ? QStringLiteral("The share-page host is not "
+                                                                     "configured.")
+                                                    : QString()),
+                             false);
+        return;
+    }
+    const QString name = item.name;
+    getShortVornLink(*sharePage,
+                     [finish, name](const QString& shortLink) { finish(shortLink, name); });
+}
+
+void CloudAppUpload::requestFailed(const Error& error)
+{
+    Log::warning(sharing::logCategory,
+                 QStringLiteral("[FAIL]: %1, %2")
+                     .arg(Log::describe("CloudAppEngine", m_engine.get()), error.description));
+    failWithServiceError(CloudAppClient::serviceErrorForError(error), true);
+}
+
+} // namespace scrivlet

@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "sharing/uploads/Upload.h"
+
+namespace scrivlet {
+
+class CloudAppEngine;
+struct CloudAppItem;
+
+// An upload to CloudApp with the stored e-mail and the keychain's password. The link is the
+// item's page (link type 0), the file itself (1), or a shortened share page made from the file's
+// address (2); the file name is the one CloudApp reports.
+class CloudAppUpload final : public Upload {
+public:
+    ~CloudAppUpload() override;
+
+    static std::unique_ptr<CloudAppUpload>
+    uploadFile(const QString& filePath, const Document* document, UploadCompletion completion);
+
+private:
+    CloudAppUpload(const Document* document, UploadCompletion completion);
+    void start(const QString& filePath);
+    void itemUploaded(const CloudAppItem& item);
+    void requestFailed(const Error& error);
+
+    std::unique_ptr<CloudAppEngine> m_engine;
+};
+
+} // namespace scrivlet

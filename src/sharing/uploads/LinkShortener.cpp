@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sharing/uploads/LinkShortener.h"
+
+#include "analytics/AnalyticsConstants.h"
+#include "analytics/MixpanelEventt.h"
+#include "platform/core/Log.h"
+#include "platform/desktop/LinkOpener.h"
+#include "platform/net/HttpClient.h"
+#include "platform/settings/UserDefaults.h"
+#include "sharing/SharingConstants.h"
+#include "sharing/SharingSettings.h"
+
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QTimer>
+
+namespace scrivlet {
+
+namespace {
+
+// "integerValue" reading: a number truncated, a string by its leading digits, else 0.
+qint64 integerOf(const QJsonValue& value)
+{
+    if (value.isDouble())
+        return qint64(value.toDouble());
+    if (value.isString()) {
+        const QString text = value.toString().trimmed();
+        qsizetype end = 0;
+        if (end < text.size() && (text[end] == u'-' || text[end] == u'+'))
+            ++end;
+        while (end < text.size() && text[end].isDigit())
+            ++end;
+        return text.left(end).toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
+LinkShortener::LinkShortener() = default;
+LinkShortener::~LinkShortener() = default;
+
+QString LinkShortener::query(const QString& token, const QString& longLink)
+{
+    return QStringLiteral("access_token=") + QString::fromLatin1(QUrl::toPercentEncoding(token)) +
+           QStringLiteral("&longUrl=") + QString::fromLatin1(QUrl::toPercentEncoding(longLink));
+}
+
+void LinkShortener::shorten(const QString& longLink, Completion completion)
+{
+    const QString host = sharing::setting(sharing::keys::bitlyHost);
+    const QString token = sharing::setting(sharing::keys::bitlyAccessToken);
+    m_http = std::make_unique<HttpClient>(QUrl(QStringLiteral("https://") + host));
+    if (host.isEmpty() || token.isEmpty()) {
+        Log::info(sharing::logCategory, QStringLiteral("The link shortener is not configured."));
+        QTimer::singleShot(0, &m_context, [completion, longLink] { completion(longLink); });
+        return;
+    }
+    HttpRequest request;
+    request.path = QStringLiteral("/v3/shorten");
+    request.query = query(token, longLink);
+    request.timeoutMs = m_timeoutMs;
+    m_http->send(request, [completion, longLink](const HttpReply& reply) {
+        completion(linkFromReply(reply, longLink));
+    });
+}
+
+QString LinkShortener::linkFromReply(const HttpReply& reply, const QString& longLink)
+{
+    if (reply.body.isEmpty()) {
+        Log::warning(sharing::logCategory, QStringLiteral("Received no bitly data"));
+        return longLink;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument json = QJsonDocument::fromJson(reply.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        Log::warning(sharing::logCategory,
+                     QStringLiteral("Error parsing bitly JSON: %1").arg(parseError.errorString()));
+        return longLink;
+    }
+    const QString whole = QString::fromUtf8(reply.body);
+    const QJsonObject object = json.object();
+    if (!json.isObject()) {
+        Log::warning(sharing::logCategory, QStringLiteral("Bad Bitly response %1").arg(whole));
+        return longLink;
+    }
+    if (integerOf(object.value(u"status_code")) != 200) {
+        Log::warning(sharing::logCategory, QStringLiteral("Bad Bitly response %1").arg(whole));
+        QJsonObject properties;
+        for (const QString& key : {QStringLiteral("status_code"), QStringLiteral("status_txt")}) {
+            if (object.contains(key))
+                properties.insert(key, object.value(key));
+        }
+        MixpanelEventt::track(analytics::events::bitlyError, properties);
+        return longLink;
+    }
+    // A link that is missing or not a web link would be handed out as the upload's result.
+    const QString shortLink = object.value(u"data").toObject().value(u"url").toString();
+    if (!LinkOpener::isWebLink(QUrl(shortLink, QUrl::StrictMode))) {
+        Log::warning(sharing::logCategory, QStringLiteral("Bad Bitly response %1").arg(whole));
+        return longLink;
+    }
+    return shortLink;
+}
+
+} // namespace scrivlet

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sharing/SharingTestSupport.h"
+
+#include "analytics/AnalyticsConstants.h"
+
+namespace scrivlet::test {
+
+namespace {
+
+FakeHttpServer* segment = nullptr;
+
+class SegmentEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        segment = new FakeHttpServer();
+        ASSERT_TRUE(
+            HttpClient::setRouteForTesting(QStringLiteral("segment.test"), segment->baseUrl()));
+        UserDefaults::standard().setValue(analytics::keys::segmentWriteKey, QStringLiteral("wk"));
+        UserDefaults::standard().setValue(analytics::keys::segmentApiRoot,
+                                          QStringLiteral("https://segment.test"));
+    }
+    void TearDown() override
+    {
+        delete segment;
+        segment = nullptr;
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new SegmentEnvironment);
+
+} // namespace
+
+FakeHttpServer& segmentServer()
+{
+    return *segment;
+}
+
+} // namespace scrivlet::test

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "analytics/MixpanelEventt.h"
+#include "analytics/RecordingEventClient.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/desktop/LinkOpener.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/keychain/MemoryKeychain.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/NetworkReachability.h"
+#include "platform/settings/UserDefaults.h"
+#include "sharing/SharingConstants.h"
+#include "sharing/history/HistoryManager.h"
+#include "sharing/services/DropboxSession.h"
+#include "support/FakeHttpServer.h"
+#include "support/LogCapture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtCore/qtestsupport_core.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace scrivlet::test {
+
+// The Segment service of the whole run: SegmentAnalytics reads its settings once, so they are
+// set, and its host routed to this fake, before any test runs.
+FakeHttpServer& segmentServer();
+
+// Every service host of the sharing layer routed to a loopback fake, an in-memory keychain, a
+// recording Mixpanel client, a browser that only records, and settings reset around each test.
+class SharingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Keychain::setShared(m_keychain);
+        m_mixpanel->start(QStringLiteral("token"));
+        MixpanelEventt::setClient(m_mixpanel);
+        NetworkReachability::overrideForTesting(false);
+        LinkOpener::setOpenerForTesting([this](const QUrl& url) {
+            m_opened.push_back(url);
+            return true;
+        });
+        route(QStringLiteral("api.dropbox.test"), m_dropboxApi);
+        route(QStringLiteral("content.dropbox.test"), m_dropboxContent);
+        route(QStringLiteral("cloud.test"), m_cloud);
+        route(QStringLiteral("storage.test"), m_storage);
+        route(QStringLiteral("bitly.test"), m_bitly);
+        for (const auto& [key, value] : settings())
+            defaults().setValue(key, value);
+        DropboxSession::shared().forgetCachedTokensForTesting();
+        HistoryManager::sharedManager().clearHistory();
+        m_signOuts = NotificationCenter::defaultCenter().observe(
+            sharing::notifications::serviceDidSignOut, nullptr,
+            [this](const Notification&) { m_posted.push_back(QStringLiteral("signOut")); });
+        m_signIns = NotificationCenter::defaultCenter().observe(
+            sharing::notifications::serviceDidSignIn, nullptr,
+            [this](const Notification&) { m_posted.push_back(QStringLiteral("signIn")); });
+    }
+
+    void TearDown() override
+    {
+        HttpClient::clearRoutesForTesting();
+        route(QStringLiteral("segment.test"), segmentServer());
+        for (const auto& [key, value] : settings())
+            defaults().remove(key);
+        for (const QString& key : {sharing::keys::dropboxUserName, sharing::keys::cloudAppEmail,
+                                   sharing::keys::cloudUserName, sharing::keys::uploadServiceType,
+                                   sharing::keys::dropboxLinkType, sharing::keys::cloudAppLinkType,
+                                   QStringLiteral("kDisableAutoScalingKey")})
+            defaults().remove(key);
+        LinkOpener::setOpenerForTesting(nullptr);
+        NetworkReachability::overrideForTesting(std::nullopt);
+        MixpanelEventt::setClient(nullptr);
+        Keychain::setShared(nullptr);
+    }
+
+    static UserDefaults& defaults() { return UserDefaults::standard(); }
+
+    static std::vector<std::pair<QString, QString>> settings()
+    {
+        using namespace sharing::keys;
+        return {{dropboxAppKey, QStringLiteral("abc123")},
+                {dropboxAuthorizeHost, QStringLiteral("www.dropbox.test")},
+                {dropboxApiHost, QStringLiteral("api.dropbox.test")},
+                {dropboxContentHost, QStringLiteral("content.dropbox.test")},
+                {dropboxWebHost, QStringLiteral("www.dropbox.test")},
+                {dropboxDirectHost, QStringLiteral("dl.dropbox.test")},
+                {cloudAppApiHost, QStringLiteral("cloud.test")},
+                {shortLinkHost, QStringLiteral("short.test")},
+                {bitlyHost, QStringLiteral("bitly.test")},
+                {bitlyAccessToken, QStringLiteral("0123456789abcdef0123456789abcdef01234567")}};
+    }
+
+    static void route(const QString& host, const FakeHttpServer& server)
+    {
+        ASSERT_TRUE(HttpClient::setRouteForTesting(host, server.baseUrl()));
+    }
+
+    // Stores a Dropbox sign-in that is good for an hour.
+    void linkDropbox(const QString& accessToken = QStringLiteral("at1"))
+    {
+        const QJsonObject tokens{{"access_token", accessToken},
+                                 {"refresh_token", "rt1"},
+                                 {"expires_at", double(QDateTime::currentSecsSinceEpoch() + 3600)}};
+        m_keychain->setString(
+            QStringLiteral("Dropbox/abc123"),
+            QString::fromUtf8(QJsonDocument(tokens).toJson(QJsonDocument::Compact)));
+        DropboxSession::shared().forgetCachedTokensForTesting();
+    }
+
+    void linkCloudApp(const QString& email = QStringLiteral("ada@example.com"),
+                      const QString& password = QStringLiteral("s3cret pass"))
+    {
+        defaults().setValue(sharing::keys::cloudAppEmail, email);
+        m_keychain->setString(QStringLiteral("CloudApp/") + email, password);
+    }
+
+    // Whether any log line holds `secret`.
+    bool logged(const LogCapture& log, const QString& secret) const
+    {
+        for (const QString& line : log.texts()) {
+            if (line.contains(secret))
+                return true;
+        }
+        return false;
+    }
+
+    std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
+    std::shared_ptr<RecordingEventClient> m_mixpanel = std::make_shared<RecordingEventClient>();
+    FakeHttpServer m_dropboxApi;
+    FakeHttpServer m_dropboxContent;
+    FakeHttpServer m_cloud;
+    FakeHttpServer m_storage;
+    FakeHttpServer m_bitly;
+    std::vector<QUrl> m_opened;
+    std::vector<QString> m_posted;
+    NotificationCenter::Token m_signOuts;
+    NotificationCenter::Token m_signIns;
+};
+
+inline FakeHttpResponse json(const QJsonObject& object, int status = 200)
+{
+    return FakeHttpResponse{status, QJsonDocument(object).toJson(QJsonDocument::Compact)};
+}
+
+} // namespace scrivlet::test
