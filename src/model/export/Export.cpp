@@ -157,7 +157,8 @@ bool writeAtomically(const QByteArray& data, const QString& path)
     if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
         return true;
     Log::warning(logs::category,
-                 QStringLiteral("Could not write the export %1: %2").arg(path, file.errorString()));
+                 QStringLiteral("Could not write the export %1: %2")
+                     .arg(Log::quoted(path), file.errorString()));
     return false;
 }
 
