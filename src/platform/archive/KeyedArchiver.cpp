@@ -165,11 +165,14 @@ std::optional<KeyedArchiver::Uid> KeyedArchiver::pointUid(Point p)
         return std::nullopt;
     }
     const Uid uid = reserveObject();
-    const Ref kind = m_writer.integer(AF::kPointValueKind);
     const Ref text = m_writer.uid(*stringUid(PointText::format(p)));
-    setObject(uid, dictOf({{AF::kValueKindKey, kind},
-                           {AF::kPointValueKey, text},
-                           {AF::kClassKey, classReference(kValueClass)}}));
+    if (!m_pointParts)
+        m_pointParts = {m_writer.string(AF::kValueKindKey), m_writer.string(AF::kPointValueKey),
+                        m_writer.string(AF::kClassKey), classReference(kValueClass)};
+    const auto& [kindKey, textKey, classKey, cls] = *m_pointParts;
+    const Ref kind = m_writer.integer(AF::kPointValueKind);
+    const std::pair<Ref, Ref> entries[] = {{kindKey, kind}, {textKey, text}, {classKey, cls}};
+    setObject(uid, m_writer.dict(entries));
     return uid;
 }
 

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <span>
@@ -114,6 +115,9 @@ private:
     // Coded objects being encoded, to refuse one that contains itself.
     std::vector<const KeyedEncodable*> m_encoding;
     std::map<QString, Uid> m_classes;
+    // The keys and class reference every point value writes, made with the first point: a long
+    // pen stroke has hundreds of thousands.
+    std::optional<std::array<Ref, 4>> m_pointParts;
     int m_nesting = 0;
     bool m_finished = false;
     QString m_error;

@@ -43,8 +43,7 @@ bool isAscii(const QString& s)
 
 } // namespace
 
-BinaryPropertyListWriter::BinaryPropertyListWriter()
-    : m_scalars(0, BytesHash{this}, BytesEqual{this})
+BinaryPropertyListWriter::BinaryPropertyListWriter() : m_scalars(1024)
 {
     m_out.append("bplist00");
 }
@@ -57,16 +56,6 @@ int BinaryPropertyListWriter::widthOf(quint64 value)
     return width;
 }
 
-size_t BinaryPropertyListWriter::BytesHash::operator()(Ref ref) const
-{
-    return qHash(writer->bytesOf(ref));
-}
-
-bool BinaryPropertyListWriter::BytesEqual::operator()(Ref a, Ref b) const
-{
-    return writer->bytesOf(a) == writer->bytesOf(b);
-}
-
 QByteArrayView BinaryPropertyListWriter::bytesOf(Ref ref) const
 {
     const Object& o = m_objects[size_t(ref)];
@@ -75,14 +64,42 @@ QByteArrayView BinaryPropertyListWriter::bytesOf(Ref ref) const
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::shareScalar(qsizetype start)
 {
+    const QByteArrayView bytes(m_out.constData() + start, m_out.size() - start);
+    const size_t hash = qHash(bytes);
+    const auto tag = quint32(hash >> 32);
+    const size_t mask = m_scalars.size() - 1;
+    size_t i = hash & mask;
+    for (; m_scalars[i].ref != kEmpty; i = (i + 1) & mask) {
+        const Slot& slot = m_scalars[i];
+        if (slot.tag == tag && bytesOf(slot.ref) == bytes) {
+            m_out.truncate(start);
+            return slot.ref;
+        }
+    }
     const Ref ref = m_objects.size();
-    m_objects.push_back({Kind::Scalar, quint64(start), quint64(m_out.size() - start)});
-    const auto [it, added] = m_scalars.insert(ref);
-    if (added)
+    m_objects.push_back({quint64(start), quint64(bytes.size()), quint64(Kind::Scalar)});
+    if (ref >= kEmpty)
         return ref;
-    m_objects.pop_back();
-    m_out.truncate(start);
-    return *it;
+    m_scalars[i] = {tag, quint32(ref)};
+    if (++m_scalarCount * 2 > m_scalars.size())
+        growScalarTable();
+    return ref;
+}
+
+void BinaryPropertyListWriter::growScalarTable()
+{
+    std::vector<Slot> old(m_scalars.size() * 2);
+    std::swap(old, m_scalars);
+    const size_t mask = m_scalars.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.ref == kEmpty)
+            continue;
+        const Object& o = m_objects[slot.ref];
+        size_t i = qHash(QByteArrayView(m_out.constData() + o.at, qsizetype(o.size))) & mask;
+        while (m_scalars[i].ref != kEmpty)
+            i = (i + 1) & mask;
+        m_scalars[i] = slot;
+    }
 }
 
 void BinaryPropertyListWriter::writeBigEndian(quint64 value, int width)
@@ -175,7 +192,7 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::uid(quint64 value)
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addContainer(Kind kind, quint64 count)
 {
-    m_objects.push_back({kind, quint64(m_refs.size()) - count, count});
+    m_objects.push_back({quint64(m_refs.size()) - count, count, quint64(kind)});
     return m_objects.size() - 1;
 }
 
@@ -198,7 +215,7 @@ BinaryPropertyListWriter::dict(std::span<const std::pair<Ref, Ref>> entries)
 
 void BinaryPropertyListWriter::writeContainer(const Object& object, int refWidth)
 {
-    const bool isDict = object.kind == Kind::Dict;
+    const bool isDict = Kind(object.kind) == Kind::Dict;
     writeMarker(isDict ? kDictType : kArrayType, isDict ? object.size / 2 : object.size);
     const qsizetype at = m_out.size();
     m_out.resize(at + qsizetype(object.size) * refWidth);
@@ -219,7 +236,7 @@ QByteArray BinaryPropertyListWriter::finish(Ref top)
     quint64 lastOffset = 0;
     for (quint64 i = 0; i < count; ++i) {
         const Object& o = m_objects[size_t(i)];
-        if (o.kind == Kind::Scalar) {
+        if (Kind(o.kind) == Kind::Scalar) {
             offsets[size_t(i)] = o.at;
         } else {
             offsets[size_t(i)] = quint64(m_out.size());
@@ -227,7 +244,7 @@ QByteArray BinaryPropertyListWriter::finish(Ref top)
         }
         lastOffset = std::max(lastOffset, offsets[size_t(i)]);
     }
-    m_scalars.clear();
+    m_scalars = {};
     m_objects = {};
     m_refs = {};
 

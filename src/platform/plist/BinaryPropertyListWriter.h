@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <span>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,8 +17,8 @@ namespace scrivlet {
 //
 // Objects are added bottom-up: a scalar as its value, a container from the objects already
 // added, each answering the index other objects refer to it by. Scalars are written at once;
-// equal scalars (the same kind and the same bytes) are stored once and shared through a hash set
-// over their written bytes, as the format intends. Containers are never shared, since two equal
+// equal scalars (the same kind and the same bytes) are stored once and shared through a hash
+// table over their written bytes, as the format intends. Containers are never shared, since two equal
 // containers are rare and comparing them would cost a walk of both. Their reference lists wait
 // for finish(), which learns from the number of objects how wide a reference must be, writes the
 // containers after the scalars, then the offset table and the trailer. References and offsets
@@ -64,22 +63,22 @@ private:
     enum class Kind : quint8 { Scalar, Array, Dict };
 
     // A scalar: where its marker starts in m_out and how many bytes it takes. A container: where
-    // its references start in m_refs and how many there are (pairs for a dictionary).
+    // its references start in m_refs and how many there are (pairs for a dictionary). Sixteen
+    // bytes, since a large document has millions.
     struct Object {
-        Kind kind = Kind::Scalar;
         quint64 at = 0;
-        quint64 size = 0;
+        quint64 size : 62 = 0;
+        quint64 kind : 2 = quint64(Kind::Scalar);
     };
 
-    // Hashes and compares written scalars by their bytes; the set holds object indices.
-    struct BytesHash {
-        const BinaryPropertyListWriter* writer;
-        size_t operator()(Ref ref) const;
+    // One entry of the table of written scalars: 32 bits of the hash of its bytes and its index
+    // (kEmpty for none). Eight bytes, so the table of a large document stays small; scalars past
+    // the four billionth are written without being shared.
+    struct Slot {
+        quint32 tag = 0;
+        quint32 ref = kEmpty;
     };
-    struct BytesEqual {
-        const BinaryPropertyListWriter* writer;
-        bool operator()(Ref a, Ref b) const;
-    };
+    static constexpr quint32 kEmpty = ~quint32(0);
 
     QByteArrayView bytesOf(Ref ref) const;
     // The scalar written since `start`, or an equal one written before (then the new bytes go).
@@ -88,11 +87,15 @@ private:
     void writeMarker(quint8 type, quint64 length);
     void writeBigEndian(quint64 value, int width);
     void writeContainer(const Object& object, int refWidth);
+    void growScalarTable();
 
     QByteArray m_out;
     std::vector<Object> m_objects;
     std::vector<Ref> m_refs;
-    std::unordered_set<Ref, BytesHash, BytesEqual> m_scalars;
+    // Open addressing with linear probing, at most half full: one look into a flat table per
+    // scalar, where a node-based set cost a cache miss per node on large documents.
+    std::vector<Slot> m_scalars;
+    size_t m_scalarCount = 0;
 };
 
 } // namespace scrivlet
