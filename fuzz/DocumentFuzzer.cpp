@@ -8,8 +8,8 @@
 
 #include "model/content/Image.h"
 #include "model/document/Document.h"
-#include "platform/archive/ArchiveNodes.h"
-#include "platform/archive/PlistPtr.h"
+#include "platform/plist/PlistNodes.h"
+#include "platform/plist/PlistPtr.h"
 
 #include <plist/plist.h>
 
@@ -48,7 +48,7 @@ QString comparable(const QByteArray& saved)
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
         return QStringLiteral("(not a dictionary)");
     QStringList entries;
-    for (const auto& [key, item] : ArchiveNodes::dictItems(root.get())) {
+    for (const auto& [key, item] : PlistNodes::dictItems(root.get())) {
         QString entry = QString::fromUtf8(key) + QStringLiteral(" = ");
         char* bytes = nullptr;
         uint64_t length = 0;

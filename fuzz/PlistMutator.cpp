@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlistMutator.h"
 
-#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/KeyedUnarchiver.h"
-#include "platform/archive/PlistPtr.h"
-#include "platform/settings/PropertyListGuard.h"
+#include "platform/plist/PlistNodes.h"
+#include "platform/plist/PlistPtr.h"
+#include "platform/plist/PropertyListGuard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -69,14 +69,14 @@ void collect(plist_t node, std::vector<Slot>& out)
     switch (plist_get_node_type(node)) {
     case PLIST_ARRAY: {
         uint32_t index = 0;
-        for (plist_t item : ArchiveNodes::arrayItems(node)) {
+        for (plist_t item : PlistNodes::arrayItems(node)) {
             out.push_back({node, {}, index++, item});
             collect(item, out);
         }
         break;
     }
     case PLIST_DICT:
-        for (const auto& entry : ArchiveNodes::dictItems(node)) {
+        for (const auto& entry : PlistNodes::dictItems(node)) {
             out.push_back({node, entry.key.toStdString(), 0, entry.value});
             collect(entry.value, out);
         }

@@ -26,10 +26,10 @@
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
 #include "platform/archive/ArchiveArray.h"
-#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/LegacyColorCodec.h"
 #include "platform/core/IndexSet.h"
+#include "platform/plist/PlistNodes.h"
 
 #include <plist/plist.h>
 
@@ -164,12 +164,12 @@ plist_t firstData(plist_t node)
     case PLIST_DATA:
         return node;
     case PLIST_ARRAY:
-        for (plist_t item : ArchiveNodes::arrayItems(node))
+        for (plist_t item : PlistNodes::arrayItems(node))
             if (plist_t found = firstData(item))
                 return found;
         return nullptr;
     case PLIST_DICT:
-        for (const auto& entry : ArchiveNodes::dictItems(node))
+        for (const auto& entry : PlistNodes::dictItems(node))
             if (plist_t found = firstData(entry.value))
                 return found;
         return nullptr;

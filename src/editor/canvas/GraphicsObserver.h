@@ -2,11 +2,9 @@
 #pragma once
 
 #include "model/marks/Graphic.h"
-#include "platform/core/Observable.h"
+#include "model/marks/GraphicListObserver.h"
 
 #include <functional>
-#include <unordered_map>
-#include <vector>
 
 namespace scrivlet {
 
@@ -39,16 +37,13 @@ public:
     // Ends every observation, reporting nothing.
     void stop();
 
-    bool isObserving(const Graphic* graphic) const { return m_marks.contains(graphic); }
+    bool isObserving(const Graphic* graphic) const { return m_marks.isObserving(graphic); }
 
 private:
-    void graphicsChanged(const Change& change);
-    void startObservingGraphics(const GraphicList& graphics);
-    void stopObservingGraphics(const GraphicList& graphics);
+    void markChanged(const Graphic& graphic, const Change& change);
 
     Handlers m_handlers;
-    Observation m_graphicsObservation;
-    std::unordered_map<const Graphic*, std::vector<Observation>> m_marks;
+    GraphicListObserver m_marks;
 };
 
 } // namespace scrivlet

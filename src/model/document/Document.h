@@ -2,7 +2,11 @@
 #pragma once
 
 #include "app/analytics/DocumentSummary.h"
-#include "model/document/DocumentTypes.h"
+#include "model/DocumentTypes.h"
+#include "model/document/DocumentExportData.h"
+#include "model/document/DocumentUndoRecorder.h"
+#include "model/export/ExportError.h"
+#include "model/export/ExportSource.h"
 #include "platform/async/Signal.h"
 #include "platform/core/Error.h"
 #include "platform/core/IndexSet.h"
@@ -18,17 +22,13 @@
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace scrivlet {
 
 class Export;
-class GifExportRun;
 class Graphic;
 class Image;
 class Video;
@@ -39,28 +39,13 @@ class WorkerPool;
 //
 // The marks live in the observable to-many key "graphics"; the editor inserts and removes them
 // only through insertGraphics/removeGraphicsAtIndexes and changes them only through their own
-// setters. The document watches all of it and turns what it sees into undo actions, so the
-// editor never registers undo itself; it only opens, closes and names the groups.
+// setters. The document's undo recorder (DocumentUndoRecorder) watches all of it and turns what
+// it sees into undo actions, so the editor never registers undo itself; it only opens, closes and
+// names the groups. Every undo checkpoint also drops the cached GIF of a video document.
 //
-// Undo recording, per undo group (the undo manager's checkpoints mark the boundaries):
-//  - an insertion registers the removal at the same indexes, a removal the insertion of the same
-//    marks (the undo record owns removed marks);
-//  - changes of the marks' undo keys are gathered into one map (mark → key → value before the
-//    group's first change of it), registered once as a setGraphicProperties action and filled
-//    as the group goes on; marks inserted in the same group and changes to an equal value are
-//    left out;
-//  - a new picture registers the old picture and the shadow flag, a new scale the old scale.
-// Every checkpoint also drops the cached GIF of a video document.
-//
-// Saved form (the document's own type): a binary property list {"graphics", "export", "image":
-// keyed archives; "inputType"; "version": 2}. Reading it checks everything (see readFromData).
-//
-// Export data: a picture document renders itself as PNG or JPEG (ExportRenderer); a recording
-// becomes an animated GIF with the marks laid over every frame, made in the background and kept
-// until the next change. While a GIF is made, isExporting() is true and the notifications
-// "GeneratingGIFStart" and "GeneratingGIFEnd" (object: the document) bracket it; overlapping
-// requests share the one GIF being made.
-class Document : public DocumentBase {
+// The jobs around the content have their own files: the saved form (DocumentFile), export data
+// with the GIF cache (DocumentExportData) and the names of new capture files (CaptureFileName).
+class Document : public DocumentBase, public ExportSource {
 public:
     // The document's own type.
     static inline const QString typeName = QStringLiteral("se.kestov.vorn");
@@ -73,12 +58,8 @@ public:
     static constexpr qsizetype kMaxGraphics = 100000;
 
     using GraphicList = std::vector<std::shared_ptr<Graphic>>;
-    // Old values per mark, in the order the marks first changed.
-    struct GraphicProperties {
-        std::shared_ptr<Graphic> graphic;
-        Value::Map values;
-    };
-    using GraphicPropertiesMap = std::vector<GraphicProperties>;
+    using GraphicProperties = DocumentUndoRecorder::GraphicProperties;
+    using GraphicPropertiesMap = DocumentUndoRecorder::GraphicPropertiesMap;
 
     // `pool` runs the pictures' pixelation jobs (the program's shared pool when null).
     explicit Document(WorkerPool* pool = nullptr);
@@ -87,12 +68,10 @@ public:
     // An error of the application's own domain, "ScrivletError".
     static Error scrivletError(int code, const QString& description = QString());
 
-    // Export failures. Every export that yields no data is "Could not save file." (code 512 of
-    // the domain the desktop's own file errors were reported in), with the reason "An
-    // unexpected error occured." (so spelt in every earlier version).
-    static inline const QString cocoaErrorDomain = QStringLiteral("NSCocoaErrorDomain");
-    static constexpr int kSaveFailedCode = 512;
-    static Error saveFailedError();
+    // Export failures (see ExportError).
+    static inline const QString cocoaErrorDomain = ExportError::cocoaErrorDomain;
+    static constexpr int kSaveFailedCode = ExportError::kSaveFailedCode;
+    static Error saveFailedError() { return ExportError::saveFailed(); }
     // dataOfType asked for export data of a recording, which only dataSignalOfType makes.
     static constexpr int kVideoDataOfTypeCode = 43;
     // The marks of a recording could not be drawn for its GIF.
@@ -102,7 +81,7 @@ public:
     static inline const QString generatingGIFEndNotification = QStringLiteral("GeneratingGIFEnd");
 
     // ---- Content
-    DocumentType documentType() const { return m_documentType; }
+    DocumentType documentType() const override { return m_documentType; }
     Image* image() const { return m_image.get(); }
     // Takes the picture and starts recording its changes for undo.
     void setImage(std::unique_ptr<Image> image);
@@ -115,10 +94,13 @@ public:
     // area snapshot otherwise.
     void setInputType(InputType type);
 
-    const std::optional<QByteArray>& cachedExportData() const { return m_cachedExportData; }
-    void setCachedExportData(std::optional<QByteArray> data) { m_cachedExportData = std::move(data); }
-    bool isExporting() const { return m_isExporting; }
-    void setIsExporting(bool on) { m_isExporting = on; }
+    const std::optional<QByteArray>& cachedExportData() const { return m_exportData.cachedData(); }
+    void setCachedExportData(std::optional<QByteArray> data)
+    {
+        m_exportData.setCachedData(std::move(data));
+    }
+    bool isExporting() const { return m_exportData.isExporting(); }
+    void setIsExporting(bool on) { m_exportData.setIsExporting(on); }
 
     // ---- Making a document
     // A picture document from an image file. A file that cannot be read still gives a document,
@@ -146,39 +128,48 @@ public:
     // The undo capture of the current group (for the editor and tests).
     bool isInsertedInCurrentUndoGroup(const Graphic* graphic) const
     {
-        return m_undoGroupInsertedGraphics.contains(graphic);
+        return m_undoRecorder.isInsertedInCurrentUndoGroup(graphic);
     }
     const std::shared_ptr<GraphicPropertiesMap>& undoGroupOldPropertiesPerGraphic() const
     {
-        return m_undoGroupOldPropertiesPerGraphic;
+        return m_undoRecorder.undoGroupOldPropertiesPerGraphic();
     }
 
     // Marks the document changed and keeps it as a draft; it is unchanged again when the draft
     // was written. A recording document is never kept as a draft.
-    void autosave();
+    void autosave() override;
 
     // ---- Export data
     // The export data of `type`, once, when subscribed (on the main thread). A picture
     // document renders then and there; a recording sends its cached GIF at once or makes one
     // (joining the one being made, if any). Fails with the reason.
-    Signal<QByteArray> dataSignalOfType(const QString& type);
+    Signal<QByteArray> dataSignalOfType(const QString& type) override
+    {
+        return m_exportData.dataSignalOfType(type);
+    }
     // The picture with its shadow and marks (`withImage`), or the marks alone on a clear
     // background, encoded as the bitmap type of `type`; nullopt when nothing can be rendered.
-    std::optional<QByteArray> annotationImageDataForTypeName(const QString& type, bool withImage);
+    std::optional<QByteArray> annotationImageDataForTypeName(const QString& type, bool withImage)
+    {
+        return m_exportData.annotationImageDataForTypeName(type, withImage);
+    }
     // JPEG for "public.jpeg", PNG for anything else.
-    static ImageFileType imageFileTypeFromUTIString(const QString& type);
+    static ImageFileType imageFileTypeFromUTIString(const QString& type)
+    {
+        return DocumentExportData::imageFileTypeFromUTIString(type);
+    }
     // What the usage events report about this document: the counts of marks by kind, the input
     // type, the export type, and for a recording its length.
-    DocumentSummary analyticsSummary() const;
+    DocumentSummary analyticsSummary() const override;
 
     // ---- DocumentBase
     QString displayName() const override;
     // The saved form for the document's own type; for any other type the export data of a
     // picture document (a recording fails with code 43: its data comes from dataSignalOfType).
     std::optional<QByteArray> dataOfType(const QString& type, Error* error) override;
-    // Reads the saved form. Unlike the forgiving original reader, everything is checked first and
-    // nothing is applied unless all of it reads: a file that is not a saved document, or holds a
-    // damaged or absurd value, fails with "The document could not be opened." and the reason.
+    // Reads the saved form (DocumentFile). Everything is checked first and nothing is applied
+    // unless all of it reads: a file that is not a saved document, or holds a damaged or absurd
+    // value, fails with "The document could not be opened." and the reason.
     bool readFromData(const QByteArray& data, const QString& type, Error* error) override;
     // An image document without a picture or a recording without its movie closes on the next
     // turn instead of opening a window; otherwise the editor window is made.
@@ -190,44 +181,22 @@ public:
     using WindowFactory = std::function<std::shared_ptr<DocumentWindow>(Document&)>;
     static void setWindowFactory(WindowFactory factory);
 
-    // ---- New capture files
-    // A path for a new capture in a private folder of its own: "<date> at <time>.<extension>",
-    // e.g. "2026-12-13 at 8.45 PM.png". The file is not created. nullopt with the reason when the
-    // folder cannot be made.
+    // ---- New capture files (see CaptureFileName)
     static std::optional<QString> fileURLForNewCaptureWithExtension(const QString& extension,
                                                                     Error* error = nullptr);
     static std::optional<QString> fileURLForNewScreenshot(Error* error = nullptr);
     static std::optional<QString> fileURLForNewVideo(Error* error = nullptr);
-    // The file name part, for a given moment and locale.
     static QString captureFileName(const QDateTime& when, const QLocale& locale,
                                    const QString& extension);
 
     Value value(const QString& key) const override;
 
 private:
-    struct MarkObservation {
-        std::shared_ptr<Graphic> graphic;
-        std::map<QString, Observation> properties;
-        Observation undoKeys;
-    };
+    // ---- ExportSource
+    void exportSettingsChanged() override { updateChangeCount(ChangeType::Done); }
+    QObject* exportWindow() override;
 
-    void startObservingGraphics(const GraphicList& marks);
-    void stopObservingGraphics(const GraphicList& marks);
-    void observeProperty(MarkObservation& entry, const QString& key);
-    void undoKeysChanged(Graphic* graphic);
-    void graphicPropertyChanged(Graphic* graphic, const Change& change);
-    void startObservingImage(Image* image);
-    void imageChanged(const Change& change);
-    void observeUndoManagerCheckpoint();
-    // Sets the picture's shadow flag and registers the flag it replaced.
-    void restoreImageShadow(Image* image, bool hasShadow);
     bool fail(Error* error, const QString& reason) const;
-    std::optional<QByteArray> exportDataOfType(const QString& type, Error* error);
-    // The export bitmap (see ExportRenderer) under the current settings.
-    std::optional<Picture> renderExport(bool withImage);
-    void subscribeToGif(const Subscriber<QByteArray>& subscriber);
-    void gifEnded(const QByteArray* gif, uint64_t generation);
-    WorkerPool& pool() const;
 
     WorkerPool* m_pool;
     GraphicList m_graphics;
@@ -236,17 +205,8 @@ private:
     std::unique_ptr<Video> m_video;
     std::unique_ptr<Export> m_export;
     InputType m_inputType = InputType::FileOpened;
-    std::optional<QByteArray> m_cachedExportData;
-    bool m_isExporting = false;
-    // The GIF being made, shared by every subscription while it runs.
-    std::shared_ptr<GifExportRun> m_gifRun;
-    // Counts undo checkpoints: a GIF is cached only when no change came while it was made.
-    uint64_t m_exportGeneration = 0;
-
-    std::unordered_set<const Graphic*> m_undoGroupInsertedGraphics;
-    std::shared_ptr<GraphicPropertiesMap> m_undoGroupOldPropertiesPerGraphic;
-    std::unordered_map<const Graphic*, MarkObservation> m_observedGraphics;
-    std::vector<Observation> m_imageObservations;
+    DocumentUndoRecorder m_undoRecorder{*this};
+    DocumentExportData m_exportData{*this, m_pool};
     NotificationCenter::Token m_checkpointToken;
 };
 

@@ -3,13 +3,12 @@
 
 #include "app/analytics/MixpanelEventt.h"
 #include "model/ModelConstants.h"
-#include "model/document/Document.h"
+#include "model/export/ExportError.h"
 #include "model/export/SafeFileName.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedDecoder.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Log.h"
-#include "platform/document/DocumentWindow.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
@@ -93,7 +92,7 @@ QString Export::mimeTypeForType(const QString& fileType)
     return {};
 }
 
-Export::Export(Document* document, QString filenameWithoutExtension)
+Export::Export(ExportSource* document, QString filenameWithoutExtension)
     : m_document(document), m_filenameWithoutExtension(std::move(filenameWithoutExtension))
 {
     m_fileType = defaultFileTypeForDocumentType(document ? document->documentType()
@@ -126,7 +125,7 @@ void Export::setFileType(const QString& fileType)
 void Export::changed()
 {
     if (m_document)
-        m_document->updateChangeCount(DocumentBase::ChangeType::Done);
+        m_document->exportSettingsChanged();
 }
 
 QString Export::filename() const
@@ -167,10 +166,10 @@ bool writeAtomically(const QByteArray& data, const QString& path)
 Signal<ExportedFile> Export::writeExportedDataToURL(const QString& filePath) const
 {
     if (!m_document)
-        return Signal<ExportedFile>::failure(Document::saveFailedError());
+        return Signal<ExportedFile>::failure(ExportError::saveFailed());
     return m_document->dataSignalOfType(m_fileType).flattenMap([filePath](const QByteArray& data) {
         if (!writeAtomically(data, filePath))
-            return Signal<ExportedFile>::failure(Document::saveFailedError());
+            return Signal<ExportedFile>::failure(ExportError::saveFailed());
         return Signal<ExportedFile>::value(ExportedFile{data, filePath});
     });
 }
@@ -181,7 +180,7 @@ Signal<ExportedFile> Export::writeForExportSignal() const
     // A new folder for every subscription, so two exports of the same name never meet.
     const Signal<QString> path([this, alive](const Subscriber<QString>& out) {
         if (alive.expired()) {
-            out.sendError(Document::saveFailedError());
+            out.sendError(ExportError::saveFailed());
             return;
         }
         Error error;
@@ -195,7 +194,7 @@ Signal<ExportedFile> Export::writeForExportSignal() const
         const auto file =
             SafeFileName::pathInFolder(*folder, m_filenameWithoutExtension, fileExtension());
         if (!file) {
-            out.sendError(Document::saveFailedError());
+            out.sendError(ExportError::saveFailed());
             return;
         }
         out.sendNext(*file);
@@ -203,7 +202,7 @@ Signal<ExportedFile> Export::writeForExportSignal() const
     });
     return path.flattenMap([this, alive](const QString& file) {
         if (alive.expired())
-            return Signal<ExportedFile>::failure(Document::saveFailedError());
+            return Signal<ExportedFile>::failure(ExportError::saveFailed());
         return writeExportedDataToURL(file);
     });
 }
@@ -220,9 +219,7 @@ Signal<ExportedFile> Export::copyImageToClipboard() const
 
 QObject* Export::window() const
 {
-    if (!m_document || m_document->windowControllers().empty())
-        return nullptr;
-    return m_document->windowControllers().front()->windowObject();
+    return m_document ? m_document->exportWindow() : nullptr;
 }
 
 void Export::presentSavePanel()
@@ -304,7 +301,7 @@ void Export::saveSucceeded()
 void Export::saveFailed(const Error& error)
 {
     // An error without words of its own (none should reach here) still says what failed.
-    const Error shown = error.hasDescription() ? error : Document::saveFailedError();
+    const Error shown = error.hasDescription() ? error : ExportError::saveFailed();
     Log::warning(logs::category, QStringLiteral("Save failed: %1 %2 (%3 %4)")
                                      .arg(shown.description, shown.failureReason, error.domain)
                                      .arg(error.code));

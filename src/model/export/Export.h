@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "model/document/DocumentTypes.h"
+#include "model/DocumentTypes.h"
+#include "model/export/ExportSource.h"
 #include "model/export/ExportedFile.h"
 #include "platform/archive/ArchiveClass.h"
 #include "platform/archive/KeyedEncodable.h"
@@ -17,7 +18,6 @@
 
 namespace scrivlet {
 
-class Document;
 class KeyedDecoder;
 
 // A document's export settings: the file name without extension and the file type (a type
@@ -55,7 +55,7 @@ public:
 
     // Settings for `document` (not owned; the document owns its Export) named `filename`, of the
     // default type of the document's kind.
-    Export(Document* document, QString filenameWithoutExtension);
+    Export(ExportSource* document, QString filenameWithoutExtension);
     ~Export() override;
 
     QString filenameWithoutExtension() const { return m_filenameWithoutExtension; }
@@ -66,8 +66,8 @@ public:
     // The name with the type's extension: "Shot.png".
     QString filename() const;
 
-    Document* document() const { return m_document; }
-    void setDocument(Document* document) { m_document = document; }
+    ExportSource* document() const { return m_document; }
+    void setDocument(ExportSource* document) { m_document = document; }
 
     // ---- Outputs. The signals do nothing until subscribed; subscribe on the main thread.
 
@@ -110,7 +110,7 @@ private:
     void saveSucceeded();
     QObject* window() const;
 
-    Document* m_document = nullptr;
+    ExportSource* m_document = nullptr;
     QString m_filenameWithoutExtension;
     QString m_fileType;
     std::optional<SavePanel> m_savePanel;

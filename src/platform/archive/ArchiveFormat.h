@@ -16,8 +16,6 @@ inline const QString kClassNameKey = QStringLiteral("$classname");
 inline const QString kClassesKey = QStringLiteral("$classes");
 // The placeholder at index 0 of "$objects": a reference to 0 means nil.
 inline const QString kNull = QStringLiteral("$null");
-// An XML list has no UID element; a UID is written as a dictionary with this one key.
-inline const QString kXmlUidKey = QStringLiteral("CF$UID");
 
 inline const QString kArchiverName = QStringLiteral("NSKeyedArchiver");
 constexpr qint64 kVersion = 100000;

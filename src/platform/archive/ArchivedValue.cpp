@@ -2,9 +2,9 @@
 #include "platform/archive/ArchivedValue.h"
 
 #include "platform/archive/ArchiveFormat.h"
-#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/archive/PointText.h"
+#include "platform/plist/PlistNodes.h"
 
 #include <plist/plist.h>
 
@@ -13,9 +13,9 @@
 namespace scrivlet {
 
 namespace AF = ArchiveFormat;
-using ArchiveNodes::isType;
-using ArchiveNodes::stringBytes;
-using ArchiveNodes::stringOf;
+using PlistNodes::isType;
+using PlistNodes::stringBytes;
+using PlistNodes::stringOf;
 
 namespace {
 
@@ -75,7 +75,7 @@ std::optional<QString> ArchivedValue::readClassName() const
     if (!isType(m_node, PLIST_DICT))
         return std::nullopt;
     const auto uid =
-        ArchiveNodes::uidOf(plist_dict_get_item(m_node, AF::kClassKey.toUtf8().constData()));
+        PlistNodes::uidOf(plist_dict_get_item(m_node, AF::kClassKey.toUtf8().constData()));
     if (!uid)
         return std::nullopt;
     const plist_t description = m_archive->object(*uid);
@@ -114,7 +114,7 @@ bool ArchivedValue::isObjectOf(const QStringList& classes) const
 void* ArchivedValue::member(const QString& key) const
 {
     const plist_t node = plist_dict_get_item(m_node, key.toUtf8().constData());
-    if (const auto uid = ArchiveNodes::uidOf(node))
+    if (const auto uid = PlistNodes::uidOf(node))
         return m_archive->spend() ? m_archive->object(*uid) : nullptr;
     return node;
 }
@@ -305,9 +305,9 @@ std::optional<std::vector<ArchivedValue>> ArchivedValue::entries(qsizetype maxCo
     const auto n = qsizetype(std::min(count, quint64(maxCount)));
     std::vector<ArchivedValue> out;
     out.reserve(size_t(n));
-    const std::vector<plist_t> items = ArchiveNodes::arrayItems(refs);
+    const std::vector<plist_t> items = PlistNodes::arrayItems(refs);
     for (qsizetype i = 0; i < n; ++i) {
-        const auto uid = ArchiveNodes::uidOf(items[size_t(i)]);
+        const auto uid = PlistNodes::uidOf(items[size_t(i)]);
         if (!uid) {
             m_archive->fail(QStringLiteral("entry %1 of %2 is not a reference").arg(i).arg(where));
             return std::nullopt;

@@ -4,6 +4,7 @@
 #include "platform/archive/ArchiveFormat.h"
 #include "platform/archive/KeyedEncodable.h"
 #include "platform/archive/PointText.h"
+#include "platform/plist/PlistPtr.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/archive/KeyedDecoder.h"
 
-#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/ArchivedValue.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/plist/PlistNodes.h"
 
 #include <plist/plist.h>
 
@@ -125,7 +125,7 @@ std::optional<ArchivedValue> KeyedDecoder::decodeValue(const QString& key) const
     const plist_t node = item(key);
     if (!node)
         return std::nullopt;
-    if (const auto uid = ArchiveNodes::uidOf(node)) {
+    if (const auto uid = PlistNodes::uidOf(node)) {
         if (!m_archive->spend())
             return std::nullopt;
         return ArchivedValue(m_archive, m_archive->object(*uid), *uid, where(key), -1);

@@ -2,8 +2,8 @@
 #include "platform/archive/KeyedUnarchiver.h"
 
 #include "platform/archive/ArchiveFormat.h"
-#include "platform/archive/ArchiveNodes.h"
-#include "platform/settings/PropertyListGuard.h"
+#include "platform/plist/PlistNodes.h"
+#include "platform/plist/PropertyListGuard.h"
 
 #include <plist/plist.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 bool stringEquals(plist_t node, const QString& expected)
 {
-    if (!ArchiveNodes::isType(node, PLIST_STRING))
+    if (!PlistNodes::isType(node, PLIST_STRING))
         return false;
     uint64_t length = 0;
     const char* p = plist_get_string_ptr(node, &length);
@@ -77,7 +77,7 @@ QString KeyedUnarchiver::checkHeader()
     if (!m_top || plist_get_node_type(m_top) != PLIST_DICT || !m_objects ||
         plist_get_node_type(m_objects) != PLIST_ARRAY)
         return QStringLiteral("the keyed archive has no top or no objects");
-    m_items = ArchiveNodes::arrayItems(m_objects);
+    m_items = PlistNodes::arrayItems(m_objects);
     m_count = m_items.size();
     if (m_count == 0)
         return QStringLiteral("the keyed archive has no objects");
@@ -92,18 +92,18 @@ namespace {
 // dictionaries inside it (the list guard has bounded how deep those go).
 void collectReferences(plist_t node, std::vector<quint64>& out)
 {
-    if (const auto uid = ArchiveNodes::uidOf(node)) {
+    if (const auto uid = PlistNodes::uidOf(node)) {
         out.push_back(*uid);
         return;
     }
     switch (plist_get_node_type(node)) {
     case PLIST_ARRAY: {
-        for (plist_t item : ArchiveNodes::arrayItems(node))
+        for (plist_t item : PlistNodes::arrayItems(node))
             collectReferences(item, out);
         break;
     }
     case PLIST_DICT: {
-        for (const auto& entry : ArchiveNodes::dictItems(node))
+        for (const auto& entry : PlistNodes::dictItems(node))
             collectReferences(entry.value, out);
         break;
     }

@@ -3,7 +3,7 @@
 
 #include "platform/media/IsoBox.h"
 #include "platform/media/QuickTimeMetaBox.h"
-#include "platform/settings/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 #include <QFile>
 #include <QSaveFile>

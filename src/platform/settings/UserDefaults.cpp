@@ -2,7 +2,7 @@
 #include "platform/settings/UserDefaults.h"
 
 #include "platform/core/Log.h"
-#include "platform/settings/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/content/ImageArchive.h"
 #include "model/content/Image.h"
+#include "model/content/ImageArchive.h"
 #include "platform/archive/ArchiveArray.h"
-#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedEncodable.h"
 #include "platform/concurrency/WorkerPool.h"
 #include "platform/image/DensityReader.h"
+#include "platform/plist/PlistNodes.h"
 #include "support/ArchivePatching.h"
 
 #include <plist/plist.h>
@@ -171,7 +171,7 @@ struct RawArchive {
     static QStringList keys(plist_t dict)
     {
         QStringList out;
-        for (const auto& entry : ArchiveNodes::dictItems(dict))
+        for (const auto& entry : PlistNodes::dictItems(dict))
             out.append(QString::fromUtf8(entry.key));
         out.sort();
         return out;

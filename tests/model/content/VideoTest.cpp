@@ -4,7 +4,7 @@
 #include "model/ModelConstants.h"
 #include "platform/media/MovieReader.h"
 #include "platform/media/PixelDensityMetadata.h"
-#include "platform/settings/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/TestMovie.h"
 

@@ -6,11 +6,11 @@
 #include "model/content/Video.h"
 #include "model/export/Export.h"
 #include "model/marks/ShapeRectangle.h"
-#include "platform/archive/ArchiveNodes.h"
-#include "platform/archive/PlistPtr.h"
 #include "platform/document/DocumentController.h"
 #include "platform/document/DocumentWindow.h"
 #include "platform/files/PrivateFolder.h"
+#include "platform/plist/PlistNodes.h"
+#include "platform/plist/PlistPtr.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "support/ManualPool.h"
@@ -57,7 +57,7 @@ struct Outer {
     QStringList keys() const
     {
         QStringList names;
-        for (const auto& entry : ArchiveNodes::dictItems(root.get()))
+        for (const auto& entry : PlistNodes::dictItems(root.get()))
             names << QString::fromUtf8(entry.key);
         names.sort();
         return names;
@@ -346,6 +346,9 @@ TEST_F(DocumentFileTest, DamagedAndForeignFilesFailCleanly)
          withEntry("export", plist_new_data(outer.data("graphics").constData(),
                                             uint64_t(outer.data("graphics").size())))},
         {"an input type that is text", withEntry("inputType", plist_new_string("2"))},
+        // Kinds that have no Value of their own must not read as missing entries.
+        {"a picture that is a date", withEntry("image", plist_new_date(0, 0))},
+        {"an input type that is a reference", withEntry("inputType", plist_new_uid(2))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

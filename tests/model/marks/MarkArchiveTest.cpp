@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/marks/MarkArchive.h"
 #include "model/ModelConstants.h"
 #include "model/marks/ArrowLine.h"
 #include "model/marks/ArrowNormal.h"
+#include "model/marks/MarkArchive.h"
 #include "model/marks/OverlayCircle.h"
 #include "model/marks/OverlayRectangle.h"
 #include "model/marks/Pen.h"
@@ -11,11 +11,11 @@
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
 #include "platform/archive/ArchiveArray.h"
-#include "platform/archive/ArchiveNodes.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedDecoder.h"
 #include "platform/archive/KeyedUnarchiver.h"
 #include "platform/archive/LegacyColorCodec.h"
+#include "platform/plist/PlistNodes.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/ArchivePatching.h"
 #include "support/MarkSamples.h"
@@ -109,7 +109,7 @@ struct RawRoot {
     QStringList keys() const
     {
         QStringList names;
-        for (const auto& entry : ArchiveNodes::dictItems(root))
+        for (const auto& entry : PlistNodes::dictItems(root))
             if (entry.key != "$class")
                 names.append(QString::fromUtf8(entry.key));
         return names;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/media/PixelDensityMetadata.h"
 
-#include "support/TestMovie.h"
 #include "platform/media/MovieReader.h"
-#include "platform/settings/PropertyList.h"
+#include "platform/plist/PropertyList.h"
+#include "support/TestMovie.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/plist/BinaryPropertyListWriter.h"
 
-#include "platform/archive/ArchiveNodes.h"
-#include "platform/archive/PlistPtr.h"
-#include "platform/settings/PropertyListGuard.h"
+#include "platform/plist/PlistNodes.h"
+#include "platform/plist/PlistPtr.h"
+#include "platform/plist/PropertyListGuard.h"
 
 #include <QRandomGenerator>
 
@@ -47,7 +47,7 @@ Ref rewrite(BinaryPropertyListWriter& w, plist_t node)
         return w.real(d);
     }
     case PLIST_STRING:
-        return w.string(ArchiveNodes::stringOf(node));
+        return w.string(PlistNodes::stringOf(node));
     case PLIST_DATA: {
         uint64_t length = 0;
         const char* p = plist_get_data_ptr(node, &length);
@@ -60,13 +60,13 @@ Ref rewrite(BinaryPropertyListWriter& w, plist_t node)
     }
     case PLIST_ARRAY: {
         std::vector<Ref> items;
-        for (plist_t item : ArchiveNodes::arrayItems(node))
+        for (plist_t item : PlistNodes::arrayItems(node))
             items.push_back(rewrite(w, item));
         return w.array(items);
     }
     case PLIST_DICT: {
         std::vector<std::pair<Ref, Ref>> entries;
-        for (const auto& entry : ArchiveNodes::dictItems(node)) {
+        for (const auto& entry : PlistNodes::dictItems(node)) {
             const Ref key = w.string(QString::fromUtf8(entry.key));
             entries.emplace_back(key, rewrite(w, entry.value));
         }
@@ -183,7 +183,7 @@ TEST(BinaryPropertyListWriter, TextAndDataOfEveryLengthForm)
         const Single s = single([&](BinaryPropertyListWriter& w) { return w.string(text); });
         ASSERT_TRUE(s.root) << text.size();
         ASSERT_EQ(plist_get_node_type(s.item()), PLIST_STRING);
-        EXPECT_EQ(ArchiveNodes::stringOf(s.item()), text);
+        EXPECT_EQ(PlistNodes::stringOf(s.item()), text);
         EXPECT_EQ(rewritten(s.bytes), s.bytes) << text.size();
 
         const QByteArray bytes = text.toUtf8();
@@ -284,7 +284,7 @@ TEST(BinaryPropertyListWriter, ReferencesAndOffsetsWidenWithTheList)
     EXPECT_EQ(offsetWidthOf(list), 4);
     const PlistPtr root = readWithLibplist(list);
     ASSERT_TRUE(root);
-    EXPECT_EQ(ArchiveNodes::stringOf(plist_array_get_item(root.get(), 1)), QStringLiteral("after"));
+    EXPECT_EQ(PlistNodes::stringOf(plist_array_get_item(root.get(), 1)), QStringLiteral("after"));
 }
 
 TEST(BinaryPropertyListWriter, WidthOfTakesTheFewestBytes)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UserDefaultsFixture.h"
-#include "platform/settings/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/LogCapture.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/settings/UserDefaults.h"
 #include "UserDefaultsFixture.h"
-#include "platform/settings/PropertyList.h"
+#include "platform/plist/PropertyList.h"
+#include "platform/settings/UserDefaults.h"
 #include "support/LogCapture.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/settings/PropertyListGuard.h"
+#include "platform/plist/PropertyListGuard.h"
 
-#include "platform/settings/PropertyList.h"
+#include "platform/plist/PropertyList.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/settings/PropertyListGuard.h"
+#include "platform/plist/PropertyListGuard.h"
 
-#include "platform/archive/PlistPtr.h"
+#include "platform/plist/PlistPtr.h"
 
 #include <gtest/gtest.h>
 

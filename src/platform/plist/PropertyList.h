@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/core/Value.h"
+#include "platform/plist/PropertyListReader.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,13 +11,9 @@
 
 namespace scrivlet {
 
-// Reads and writes property lists (binary or XML) through libplist, as Values. Every list is
-// first measured by PropertyListGuard, so hostile input neither overflows libplist's stack nor
-// makes it allocate without bound; the conversion then applies the same depth limit again.
-//
-// Mapping: boolean, integer, real, string, data, array (List) and dict (Map). Dates and UIDs have
-// no counterpart in the settings and are left out (an array then holds the remaining elements);
-// in XML a UID is a dictionary whose one key is "CF$UID", and it is left out too.
+// The property lists of the settings and of small metadata blocks, as Values, within the limits
+// below: binary or XML when read (PropertyListReader, after PropertyListGuard has measured them),
+// binary when written (PropertyListWriter).
 class PropertyList {
 public:
     static constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
@@ -27,17 +24,13 @@ public:
     static constexpr quint32 kMaxExpandedBytes = 64 * 1024 * 1024;
     static constexpr quint32 kNodeCost = 16;
 
-    struct ReadResult {
-        std::optional<Value::Map> map; // set on success
-        QString error;                 // why not, otherwise
-    };
+    using ReadResult = PropertyListReader::Result;
 
     // The dictionary at the root of `bytes`; a list whose root is anything else is an error.
     static ReadResult readMap(const QByteArray& bytes);
 
-    // Whether `value` can be written as a value of the root dictionary: only the kinds above, no
-    // nil inside lists or maps, strings and keys without NUL characters (libplist would cut them
-    // short), and no deeper than readMap() accepts back.
+    // Whether `value` can be written as a value of the root dictionary (see
+    // PropertyListWriter::isStorable), no deeper than readMap() accepts back.
     static bool isStorable(const Value& value);
 
     // The binary form of `map`; nullopt when a value is not storable.

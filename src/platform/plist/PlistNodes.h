@@ -9,8 +9,12 @@
 #include <optional>
 #include <vector>
 
-// Small readers of libplist nodes shared by the unarchiver's classes.
-namespace scrivlet::ArchiveNodes {
+// Small readers of libplist nodes, shared by every reader of property lists (keyed archives,
+// settings, movie metadata, documents).
+namespace scrivlet::PlistNodes {
+
+// An XML list has no UID element; a UID is written as a dictionary with this one key.
+inline constexpr char kXmlUidKey[] = "CF$UID";
 
 inline bool isType(plist_t node, plist_type type)
 {
@@ -36,4 +40,4 @@ std::optional<quint64> uidOf(plist_t node);
 quint64 stringBytes(plist_t node);
 QString stringOf(plist_t node);
 
-} // namespace scrivlet::ArchiveNodes
+} // namespace scrivlet::PlistNodes

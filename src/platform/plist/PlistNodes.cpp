@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/archive/ArchiveNodes.h"
-
-#include "platform/archive/ArchiveFormat.h"
+#include "platform/plist/PlistNodes.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace scrivlet::ArchiveNodes {
+namespace scrivlet::PlistNodes {
 
 std::optional<quint64> uidOf(plist_t node)
 {
@@ -18,10 +16,9 @@ std::optional<quint64> uidOf(plist_t node)
         plist_get_uid_val(node, &value);
         return value;
     case PLIST_DICT: {
-        static const QByteArray key = ArchiveFormat::kXmlUidKey.toUtf8();
         if (plist_dict_get_size(node) != 1)
             return std::nullopt;
-        const plist_t item = plist_dict_get_item(node, key.constData());
+        const plist_t item = plist_dict_get_item(node, kXmlUidKey);
         if (!isType(item, PLIST_UINT))
             return std::nullopt;
         plist_get_uint_val(item, &value);
@@ -81,4 +78,4 @@ std::vector<DictItem> dictItems(plist_t dict)
     return items;
 }
 
-} // namespace scrivlet::ArchiveNodes
+} // namespace scrivlet::PlistNodes

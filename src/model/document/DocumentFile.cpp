@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/document/DocumentFile.h"
+
+#include "model/content/Image.h"
+#include "model/content/ImageArchive.h"
+#include "model/document/Document.h"
+#include "model/export/Export.h"
+#include "model/marks/MarkArchive.h"
+#include "platform/archive/ArchiveArray.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedUnarchiver.h"
+#include "platform/plist/PropertyListReader.h"
+#include "platform/plist/PropertyListWriter.h"
+
+#include <climits>
+#include <vector>
+
+namespace scrivlet {
+
+namespace {
+
+// The keys of the outer dictionary.
+const QString graphicsKey = QStringLiteral("graphics");
+const QString exportKey = QStringLiteral("export");
+const QString imageKey = QStringLiteral("image");
+const QString inputTypeKey = QStringLiteral("inputType");
+const QString versionKey = QStringLiteral("version");
+
+// The outer dictionary, its entries checked for kind but not yet read.
+struct Outer {
+    std::optional<QByteArray> image;
+    std::optional<QByteArray> exportSettings;
+    std::optional<QByteArray> graphics;
+    qint64 inputType = 0;
+};
+
+bool failWith(QString* why, const QString& reason)
+{
+    if (why)
+        *why = reason;
+    return false;
+}
+
+// The data under `key`, nullopt when absent; *wrongKind when present but not data.
+std::optional<QByteArray> dataEntry(const PropertyListReader::Result& read, const QString& key,
+                                    bool* wrongKind)
+{
+    if (read.leftOut.contains(key)) {
+        *wrongKind = true;
+        return std::nullopt;
+    }
+    const auto it = read.map->find(key);
+    if (it == read.map->end())
+        return std::nullopt;
+    if (const QByteArray* data = it->second.data())
+        return *data;
+    *wrongKind = true;
+    return std::nullopt;
+}
+
+bool readOuter(const QByteArray& data, Outer* outer, QString* why)
+{
+    // Only the binary form is ours; the XML reader of the property-list library is not made for
+    // damaged input.
+    const PropertyListGuard::Limits limits{Document::kMaxFileBytes, 4,
+                                           quint32(Document::kMaxFileBytes + (64 << 20)),
+                                           KeyedUnarchiver::kNodeCost};
+    const PropertyListReader::Result read =
+        PropertyListReader::readDictionary(data, limits, PropertyListReader::Format::BinaryOnly);
+    switch (read.failure) {
+    case PropertyListReader::Failure::None:
+        break;
+    case PropertyListReader::Failure::Refused:
+    case PropertyListReader::Failure::TooDeep:
+        return failWith(why, QStringLiteral("The file is damaged (%1).").arg(read.error));
+    case PropertyListReader::Failure::NotAPropertyList:
+    case PropertyListReader::Failure::NotADictionary:
+        return failWith(why, QStringLiteral("It is not a Scrivlet document."));
+    }
+
+    bool wrongKind = false;
+    outer->image = dataEntry(read, imageKey, &wrongKind);
+    outer->exportSettings = dataEntry(read, exportKey, &wrongKind);
+    outer->graphics = dataEntry(read, graphicsKey, &wrongKind);
+    if (wrongKind)
+        return failWith(why, QStringLiteral("The file is damaged (an entry has the wrong kind)."));
+    const auto inputType = read.map->find(inputTypeKey);
+    if (read.leftOut.contains(inputTypeKey) ||
+        (inputType != read.map->end() && inputType->second.kind() != Value::Kind::Int))
+        return failWith(why, QStringLiteral("The file is damaged (the input type is not a "
+                                            "number)."));
+    if (inputType != read.map->end()) {
+        // Negative numbers are stored as large unsigned ones.
+        outer->inputType = inputType->second.toInt();
+        if (outer->inputType < INT_MIN || outer->inputType > INT_MAX)
+            return failWith(why, QStringLiteral("The file is damaged (the input type is out of "
+                                                "range)."));
+    }
+    return true;
+}
+
+std::unique_ptr<Image> readImage(const std::optional<QByteArray>& bytes, WorkerPool* pool,
+                                 QString* why)
+{
+    if (!bytes) {
+        failWith(why, QStringLiteral("The document holds no picture."));
+        return nullptr;
+    }
+    ImageArchive::Decoded decoded = ImageArchive::unarchive(*bytes, pool);
+    if (!decoded.image)
+        failWith(why, QStringLiteral("Its picture cannot be read: %1.").arg(decoded.error));
+    return std::move(decoded.image);
+}
+
+std::unique_ptr<Export> readExport(const std::optional<QByteArray>& bytes, QString* why)
+{
+    std::unique_ptr<Export> decoded;
+    if (bytes) {
+        auto opened = KeyedUnarchiver::open(*bytes);
+        if (!opened.archive) {
+            failWith(why,
+                     QStringLiteral("Its export settings cannot be read: %1.").arg(opened.error));
+            return nullptr;
+        }
+        const auto root = opened.archive->decodeRootObject({Export::archiveClassOf().name});
+        QString reason = opened.archive->error();
+        if (root)
+            decoded = Export::decode(*root, &reason);
+        if (!decoded) {
+            failWith(why, QStringLiteral("Its export settings cannot be read: %1.")
+                              .arg(reason.isEmpty() ? QStringLiteral("they are missing") : reason));
+            return nullptr;
+        }
+    } else {
+        // An archive from elsewhere may have none; the document still needs a name and a type.
+        decoded = std::make_unique<Export>(nullptr, QString());
+    }
+    // A type we cannot write (or none) falls back to the default of a picture document, which is
+    // what a read document is.
+    if (!Export::writableTypesForDocumentType(DocumentType::Image).contains(decoded->fileType()))
+        decoded->setFileType(Export::defaultFileTypeForDocumentType(DocumentType::Image));
+    return decoded;
+}
+
+bool readMarks(const std::optional<QByteArray>& bytes, GraphicList* marks, QString* why)
+{
+    if (!bytes)
+        return true;
+    auto opened = KeyedUnarchiver::open(*bytes);
+    if (!opened.archive)
+        return failWith(why, QStringLiteral("Its marks cannot be read: %1.").arg(opened.error));
+    const auto decoders =
+        opened.archive->decodeRootObjects(MarkArchive::classNames(), Document::kMaxGraphics);
+    if (opened.archive->failed())
+        return failWith(
+            why, QStringLiteral("Its marks cannot be read: %1.").arg(opened.archive->error()));
+    if (!decoders)
+        return true;
+    marks->reserve(decoders->size());
+    for (const KeyedDecoder& decoder : *decoders) {
+        QString reason;
+        auto mark = MarkArchive::decodeMark(decoder, &reason);
+        if (!mark)
+            return failWith(why, QStringLiteral("Its marks cannot be read: %1.").arg(reason));
+        marks->push_back(std::move(mark));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> DocumentFile::write(const Image& image, const Export& exportSettings,
+                                              const GraphicList& marks, InputType inputType,
+                                              QString* why)
+{
+    std::vector<MarkArchive> wrappers;
+    wrappers.reserve(marks.size());
+    ArchiveArray list(ArchiveArray::Class::MutableArray);
+    for (const auto& mark : marks) {
+        wrappers.emplace_back(*mark);
+        list.appendObject(wrappers.back());
+    }
+    const auto graphicsArchive = KeyedArchiver::archiveRoot(list, why);
+    if (!graphicsArchive)
+        return std::nullopt;
+    const auto exportArchive = KeyedArchiver::archiveRoot(exportSettings, why);
+    if (!exportArchive)
+        return std::nullopt;
+    const auto imageArchive = ImageArchive::archive(image, why);
+    if (!imageArchive)
+        return std::nullopt;
+
+    const PropertyListWriter::Entries entries{
+        {graphicsKey, *graphicsArchive},  {exportKey, *exportArchive},
+        {imageKey, *imageArchive},        {inputTypeKey, qint64(static_cast<int>(inputType))},
+        {versionKey, Document::kVersion},
+    };
+    auto bytes = PropertyListWriter::writeBinary(entries, 1);
+    if (!bytes && why)
+        *why = QStringLiteral("The property list could not be written.");
+    return bytes;
+}
+
+std::optional<DocumentFile::Contents> DocumentFile::read(const QByteArray& data, WorkerPool* pool,
+                                                         QString* why)
+{
+    Outer outer;
+    if (!readOuter(data, &outer, why))
+        return std::nullopt;
+    Contents contents;
+    contents.image = readImage(outer.image, pool, why);
+    if (!contents.image)
+        return std::nullopt;
+    contents.exportSettings = readExport(outer.exportSettings, why);
+    if (!contents.exportSettings)
+        return std::nullopt;
+    if (!readMarks(outer.graphics, &contents.marks, why))
+        return std::nullopt;
+    contents.inputType = static_cast<InputType>(int(outer.inputType));
+    return contents;
+}
+
+} // namespace scrivlet
