@@ -321,6 +321,12 @@ ArchiveClass Export::archiveClassOf()
 
 void Export::encode(KeyedArchiver& archiver) const
 {
+    // Reading takes no longer name or type; the save fails rather than write one.
+    if (m_filenameWithoutExtension.size() > kMaxStoredLength || m_fileType.size() > kMaxStoredLength) {
+        archiver.refuse(QStringLiteral("an export name or type is longer than %1 characters")
+                            .arg(kMaxStoredLength));
+        return;
+    }
     archiver.encodeString(keys::exportFilename, m_filenameWithoutExtension);
     archiver.encodeString(keys::exportFileType, m_fileType);
 }

@@ -3,7 +3,9 @@
 
 #include "platform/archive/ArchiveFormat.h"
 #include "platform/archive/KeyedEncodable.h"
+#include "platform/archive/KeyedUnarchiver.h"
 #include "platform/archive/PointText.h"
+#include "platform/plist/PropertyListGuard.h"
 #include "platform/plist/PlistPtr.h"
 
 #include <algorithm>
@@ -328,9 +330,21 @@ std::optional<QByteArray> KeyedArchiver::finish()
                              {AF::kVersionKey, m_writer.integer(AF::kVersion)},
                              {AF::kTopKey, top},
                              {AF::kObjectsKey, objects}});
+    const quint64 objectCount = m_objects.size();
     m_objects = {};
     m_scopes.clear();
-    return m_writer.finish(root);
+    QByteArray bytes = m_writer.finish(root);
+    // What the unarchiver measures before it reads anything, measured the same way here.
+    if (objectCount > KeyedUnarchiver::kMaxObjects) {
+        fail(QStringLiteral("the archive has more than %1 objects").arg(KeyedUnarchiver::kMaxObjects));
+        return std::nullopt;
+    }
+    if (const QString refusal = PropertyListGuard::check(bytes, KeyedUnarchiver::listLimits());
+        !refusal.isEmpty()) {
+        fail(QStringLiteral("it could not be read back: %1").arg(refusal));
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 namespace {
