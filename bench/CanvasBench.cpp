@@ -51,7 +51,7 @@ constexpr QSize viewport(1600, 1000);
 
 std::shared_ptr<Graphic> withCorners(const GraphicClass& cls, Point a, Point b)
 {
-    auto g = cls.create(a, nullptr);
+    auto g = cls.create(a);
     HandleArray h = g->handles();
     h[0] = {a.x, a.y};
     h[1] = {b.x, a.y};
@@ -63,7 +63,7 @@ std::shared_ptr<Graphic> withCorners(const GraphicClass& cls, Point a, Point b)
 
 std::shared_ptr<Graphic> twoPoints(const GraphicClass& cls, Point a, Point b)
 {
-    auto g = cls.create(a, nullptr);
+    auto g = cls.create(a);
     HandleArray h = g->handles();
     h[0] = a;
     h[1] = b;
@@ -73,7 +73,7 @@ std::shared_ptr<Graphic> twoPoints(const GraphicClass& cls, Point a, Point b)
 
 // 200 marks of every kind spread over the canvas (a third of them outside the viewport), in
 // z-order: arrows and lines, shapes, highlights, 300-point pen strokes, pixelated areas, texts.
-GraphicList mixedMarks(WindowController* window)
+GraphicList mixedMarks()
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> x(20, canvasPoints.width - 340);
@@ -107,7 +107,7 @@ GraphicList mixedMarks(WindowController* window)
             std::vector<Point> points{a};
             for (int k = 1; k < 300; ++k)
                 points.push_back(points.back() + Point(1 + step(rng) * 0.3, step(rng)));
-            g = Pen::descriptor().create(a, nullptr);
+            g = Pen::descriptor().create(a);
             std::static_pointer_cast<Pen>(g)->setPoints(points);
             break;
         }
@@ -115,7 +115,7 @@ GraphicList mixedMarks(WindowController* window)
             g = withCorners(Pixelate::descriptor(), a, b);
             break;
         default: {
-            auto text = std::static_pointer_cast<Text>(Text::descriptor().create(a, window));
+            auto text = std::static_pointer_cast<Text>(Text::descriptor().create(a));
             text->setContents(QStringLiteral("Note %1: check this figure").arg(i));
             text->setSizeToMatchContents();
             g = text;
@@ -200,7 +200,7 @@ int main(int argc, char** argv)
     top.show();
     settle();
 
-    const GraphicList marks = mixedMarks(&window);
+    const GraphicList marks = mixedMarks();
     {
         IndexSet at;
         for (size_t i = 0; i < marks.size(); ++i)

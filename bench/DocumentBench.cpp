@@ -45,23 +45,23 @@ namespace {
 Document::GraphicList mixedMarks(int count)
 {
     const std::function<std::shared_ptr<Graphic>(Point)> kinds[] = {
-        [](Point p) { return ArrowNormal::descriptor().create(p, nullptr); },
-        [](Point p) { return ArrowLine::descriptor().create(p, nullptr); },
-        [](Point p) { return ShapeRectangle::descriptor().create(p, nullptr); },
-        [](Point p) { return ShapeCircle::descriptor().create(p, nullptr); },
-        [](Point p) { return OverlayRectangle::descriptor().create(p, nullptr); },
-        [](Point p) { return OverlayCircle::descriptor().create(p, nullptr); },
+        [](Point p) { return ArrowNormal::descriptor().create(p); },
+        [](Point p) { return ArrowLine::descriptor().create(p); },
+        [](Point p) { return ShapeRectangle::descriptor().create(p); },
+        [](Point p) { return ShapeCircle::descriptor().create(p); },
+        [](Point p) { return OverlayRectangle::descriptor().create(p); },
+        [](Point p) { return OverlayCircle::descriptor().create(p); },
         [](Point p) {
-            auto pen = Pen::descriptor().create(p, nullptr);
+            auto pen = Pen::descriptor().create(p);
             std::vector<Point> points;
             for (int i = 0; i < 60; ++i)
                 points.push_back(p + Point(i * 3.5, (i % 7) * 4.25));
             static_cast<Pen&>(*pen).setPoints(points);
             return pen;
         },
-        [](Point p) { return Pixelate::descriptor().create(p, nullptr); },
+        [](Point p) { return Pixelate::descriptor().create(p); },
         [](Point p) {
-            auto text = Text::descriptor().create(p, nullptr);
+            auto text = Text::descriptor().create(p);
             static_cast<Text&>(*text).setContents(QStringLiteral("Look here: this changed"));
             return text;
         },
@@ -94,7 +94,7 @@ double medianMs(int runs, const std::function<void()>& work)
 
 Document::GraphicList longPen(int points)
 {
-    auto pen = Pen::descriptor().create(Point(10, 10), nullptr);
+    auto pen = Pen::descriptor().create(Point(10, 10));
     std::vector<Point> path;
     path.reserve(size_t(points));
     for (int i = 0; i < points; ++i)

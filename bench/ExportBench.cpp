@@ -119,7 +119,7 @@ std::shared_ptr<Graphic> makeMark(int i, std::mt19937& rng, Size canvas)
         kind = i % 80 == 7 ? &OverlayRectangle::descriptor() : &OverlayCircle::descriptor();
     else if (i % 25 == 3)
         kind = &Pixelate::descriptor();
-    auto g = kind->create(a, nullptr);
+    auto g = kind->create(a);
     if (kind == &Pen::descriptor()) {
         std::normal_distribution<double> step(0, 3);
         Point p = a;

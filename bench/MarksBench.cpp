@@ -2,7 +2,6 @@
 // Hit-testing runs on every mouse move over the canvas and every mark draws on every repaint.
 // These measure both over many mixed marks: arrows, lines, rectangles, ovals, highlights and
 // 500-point pen strokes.
-#include "model/EditorWindow.h"
 #include "model/marks/ArrowLine.h"
 #include "model/marks/ArrowNormal.h"
 #include "model/marks/Overlay.h"
@@ -20,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 using namespace scrivlet;
@@ -27,11 +27,10 @@ using namespace scrivlet;
 namespace {
 
 // The canvas the marks lie on; highlights reach its whole frame.
-class BenchCanvas final : public EditorWindow, public View {
+class BenchCanvas final : public CanvasSource, public View {
 public:
     explicit BenchCanvas(Size size) : m_size(size) {}
-    Document* document() const override { return nullptr; }
-    View* canvasView() const override { return const_cast<BenchCanvas*>(this); }
+    Size canvasSize() const override { return m_size; }
     Rect frame() const override { return {{0, 0}, m_size}; }
     Rect centerScanRect(const Rect& r) const override { return r; }
 
@@ -39,15 +38,16 @@ private:
     Size m_size;
 };
 
-std::shared_ptr<Graphic> makeMark(int kind, Point a, Point b, BenchCanvas* canvas,
-                                  std::mt19937& rng)
+std::shared_ptr<Graphic> makeMark(int kind, Point a, Point b,
+                                  const std::shared_ptr<BenchCanvas>& canvas, std::mt19937& rng)
 {
     const GraphicClass* classes[] = {
         &ArrowNormal::descriptor(), &ArrowLine::descriptor(),        &ShapeRectangle::descriptor(),
         &ShapeCircle::descriptor(), &OverlayRectangle::descriptor(), &OverlayCircle::descriptor(),
         &Pen::descriptor()};
     const GraphicClass& cls = *classes[kind % 7];
-    auto g = cls.create(a, canvas);
+    auto g = cls.create(a);
+    g->setCanvas(canvas);
     if (&cls == &Pen::descriptor()) {
         std::normal_distribution<double> step(0, 3);
         Point p = a;
@@ -63,7 +63,7 @@ std::shared_ptr<Graphic> makeMark(int kind, Point a, Point b, BenchCanvas* canva
 
 // `count` marks spread over the canvas, sorted into z-order. The bottom-left 300 x 300 corner is
 // left to the first mark alone, so a point there hits only the bottom-most mark.
-GraphicList makeMarks(int count, Size canvasSize, BenchCanvas* canvas)
+GraphicList makeMarks(int count, Size canvasSize, const std::shared_ptr<BenchCanvas>& canvas)
 {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> x(400, canvasSize.width - 400);
@@ -83,8 +83,8 @@ GraphicList makeMarks(int count, Size canvasSize, BenchCanvas* canvas)
 void hitTest(benchmark::State& state, bool hitBottom)
 {
     const Size canvasSize(5120, 2880);
-    BenchCanvas canvas(canvasSize);
-    const GraphicList marks = makeMarks(10000, canvasSize, &canvas);
+    const auto canvas = std::make_shared<BenchCanvas>(canvasSize);
+    const GraphicList marks = makeMarks(10000, canvasSize, canvas);
     // A point on the bottom-most arrow's shaft, or one in an empty strip between the marks.
     const Point p = hitBottom ? Point(200, 133) : Point(350, 1500);
     const Graphic* expected = nullptr;
@@ -107,8 +107,8 @@ void drawFrame(benchmark::State& state)
     const int count = int(state.range(0));
     const double scale = 2;
     const Size canvasSize(1280, 800); // 2560 x 1600 pixels
-    BenchCanvas canvas(canvasSize);
-    const GraphicList marks = makeMarks(count, canvasSize, &canvas);
+    const auto canvas = std::make_shared<BenchCanvas>(canvasSize);
+    const GraphicList marks = makeMarks(count, canvasSize, canvas);
     for (const auto& g : marks)
         g->setHasShadow(true);
     QImage image(2560, 1600, QImage::Format_ARGB32_Premultiplied);
@@ -122,7 +122,7 @@ void drawFrame(benchmark::State& state)
                 Overlay::drawOverlayForGraphics(gc, marks, canvasSize);
                 veiled = true;
             }
-            g->drawContentsInView(gc, {&canvas, nullptr}, false, false);
+            g->drawContentsInView(gc, {canvas.get(), nullptr, canvasSize}, false, false);
         }
     }
 }

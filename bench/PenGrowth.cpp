@@ -29,7 +29,7 @@ void penStrokeGrowing(benchmark::State& state)
 {
     for (auto _ : state) {
         auto stroke =
-            std::static_pointer_cast<Pen>(Pen::descriptor().create(scribblePoint(0), nullptr));
+            std::static_pointer_cast<Pen>(Pen::descriptor().create(scribblePoint(0)));
         for (int i = 2; i < strokeLength; ++i)
             stroke->resizeByMovingHandle(-1, {}, scribblePoint(i));
         benchmark::DoNotOptimize(stroke->rect());

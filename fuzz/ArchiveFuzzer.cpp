@@ -138,7 +138,7 @@ void drawMarks(const Marks& marks)
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     GraphicsContext gc(painter, kCanvasSide, 1);
-    const DrawingTarget target{nullptr, &canvasImage()};
+    const DrawingTarget target{nullptr, &canvasImage(), canvasImage().image().pointSize()};
     for (const auto& mark : marks) {
         const Rect bounds = mark->drawingBounds();
         fuzz::require(!std::isnan(bounds.origin.x) && !std::isnan(bounds.origin.y) &&

@@ -88,7 +88,7 @@ private:
 // A mark of kind T away from every default: its own colour, size, shadow and handles.
 template <typename T> std::shared_ptr<T> styled(double size, bool shadow)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create({1, 1}, nullptr));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create({1, 1}));
     mark->setColor(Color::rgb(0.25, 0.5, 0.75, 0.5, ColorSpace::CalibratedRGB));
     mark->setSize(size);
     mark->setHasShadow(shadow);
@@ -338,13 +338,13 @@ QByteArray pngClaiming(quint32 w, quint32 h)
 void writeLargeDocumentSeeds(SeedFolder& folder)
 {
     QString error;
-    auto line = Text::descriptor().create(Point(20, 20), nullptr);
+    auto line = Text::descriptor().create(Point(20, 20));
     static_cast<Text&>(*line).setFontSize(20);
     static_cast<Text&>(*line).setContents(QStringLiteral("A long pasted line. ").repeated(3000));
     folder.write(QStringLiteral("document-long-text"),
                  savedDocument({line}, InputType::AreaSnapshot, Export::pngType, &error), error);
 
-    auto stroke = Pen::descriptor().create(Point(1, 1), nullptr);
+    auto stroke = Pen::descriptor().create(Point(1, 1));
     std::vector<Point> points;
     for (int i = 0; i < 20000; ++i)
         points.push_back(Point(1 + (i % 200) * 0.5, 1 + (i / 200) * 0.25));

@@ -59,6 +59,11 @@ inline Color selectionBlue(double alpha = 1)
 }
 } // namespace scrivlet::colors
 
+// Undo action names of the document's own operations.
+namespace scrivlet::undoNames {
+inline const QString crop = QStringLiteral("Crop");
+} // namespace scrivlet::undoNames
+
 namespace scrivlet::logs {
 inline const QString category = QStringLiteral("scrivlet.model");
 inline QString dealloc(const QString& description)

@@ -25,7 +25,7 @@ namespace scrivlet::test {
 // bottom-left, counter-clockwise), as a drag from one corner to the other leaves them.
 inline std::shared_ptr<Graphic> markWithCorners(const GraphicClass& cls, const Rect& r)
 {
-    auto mark = cls.create(r.origin, nullptr);
+    auto mark = cls.create(r.origin);
     HandleArray h = mark->handles();
     h[0] = {r.minX(), r.minY()};
     h[1] = {r.maxX(), r.minY()};
@@ -48,7 +48,7 @@ inline HandleArray distinctHandles(int count)
 // A mark of kind T with every stored base property away from what a bare or new mark has.
 template <typename T> std::shared_ptr<T> styled(double size, bool shadow)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create({1, 1}, nullptr));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create({1, 1}));
     mark->setColor(Color::rgb(0.25, 0.5, 0.75, 0.5, ColorSpace::CalibratedRGB));
     mark->setSize(size);
     mark->setHasShadow(shadow);
@@ -63,7 +63,6 @@ inline void expectSameArchivedProperties(const Graphic& expected, const Graphic&
     EXPECT_EQ(actual.size(), expected.size());
     EXPECT_EQ(actual.hasShadow(), expected.hasShadow());
     EXPECT_EQ(actual.handles(), expected.handles());
-    EXPECT_EQ(actual.window(), nullptr);
     if (const auto* arrow = dynamic_cast<const ArrowNormal*>(&expected)) {
         EXPECT_EQ(static_cast<const ArrowNormal&>(actual).isInverted(), arrow->isInverted());
     }

@@ -23,14 +23,14 @@ public:
             .creationCursor = Qt::CrossCursor,
             .keyPathsForValuesAffectingDrawingContents = {"handles", "color"},
             .keyPathsForValuesAffectingDrawingBounds = {"handles", "size"},
-            .create = [](Point p, EditorWindow* w) { return Graphic::create<ProbeMark>(p, w); },
+            .create = [](Point p) { return Graphic::create<ProbeMark>(p); },
         };
         return cls;
     }
 
     static std::shared_ptr<ProbeMark> make(Point a, Point b, int z = 3)
     {
-        auto g = std::static_pointer_cast<ProbeMark>(descriptor().create(a, nullptr));
+        auto g = std::static_pointer_cast<ProbeMark>(descriptor().create(a));
         g->m_z = z;
         HandleArray h = g->handles();
         h[1] = b;
@@ -42,7 +42,8 @@ public:
 
     std::optional<QCursor> cursorForHandle(int) const override { return std::nullopt; }
     int zIndex() const override { return m_z; }
-    int resizeByMovingHandle(int handle, Point delta, Point) override
+    int resizeByMovingHandle(int handle, Point delta, Point,
+                             Qt::KeyboardModifiers = {}) override
     {
         HandleArray h = handles();
         h[size_t(handle)] += delta;

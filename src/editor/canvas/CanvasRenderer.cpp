@@ -4,9 +4,8 @@
 #include "editor/canvas/CanvasCrop.h"
 #include "editor/canvas/CanvasScene.h"
 #include "model/content/Image.h"
-#include "model/export/CanvasDrawing.h"
+#include "model/drawing/DrawingOrder.h"
 #include "model/marks/Overlay.h"
-#include "model/marks/Pixelate.h"
 #include "model/marks/Selection.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/View.h"
@@ -16,11 +15,6 @@
 namespace scrivlet {
 
 namespace {
-
-bool isPixelate(const Graphic& g)
-{
-    return dynamic_cast<const Pixelate*>(&g) != nullptr;
-}
 
 // A highlight inks its outline and the shadow inside it, both clipped to the outline's outer
 // edge; one more point covers the antialiased rim.
@@ -43,7 +37,7 @@ Rect CanvasRenderer::paintedBounds(const Graphic& graphic)
 
 bool CanvasRenderer::isDrawnInBackdrop(const Graphic& graphic)
 {
-    return isPixelate(graphic) || dynamic_cast<const Overlay*>(&graphic) != nullptr;
+    return DrawingOrder::isPixelated(graphic) || DrawingOrder::isHighlight(graphic);
 }
 
 void CanvasRenderer::setCachingEnabled(bool on)
@@ -56,7 +50,7 @@ void CanvasRenderer::setCachingEnabled(bool on)
 void CanvasRenderer::graphicDidChange(const Graphic& graphic, const Rect& rect)
 {
     m_rasters.invalidate(&graphic);
-    if (dynamic_cast<const Overlay*>(&graphic)) {
+    if (DrawingOrder::isHighlight(graphic)) {
         const Rect now = paintedBounds(graphic);
         auto [known, isNew] = m_highlightBounds.try_emplace(&graphic, now);
         // Unknown before: it may have been anywhere, so its whole rectangle goes.
@@ -83,7 +77,7 @@ void CanvasRenderer::paint(QPainter& painter, const QRectF& logicalRect, const D
     if (device.isEmpty())
         return;
     const Rect area = grid.pointRectFor(device);
-    const bool hasHighlight = scene.graphics && CanvasDrawing::hasOverlay(*scene.graphics);
+    const bool hasHighlight = scene.graphics && DrawingOrder::hasHighlight(*scene.graphics);
     if (hasHighlight != m_hadHighlight) {
         m_backdrop.invalidateAll();
         m_hadHighlight = hasHighlight;
@@ -108,49 +102,87 @@ void CanvasRenderer::paint(QPainter& painter, const QRectF& logicalRect, const D
     drawMarks(painter, area, grid, scene);
 }
 
-void CanvasRenderer::drawBackdrop(GraphicsContext& gc, const Rect& area,
-                                  const CanvasScene& scene) const
+DrawingTarget CanvasRenderer::targetFor(const CanvasScene& scene)
+{
+    return {scene.view, scene.image, scene.view ? scene.view->frame().size : Size()};
+}
+
+// The canvas's part in the drawing order: only what the paint's area touches, a highlight by its
+// outline; the mark being created and the text being edited in their own look; the other marks
+// above the veil copied from their rasters; and each selected mark's outline and handles right
+// above it.
+class CanvasRenderer::PaintHooks final : public DrawingOrder::Hooks {
+public:
+    PaintHooks(CanvasRenderer& renderer, const CanvasScene& scene, const Rect& area,
+               const DeviceGrid* grid)
+        : m_renderer(renderer), m_scene(scene), m_area(area), m_grid(grid)
+    {
+    }
+
+    bool isWanted(const Graphic& graphic) const override
+    {
+        return paintedBounds(graphic).intersects(m_area);
+    }
+
+    void drawMark(GraphicsContext& gc, const Graphic& graphic, size_t index, DrawingPass pass,
+                  const DrawingTarget& target) override
+    {
+        const bool creating = &graphic == m_scene.creatingGraphic;
+        const bool editing = &graphic == m_scene.editingText;
+        if (pass == DrawingPass::Marks && m_grid && m_renderer.m_caching && !creating &&
+            !editing && copyRaster(gc, index, target))
+            return;
+        gc.save();
+        graphic.drawContentsInView(gc, target, creating, editing);
+        gc.restore();
+    }
+
+    void didDrawMark(GraphicsContext& gc, const Graphic& graphic, size_t index) override
+    {
+        if (&graphic == m_scene.creatingGraphic || &graphic == m_scene.editingText ||
+            !m_scene.selectionIndexes.contains(index) ||
+            !graphic.drawingBounds().intersects(m_area))
+            return;
+        gc.save();
+        graphic.drawSelectionInView(gc, m_scene.view);
+        graphic.drawHandlesInView(gc, m_scene.view);
+        gc.restore();
+    }
+
+private:
+    // Copies the mark's raster in device pixels; false when it has none.
+    bool copyRaster(GraphicsContext& gc, size_t index, const DrawingTarget& target)
+    {
+        const auto& g = (*m_scene.graphics)[index];
+        const MarkRasterCache::Raster* raster =
+            m_renderer.m_rasters.raster(g, paintedBounds(*g), target);
+        if (!raster)
+            return false;
+        QPainter& painter = gc.painter();
+        const QTransform live = painter.worldTransform();
+        painter.setWorldTransform(QTransform());
+        painter.drawImage(m_grid->logicalRectFor(QRect(raster->deviceOrigin, raster->image.size())),
+                          raster->image, QRectF(raster->image.rect()));
+        painter.setWorldTransform(live);
+        return true;
+    }
+
+    CanvasRenderer& m_renderer;
+    const CanvasScene& m_scene;
+    Rect m_area;
+    const DeviceGrid* m_grid;
+};
+
+void CanvasRenderer::drawBackdrop(GraphicsContext& gc, const Rect& area, const CanvasScene& scene)
 {
     if (scene.image)
-        CanvasDrawing::drawImage(gc, *scene.image);
+        DrawingOrder::drawImage(gc, *scene.image);
     if (!scene.videoFrame.isNull())
         gc.drawImage(scene.videoFrame, scene.videoRect);
     if (!scene.graphics)
         return;
-    const GraphicList& graphics = *scene.graphics;
-    const DrawingTarget target{scene.view, scene.image};
-    for (const auto& g : graphics) {
-        if (!isPixelate(*g) || !g->drawingBounds().intersects(area))
-            continue;
-        gc.save();
-        g->drawContentsInView(gc, target, g.get() == scene.creatingGraphic,
-                              g.get() == scene.editingText);
-        gc.restore();
-    }
-
-    // The veil here depends only on the highlights that reach into the area: one the area lies
-    // wholly outside of cuts nothing out of it. With none reaching in, any one highlight still
-    // gives the plain veil. Clipping to fewer outlines keeps the tiles of a busy canvas cheap.
-    GraphicList highlights;
-    const Graphic* anyHighlight = nullptr;
-    for (const auto& g : graphics) {
-        if (!dynamic_cast<const Overlay*>(g.get()))
-            continue;
-        if (!anyHighlight)
-            anyHighlight = g.get();
-        if (paintedBounds(*g).intersects(area))
-            highlights.push_back(g);
-    }
-    if (!anyHighlight)
-        return;
-    if (highlights.empty()) {
-        for (const auto& g : graphics) {
-            if (g.get() == anyHighlight)
-                highlights.push_back(g);
-        }
-    }
-    const Size canvasSize = scene.view ? scene.view->frame().size : Size();
-    Overlay::drawOverlayForGraphics(gc, highlights, canvasSize);
+    PaintHooks hooks(*this, scene, area, nullptr);
+    DrawingOrder::drawUnderVeil(gc, *scene.graphics, targetFor(scene), hooks);
 }
 
 void CanvasRenderer::drawMarks(QPainter& painter, const Rect& area, const DeviceGrid& grid,
@@ -162,39 +194,9 @@ void CanvasRenderer::drawMarks(QPainter& painter, const Rect& area, const Device
 
     // The context hands the painter back as it found it when it goes.
     GraphicsContext gc(painter, grid.height, grid.scale);
-    const QTransform live = painter.worldTransform();
     if (scene.graphics) {
-        const GraphicList& graphics = *scene.graphics;
-        const DrawingTarget target{scene.view, scene.image};
-        for (size_t i = 0; i < graphics.size(); ++i) {
-            const auto& g = graphics[i];
-            const bool creating = g.get() == scene.creatingGraphic;
-            const bool editing = g.get() == scene.editingText;
-            const Rect painted = isPixelate(*g) ? Rect() : paintedBounds(*g);
-            if (painted.intersects(area)) {
-                const MarkRasterCache::Raster* raster = m_caching && !creating && !editing
-                                                            ? m_rasters.raster(g, painted, target)
-                                                            : nullptr;
-                if (raster) {
-                    painter.setWorldTransform(QTransform());
-                    painter.drawImage(
-                        grid.logicalRectFor(QRect(raster->deviceOrigin, raster->image.size())),
-                        raster->image, QRectF(raster->image.rect()));
-                    painter.setWorldTransform(live);
-                } else {
-                    gc.save();
-                    g->drawContentsInView(gc, target, creating, editing);
-                    gc.restore();
-                }
-            }
-            if (creating || editing || !scene.selectionIndexes.contains(i) ||
-                !g->drawingBounds().intersects(area))
-                continue;
-            gc.save();
-            g->drawSelectionInView(gc, scene.view);
-            g->drawHandlesInView(gc, scene.view);
-            gc.restore();
-        }
+        PaintHooks hooks(*this, scene, area, &grid);
+        DrawingOrder::drawAboveVeil(gc, *scene.graphics, targetFor(scene), hooks);
     }
     if (scene.rubberBand)
         scene.rubberBand->drawContentsInView(gc, scene.view);

@@ -4,6 +4,7 @@
 #include "editor/canvas/CanvasBackdrop.h"
 #include "editor/canvas/DeviceGrid.h"
 #include "editor/canvas/MarkRasterCache.h"
+#include "model/drawing/DrawingOrder.h"
 
 #include <QRectF>
 
@@ -16,14 +17,11 @@ namespace scrivlet {
 class Graphic;
 struct CanvasScene;
 
-// Paints the canvas in its five passes, y-up through a GraphicsContext:
-//  1. the pixelated areas (over the picture or the movie's frame);
-//  2. when there is any highlight, the one veil that dims everything outside the highlights;
-//  3. every other mark in array order, each followed by the selection outline and handles when
-//     it is selected (a selected pixelated area gets them here, above the veil); the mark being
-//     created and the text being edited are drawn in their own look, without handles;
-//  4. the rubber band;
-//  5. the crop, over everything.
+// Paints the canvas y-up through a GraphicsContext: the picture (or the movie's frame) and the
+// marks in the drawing order every export follows (DrawingOrder), then the rubber band and the
+// crop over everything. Each mark is followed by its selection outline and handles when it is
+// selected (a selected pixelated area gets them above the veil); the mark being created and the
+// text being edited are drawn in their own look, without handles.
 // Only what the paint's area touches is drawn; a highlight counts by its outline there, since
 // its drawing bounds are the whole canvas for the sake of its veil.
 //
@@ -66,7 +64,9 @@ public:
     CanvasBackdrop& backdrop() { return m_backdrop; }
 
 private:
-    void drawBackdrop(GraphicsContext& gc, const Rect& area, const CanvasScene& scene) const;
+    class PaintHooks;
+    static DrawingTarget targetFor(const CanvasScene& scene);
+    void drawBackdrop(GraphicsContext& gc, const Rect& area, const CanvasScene& scene);
     void drawMarks(QPainter& painter, const Rect& area, const DeviceGrid& grid,
                    const CanvasScene& scene);
 

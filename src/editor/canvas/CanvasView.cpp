@@ -260,7 +260,7 @@ void CanvasView::mouseMoveEvent(QMouseEvent* event)
         return;
     const Point p = locationOf(event);
     if (event->buttons() & Qt::LeftButton)
-        m_interaction->mouseDragged(p);
+        m_interaction->mouseDragged(p, event->modifiers());
     else
         m_interaction->mouseMoved(p);
 }

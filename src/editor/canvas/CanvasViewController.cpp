@@ -2,8 +2,10 @@
 #include "editor/canvas/CanvasViewController.h"
 
 #include "editor/EditorConstants.h"
+#include "editor/Tool.h"
+#include "editor/canvas/CanvasCropSession.h"
 #include "editor/canvas/CanvasView.h"
-#include "editor/canvas/CropCommit.h"
+#include "editor/canvas/EmojiText.h"
 #include "editor/canvas/InPlaceTextEditor.h"
 #include "editor/content/ScrollView.h"
 #include "editor/interaction/CanvasInteraction.h"
@@ -27,44 +29,17 @@ namespace scrivlet {
 
 namespace {
 
-CropFactory& cropFactory()
-{
-    static CropFactory factory;
-    return factory;
-}
-
 VideoPlayerFactory& videoPlayerFactory()
 {
     static VideoPlayerFactory factory;
     return factory;
 }
 
-// The font size an emoji is inserted at.
-constexpr double emojiFontSize = 48;
-
-// Sets a setting for as long as it lives and puts the remembered value back however the scope
-// is left: an early return in between must not leave every later text at the emoji's size.
-class TemporaryDefault {
-public:
-    TemporaryDefault(const QString& key, double value)
-        : m_key(key), m_remembered(UserDefaults::standard().floatValue(key))
-    {
-        UserDefaults::standard().setValue(m_key, value);
-    }
-    ~TemporaryDefault() { UserDefaults::standard().setValue(m_key, double(m_remembered)); }
-    TemporaryDefault(const TemporaryDefault&) = delete;
-    TemporaryDefault& operator=(const TemporaryDefault&) = delete;
-
-private:
-    QString m_key;
-    float m_remembered;
-};
-
 } // namespace
 
 void CanvasViewController::setCropFactory(CropFactory factory)
 {
-    cropFactory() = std::move(factory);
+    CanvasCropSession::setFactory(std::move(factory));
 }
 
 void CanvasViewController::setVideoPlayerFactory(VideoPlayerFactory factory)
@@ -82,6 +57,8 @@ CanvasViewController::CanvasViewController(QObject* parent)
     m_canvasView = new CanvasView(m_container);
     m_canvasView->setGeometry(m_container->rect());
     m_canvasView->setInteraction(m_interaction.get());
+    m_cropSession = std::make_unique<CanvasCropSession>(
+        m_canvasView, [this](Size size) { setContainerSize(size); });
     m_container->installEventFilter(this);
     m_scrollView->setDocumentView(m_container);
     // Keys reach the controller when the focus is parked on its own view (after text editing).
@@ -137,10 +114,6 @@ void CanvasViewController::bind(Document& document)
 {
     if (!m_canvasView || !m_container || !m_scrollView)
         return; // the window took the views along already
-    // Marks measure text and size their highlights through the window's canvas, so they get the
-    // window before anything else looks at them.
-    for (const auto& mark : document.graphics())
-        mark->setWindow(m_windowController.data());
     m_canvasView->setGraphics(&document.graphics());
     Image* image = document.image();
     setContainerSize(image ? image->image().pointSize() : Size());
@@ -239,7 +212,8 @@ bool CanvasViewController::eventFilter(QObject* watched, QEvent* event)
 
 bool CanvasViewController::handleKey(QKeyEvent* event)
 {
-    if (m_crop && m_crop->keyDown(event->key(), event->modifiers()))
+    CanvasCrop* crop = m_cropSession->crop();
+    if (crop && crop->keyDown(event->key(), event->modifiers()))
         return true;
     return m_interaction->commands().keyDown(event->key(), event->modifiers());
 }
@@ -249,10 +223,6 @@ bool CanvasViewController::handleKey(QKeyEvent* event)
 void CanvasViewController::graphicsInserted(const GraphicList& inserted)
 {
     for (const auto& mark : inserted) {
-        // A mark that comes from elsewhere (a paste) would otherwise have no canvas to measure
-        // against, and a highlight without one has no bounds to repaint or hit.
-        if (!mark->window() && m_windowController)
-            mark->setWindow(m_windowController.data());
         if (m_canvasView)
             m_canvasView->graphicDidChange(*mark, mark->drawingBounds());
     }
@@ -311,21 +281,7 @@ void CanvasViewController::createCenteredEmojiText(const Notification& notificat
     const QString* emoji = it == notification.userInfo.end() ? nullptr : it->second.string();
     if (!emoji || emoji->isEmpty() || !isOwnWindowController(notification.object) || !m_document)
         return;
-    UndoManager& undo = m_document->undoManager();
-    undo.beginUndoGrouping();
-    {
-        const TemporaryDefault size(keys::fontSize, emojiFontSize);
-        const Rect b = bounds();
-        auto text = std::static_pointer_cast<Text>(
-            Text::descriptor().create(b.center(), m_windowController.data()));
-        m_document->insertGraphics({text}, {text->proposedIndexInGraphics(m_document->graphics())});
-        startEditingText(*text);
-        // The field starts with its placeholder selected: the emoji replaces it.
-        m_textEditor->insertText(*emoji);
-        stopEditingText();
-    }
-    undo.setActionName(undoNames::addEmoji);
-    undo.endUndoGrouping();
+    EmojiText::insertCentered(*emoji, *m_document, bounds(), *m_textEditor);
     if (!m_canvasView)
         return;
     m_canvasView->setNeedsDisplay();
@@ -356,49 +312,28 @@ Text* CanvasViewController::editingText() const
 
 CropTarget* CanvasViewController::beginCrop(Point p)
 {
-    if (!cropFactory() || !m_document)
-        return nullptr;
-    stopCrop();
-    m_crop = cropFactory()(p, bounds());
-    if (!m_crop)
-        return nullptr;
-    if (m_canvasView)
-        m_canvasView->setCrop(m_crop.get());
-    focusCrop();
-    ResponderChain::shared().revalidate();
-    return m_crop.get();
+    return m_document ? m_cropSession->begin(p, bounds()) : nullptr;
 }
 
 void CanvasViewController::focusCrop()
 {
-    // The canvas keeps the focus and passes the keys to the crop first; its flag stays off.
-    if (!m_crop || !m_canvasView)
-        return;
-    m_canvasView->resetFirstResponder();
-    m_canvasView->setFocus();
+    m_cropSession->focus();
 }
 
 void CanvasViewController::stopCrop()
 {
-    if (!m_crop)
-        return;
-    if (m_canvasView)
-        m_canvasView->setCrop(nullptr);
-    m_crop.reset();
-    if (m_canvasView) {
-        m_canvasView->setNeedsDisplay();
-        m_canvasView->makeFirstResponder();
-    }
-    ResponderChain::shared().revalidate();
+    m_cropSession->stop();
 }
 
 void CanvasViewController::doCrop()
 {
-    if (!m_crop || !m_document)
-        return;
-    const Rect r = m_crop->frame();
-    stopCrop();
-    CropCommit::commit(*m_document, r, [this](Size size) { setContainerSize(size); });
+    if (m_document)
+        m_cropSession->commit(*m_document);
+}
+
+CropTarget* CanvasViewController::crop() const
+{
+    return m_cropSession->crop();
 }
 
 // ---- Playback

@@ -20,6 +20,7 @@ class QKeyEvent;
 
 namespace scrivlet {
 
+class CanvasCropSession;
 class CanvasInteraction;
 class CanvasView;
 class Image;
@@ -95,7 +96,7 @@ public:
     Text* editingText() const override;
     void startEditingText(Text& text) override;
     void stopEditingText() override;
-    CropTarget* crop() const override { return m_crop.get(); }
+    CropTarget* crop() const override;
     CropTarget* beginCrop(Point p) override;
     void focusCrop() override;
     void doCrop() override;
@@ -133,7 +134,7 @@ private:
     std::vector<NotificationCenter::Token> m_notificationTokens;
 
     std::unique_ptr<InPlaceTextEditor> m_textEditor;
-    std::unique_ptr<CanvasCrop> m_crop;
+    std::unique_ptr<CanvasCropSession> m_cropSession;
     std::unique_ptr<CanvasVideoPlayer> m_videoPlayer;
 };
 

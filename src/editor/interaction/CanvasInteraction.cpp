@@ -4,7 +4,6 @@
 #include "editor/interaction/CanvasHost.h"
 #include "editor/interaction/CropTarget.h"
 #include "editor/interaction/InteractionConstants.h"
-#include "editor/interaction/ToolClasses.h"
 #include "editor/window/WindowController.h"
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
@@ -161,7 +160,7 @@ void CanvasInteraction::pressEmptyCanvas(Point p, bool overrideBlock)
     m_resizeHandle = cls->creationSizingHandle;
     beginGestureGroup();
     Document& document = *m_host.document();
-    m_creatingGraphic = cls->create(p, m_host.windowController());
+    m_creatingGraphic = cls->create(p);
     document.insertGraphics({m_creatingGraphic},
                             {m_creatingGraphic->proposedIndexInGraphics(document.graphics())});
 }
@@ -187,7 +186,7 @@ void CanvasInteraction::toolDidChange(Tool oldTool, Tool newTool)
 
 // ---- Drag
 
-void CanvasInteraction::mouseDragged(Point q)
+void CanvasInteraction::mouseDragged(Point q, Qt::KeyboardModifiers modifiers)
 {
     if (!m_isMouseDown)
         return;
@@ -196,12 +195,14 @@ void CanvasInteraction::mouseDragged(Point q)
     switch (m_panType) {
     case PanType::CreateMark:
         if (m_creatingGraphic)
-            m_resizeHandle = m_creatingGraphic->resizeByMovingHandle(m_resizeHandle, delta, q);
+            m_resizeHandle =
+                m_creatingGraphic->resizeByMovingHandle(m_resizeHandle, delta, q, modifiers);
         break;
     case PanType::ResizeMark: {
         const auto selected = m_selection.graphics();
         if (!selected.empty())
-            m_resizeHandle = selected.front()->resizeByMovingHandle(m_resizeHandle, delta, q);
+            m_resizeHandle =
+                selected.front()->resizeByMovingHandle(m_resizeHandle, delta, q, modifiers);
         break;
     }
     case PanType::MoveMarks:

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "editor/EditorConstants.h"
+#include "editor/Tool.h"
 #include "editor/interaction/CanvasCommands.h"
 #include "editor/interaction/CanvasSelection.h"
 #include "editor/interaction/PanType.h"
@@ -38,7 +38,8 @@ public:
 
     // ---- Mouse. A double click arrives as a press with clickCount 2.
     void mouseDown(Point location, int clickCount);
-    void mouseDragged(Point location);
+    // `modifiers` are those the drag event reports: Shift snaps an arrow being drawn or resized.
+    void mouseDragged(Point location, Qt::KeyboardModifiers modifiers);
     void mouseUp(Point location);
     void mouseMoved(Point location);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/interaction/CanvasSelection.h"
 
-#include "editor/interaction/CanvasHost.h"
+#include "editor/interaction/CanvasServices.h"
 #include "editor/window/WindowController.h"
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"

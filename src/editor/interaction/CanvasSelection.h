@@ -9,7 +9,7 @@
 
 namespace scrivlet {
 
-class CanvasHost;
+class CanvasServices;
 class Graphic;
 
 // The canvas's view of the selection: the window controller holds it as indexes into the
@@ -18,7 +18,7 @@ class Graphic;
 // commands each keep one.
 class CanvasSelection {
 public:
-    explicit CanvasSelection(CanvasHost& host) : m_host(host) {}
+    explicit CanvasSelection(CanvasServices& host) : m_host(host) {}
 
     // The selection as set, or empty without a window.
     IndexSet indexes() const;
@@ -36,7 +36,7 @@ public:
     void moveGraphic(const std::shared_ptr<Graphic>& graphic, size_t from, size_t to);
 
 private:
-    CanvasHost& m_host;
+    CanvasServices& m_host;
 };
 
 } // namespace scrivlet

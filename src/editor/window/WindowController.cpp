@@ -11,7 +11,7 @@
 
 namespace scrivlet {
 
-WindowController::WindowController(QObject* parent) : EditorWindow(parent) {}
+WindowController::WindowController(QObject* parent) : QObject(parent) {}
 
 WindowController::~WindowController() = default;
 
@@ -24,8 +24,8 @@ View* WindowController::canvasView() const
 
 void WindowController::setDocument(Document* document)
 {
-    // Set before the content area binds the marks to this window, so a mark that asks for its
-    // document through the window already gets it.
+    // Set before the content area binds, so what the canvas asks of the window while binding
+    // already names the document.
     m_document = document;
     if (m_contentViewController)
         m_contentViewController->setDocument(document);

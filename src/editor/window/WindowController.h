@@ -2,11 +2,12 @@
 #pragma once
 
 #include "editor/EditorConstants.h"
-#include "model/EditorWindow.h"
+#include "editor/Tool.h"
 #include "platform/core/IndexSet.h"
 #include "platform/responder/Responder.h"
 #include "platform/responder/ResponderChain.h"
 
+#include <QObject>
 #include <QPointer>
 
 class QWidget;
@@ -16,6 +17,7 @@ namespace scrivlet {
 class ContentViewController;
 class Document;
 class UndoManager;
+class View;
 
 // The controller of one editor window: the one place that holds the editor's shared state for
 // its document, the current tool and the selection.
@@ -31,16 +33,15 @@ class UndoManager;
 // widgets in the responder chain, and its document comes after it.
 //
 // Main thread only.
-class WindowController : public EditorWindow, public Responder {
+class WindowController : public QObject, public Responder {
     Q_OBJECT
 public:
     explicit WindowController(QObject* parent = nullptr);
     ~WindowController() override;
 
-    // ---- EditorWindow
-    Document* document() const override { return m_document; }
+    Document* document() const { return m_document; }
     // The canvas of the window's content area; nullptr before the content area is set.
-    View* canvasView() const override;
+    View* canvasView() const;
 
     // Shows `document` (or none); the content area is given it first. The caller keeps the
     // document alive while it is set.

@@ -6,6 +6,7 @@
 #include "model/content/ImageOperations.h"
 #include "model/content/Video.h"
 #include "model/document/CaptureFileName.h"
+#include "model/document/DocumentCanvas.h"
 #include "model/document/DocumentFile.h"
 #include "model/export/Export.h"
 #include "model/marks/ArrowLine.h"
@@ -44,7 +45,8 @@ const QString openFailure = QStringLiteral("The document could not be opened.");
 
 } // namespace
 
-Document::Document(WorkerPool* pool) : DocumentBase(typeName), m_pool(pool)
+Document::Document(WorkerPool* pool)
+    : DocumentBase(typeName), m_pool(pool), m_canvas(std::make_shared<DocumentCanvas>(*this))
 {
     m_undoRecorder.start();
     // Every undo checkpoint ends a group of changes: the recorder starts a new one and the
@@ -195,8 +197,10 @@ void Document::insertGraphics(const GraphicList& marks, const IndexSet& indexes)
         ChangeScope scope(*this, keys::graphics, ChangeKind::Insertion,
                           std::vector<size_t>(indexes.begin(), indexes.end()));
         size_t k = 0;
-        for (size_t i : indexes)
+        for (size_t i : indexes) {
+            marks[k]->setCanvas(m_canvas);
             m_graphics.insert(m_graphics.begin() + std::ptrdiff_t(i), marks[k++]);
+        }
     }
     m_undoRecorder.graphicsInserted(indexes);
 }

@@ -29,6 +29,7 @@
 
 namespace scrivlet {
 
+class DocumentCanvas;
 class Export;
 class Graphic;
 class Image;
@@ -209,6 +210,8 @@ private:
     DocumentUndoRecorder m_undoRecorder{*this};
     DocumentExportData m_exportData{*this, m_pool};
     NotificationCenter::Token m_checkpointToken;
+    // What the marks measure the canvas by; they hold it weakly. Last, so it goes first.
+    std::shared_ptr<DocumentCanvas> m_canvas;
 };
 
 } // namespace scrivlet

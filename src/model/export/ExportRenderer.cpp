@@ -3,7 +3,7 @@
 
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
-#include "model/export/CanvasDrawing.h"
+#include "model/drawing/DrawingOrder.h"
 #include "model/export/FrameShadowDrawing.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -54,7 +54,7 @@ std::optional<ExportRenderer::Layout> ExportRenderer::layout(const Image& image,
 
 double ExportRenderer::frameShadowAlpha(const GraphicList& graphics)
 {
-    return CanvasDrawing::hasOverlay(graphics) ? kOverlayShadowAlpha : kPlainShadowAlpha;
+    return DrawingOrder::hasHighlight(graphics) ? kOverlayShadowAlpha : kPlainShadowAlpha;
 }
 
 std::optional<Picture> ExportRenderer::render(Image& image, const GraphicList& graphics,
@@ -87,12 +87,12 @@ std::optional<Picture> ExportRenderer::render(Image& image, const GraphicList& g
             gc.setShadow(Shadow{Color::white(0, frameShadowAlpha(graphics)), Point(0, 0),
                                 kShadowMargin * s});
         }
-        // The same pixels as CanvasDrawing::drawImage under the shadow, in a fraction of the time.
+        // The same pixels as DrawingOrder::drawImage under the shadow, in a fraction of the time.
         if (withImage)
             FrameShadowDrawing::drawImage(gc, image);
         if (shadow)
             gc.clearShadow();
-        CanvasDrawing::drawGraphics(gc, graphics, plan->pointSize, &image);
+        DrawingOrder::draw(gc, graphics, DrawingTarget{nullptr, &image, plan->pointSize});
         gc.restore();
     }
     return Picture(std::move(bitmap), plan->pointSize);

@@ -2,7 +2,7 @@
 #include "model/export/FrameShadowDrawing.h"
 
 #include "model/content/Image.h"
-#include "model/export/CanvasDrawing.h"
+#include "model/drawing/DrawingOrder.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QPainter>
@@ -119,20 +119,20 @@ void FrameShadowDrawing::drawImage(GraphicsContext& gc, const Image& image)
     QPainter& painter = gc.painter();
     const std::optional<Split> pieces = gc.shadow() ? split(painter, image.image()) : std::nullopt;
     if (!pieces) {
-        CanvasDrawing::drawImage(gc, image);
+        DrawingOrder::drawImage(gc, image);
         return;
     }
     for (const QRect& piece : pieces->shadowed) {
         gc.save();
         clipToDeviceRegion(painter, piece);
-        CanvasDrawing::drawImage(gc, image);
+        DrawingOrder::drawImage(gc, image);
         gc.restore();
     }
     if (!pieces->covered.isEmpty()) {
         gc.save();
         gc.clearShadow();
         clipToDeviceRegion(painter, pieces->covered);
-        CanvasDrawing::drawImage(gc, image);
+        DrawingOrder::drawImage(gc, image);
         gc.restore();
     }
 }

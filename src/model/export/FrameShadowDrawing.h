@@ -15,7 +15,7 @@ class GraphicsContext;
 class Image;
 class Picture;
 
-// The picture of an export drawn under the context's shadow, as CanvasDrawing::drawImage would
+// The picture of an export drawn under the context's shadow, as DrawingOrder::drawImage would
 // draw it, but with the shadow worked out only where it can show.
 //
 // A shadow is cast under what casts it, so wherever the picture is opaque its own shadow is

@@ -6,7 +6,6 @@
 #include "model/marks/CHelpers.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/PathUtils.h"
-#include "platform/input/Modifiers.h"
 
 #include <cmath>
 
@@ -75,7 +74,7 @@ std::optional<QCursor> Arrow::cursorForHandle(int handle) const
     return std::nullopt;
 }
 
-int Arrow::resizeByMovingHandle(int handle, Point, Point location)
+int Arrow::resizeByMovingHandle(int handle, Point, Point location, Qt::KeyboardModifiers modifiers)
 {
     HandleArray h = handles();
     Point& p0 = h[0];
@@ -84,8 +83,8 @@ int Arrow::resizeByMovingHandle(int handle, Point, Point location)
         p0 = location;
     else if (handle == 1)
         p1 = location;
-    // Read now, not from the last event: pressing Shift in mid-drag snaps at the next move.
-    if (Modifiers::isShiftDown()) {
+    // Those of this very move: pressing Shift in mid-drag snaps at the next move.
+    if (modifiers.testFlag(Qt::ShiftModifier)) {
         if (handle == 0)
             p0 = snapped(p1, location);
         else if (handle == 1)

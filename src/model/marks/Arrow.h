@@ -29,7 +29,8 @@ public:
 
     // Moves the dragged end to `location` (snapped about the other end while Shift is down) and
     // answers the same handle: an arrow never turns over. The delta is not used.
-    int resizeByMovingHandle(int handle, Point delta, Point location) override;
+    int resizeByMovingHandle(int handle, Point delta, Point location,
+                             Qt::KeyboardModifiers modifiers = {}) override;
     void translateWithDelta(Point delta, Point location) override;
 
     QStringList keyPathsForSettableValues() const override;

@@ -9,7 +9,7 @@ const GraphicClass& ArrowLine::descriptor()
 {
     static const GraphicClass cls =
         makeDescriptor(QStringLiteral("ArrowLine"),
-                       [](Point p, EditorWindow* w) { return Graphic::create<ArrowLine>(p, w); });
+                       [](Point p) { return Graphic::create<ArrowLine>(p); });
     return cls;
 }
 

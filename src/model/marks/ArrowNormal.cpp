@@ -43,15 +43,15 @@ const GraphicClass& ArrowNormal::descriptor()
 {
     static const GraphicClass cls =
         makeDescriptor(QStringLiteral("ArrowNormal"),
-                       [](Point p, EditorWindow* w) { return Graphic::create<ArrowNormal>(p, w); });
+                       [](Point p) { return Graphic::create<ArrowNormal>(p); });
     return cls;
 }
 
-void ArrowNormal::initAtPoint(Point p, EditorWindow* window)
+void ArrowNormal::initAtPoint(Point p)
 {
     // Read before the base sets the handles, so no outline is ever built with the wrong tip.
     m_isInverted = UserDefaults::standard().boolValue(keys::invertArrow);
-    Arrow::initAtPoint(p, window);
+    Arrow::initAtPoint(p);
 }
 
 void ArrowNormal::setIsInverted(bool on)

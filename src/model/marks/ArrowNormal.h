@@ -24,7 +24,7 @@ public:
     void setIsInverted(bool on);
 
 protected:
-    void initAtPoint(Point p, EditorWindow* window) override;
+    void initAtPoint(Point p) override;
     QPainterPath buildDrawingPath() const override;
 
 private:

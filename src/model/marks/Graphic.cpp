@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/marks/Graphic.h"
 
-#include "model/EditorWindow.h"
 #include "model/ModelConstants.h"
 #include "platform/archive/LegacyColorCodec.h"
 #include "platform/core/Log.h"
@@ -61,10 +60,9 @@ void Graphic::registerDefaults(UserDefaults& defaults)
     });
 }
 
-void Graphic::initAtPoint(Point p, EditorWindow* window)
+void Graphic::initAtPoint(Point p)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    m_window = window;
     if (const auto data = defaults.dataValue(keys::color))
         if (const auto c = LegacyColorCodec::decode(*data))
             m_color = *c;
@@ -110,19 +108,10 @@ void Graphic::setHandles(const HandleArray& h)
     geometryDidChange();
 }
 
-void Graphic::setWindow(EditorWindow* w)
+Size Graphic::canvasSize() const
 {
-    m_window = w;
-}
-
-Document* Graphic::document() const
-{
-    return m_window ? m_window->document() : nullptr;
-}
-
-View* Graphic::canvasView() const
-{
-    return m_window ? m_window->canvasView() : nullptr;
+    const auto canvas = m_canvas.lock();
+    return canvas ? canvas->canvasSize() : Size();
 }
 
 void Graphic::scaleTo(double factor)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "model/EditorWindow.h"
+#include "model/marks/CanvasSource.h"
 #include "model/marks/DrawingTarget.h"
 #include "model/marks/GraphicClass.h"
 #include "model/marks/HandleArray.h"
@@ -11,7 +11,6 @@
 
 #include <QCursor>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -19,7 +18,6 @@
 
 namespace scrivlet {
 
-class Document;
 class GraphicsContext;
 class UserDefaults;
 class View;
@@ -29,7 +27,7 @@ class Graphic;
 using GraphicList = std::vector<std::shared_ptr<Graphic>>;
 
 // The base of every mark on a picture: colour, size index, shadow flag, up to eight handles and a
-// weak link to the editor window that shows it. Through it the document, the canvas and the
+// weak link to the canvas it lies on (given by the document that holds it). Through it the document, the canvas and the
 // editor's controls handle any mark without knowing its kind: z-order, hit-testing, moving,
 // resizing, scaling, drawing and the keys that redraw and undo follow.
 //
@@ -67,9 +65,12 @@ public:
 
     // Scales every used handle about the canvas origin (the picture was resized).
     virtual void scaleTo(double factor);
-    // Drags a handle by `delta` with the mouse now at `location`; answers the handle the mouse
-    // drags afterwards (a mark that turns over hands the dragged corner to another handle).
-    virtual int resizeByMovingHandle(int handle, Point delta, Point location) = 0;
+    // Drags a handle by `delta` with the mouse now at `location` and `modifiers` held, as the
+    // drag event reports them (Shift snaps an arrow); answers the handle the mouse drags
+    // afterwards (a mark that turns over hands the dragged corner to another handle). Every
+    // override takes the same default.
+    virtual int resizeByMovingHandle(int handle, Point delta, Point location,
+                                     Qt::KeyboardModifiers modifiers = {}) = 0;
     // Moves the whole mark by `delta`.
     virtual void translateWithDelta(Point delta, Point location) = 0;
 
@@ -104,12 +105,11 @@ public:
     const HandleArray& handles() const { return m_handles; }
     void setHandles(const HandleArray& h);
 
-    // The editor window showing the mark (weak: null once the window is gone), and what is
-    // reached through it. All null for a mark read from a file until the canvas shows it.
-    EditorWindow* window() const { return m_window.data(); }
-    void setWindow(EditorWindow* w);
-    Document* document() const;
-    View* canvasView() const;
+    // The size of the canvas the mark lies on: the zero size until a document takes the mark in,
+    // and again once that document is gone. The document sets the canvas when it inserts the
+    // mark; a mark taken out keeps it, so its old place can still be redrawn.
+    Size canvasSize() const;
+    void setCanvas(std::weak_ptr<const CanvasSource> canvas) { m_canvas = std::move(canvas); }
 
     // Index of this very mark in the array, or nullopt.
     std::optional<size_t> indexInGraphics(const GraphicList& graphics) const;
@@ -136,7 +136,7 @@ public:
     // "ClassName(0x...)" for log lines.
     QString description() const;
 
-    // A mark of kind T in its base state: no window, no settings read, every handle at (0, 0).
+    // A mark of kind T in its base state: no canvas, no settings read, every handle at (0, 0).
     // Reading a document starts from this and sets what the file stored, so the user's current
     // settings never leak into a mark that was saved with other values.
     template <typename T> static std::shared_ptr<T> createForDecoding()
@@ -148,9 +148,9 @@ protected:
     // Every concrete mark hands in the descriptor of its kind.
     explicit Graphic(const GraphicClass& cls) : m_class(cls) {}
 
-    // Sets the stored properties a new mark starts with (settings, window, handles at p). Concrete
-    // marks extend it; Graphic::create calls it right after construction.
-    virtual void initAtPoint(Point p, EditorWindow* window);
+    // Sets the stored properties a new mark starts with (settings, handles at p). Concrete marks
+    // extend it; Graphic::create calls it right after construction.
+    virtual void initAtPoint(Point p);
     // Called inside the announcement of "handles" and "size": drop cached paths here.
     virtual void geometryDidChange() {}
 
@@ -162,10 +162,10 @@ protected:
     // points wide with butt caps and mitred joins, so thin marks stay easy to grab.
     static QPainterPath hitPathFor(const QPainterPath& drawingPath, double strokeWidth);
 
-    template <typename T> static std::shared_ptr<Graphic> create(Point p, EditorWindow* window)
+    template <typename T> static std::shared_ptr<Graphic> create(Point p)
     {
         std::shared_ptr<Graphic> g(new T());
-        g->initAtPoint(p, window);
+        g->initAtPoint(p);
         return g;
     }
 
@@ -175,7 +175,7 @@ private:
     double m_size = 1;
     bool m_hasShadow = true;
     HandleArray m_handles;
-    QPointer<EditorWindow> m_window;
+    std::weak_ptr<const CanvasSource> m_canvas;
 };
 
 } // namespace scrivlet

@@ -13,7 +13,6 @@
 
 namespace scrivlet {
 
-class EditorWindow;
 class Graphic;
 
 // What a kind of mark answers before any mark of it exists: the canvas needs the current tool's
@@ -34,8 +33,8 @@ struct GraphicClass {
     // Keys whose change needs a redraw, and keys whose change moves the drawing bounds.
     QStringList keyPathsForValuesAffectingDrawingContents;
     QStringList keyPathsForValuesAffectingDrawingBounds;
-    // Makes a new mark at a point for an editor window (the window may be null).
-    std::function<std::shared_ptr<Graphic>(Point, EditorWindow*)> create;
+    // Makes a new mark at a point, with the user's current settings.
+    std::function<std::shared_ptr<Graphic>(Point)> create;
 
     bool isHiddenHandle(int index) const;
 };

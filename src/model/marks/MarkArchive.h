@@ -24,7 +24,7 @@ class KeyedDecoder;
 // flag and, once it was first edited, "textContainerWidth".
 //
 // Reading trusts nothing in the file: only the nine kinds of mark can be made, the mark starts
-// bare (no window, no user settings) and gets each stored value through its setter; at most the
+// bare (no canvas, no user settings) and gets each stored value through its setter; at most the
 // kind's handles are read and entries that are no points leave their handle at (0, 0); a size
 // index is brought into 0-2; a number that is not finite, a handle or point beyond
 // kMaxCoordinate and a font size outside what a text takes make the mark unreadable. A missing

@@ -30,7 +30,7 @@ std::optional<QCursor> OutlinedRectangle::cursorForHandle(int handle) const
     return RectangleHandles::cursorForHandle(handle);
 }
 
-int OutlinedRectangle::resizeByMovingHandle(int handle, Point delta, Point)
+int OutlinedRectangle::resizeByMovingHandle(int handle, Point delta, Point, Qt::KeyboardModifiers)
 {
     HandleArray h = handles();
     const int dragged = RectangleHandles::resize(h, handle, delta);

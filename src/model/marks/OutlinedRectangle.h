@@ -16,7 +16,8 @@ namespace scrivlet {
 class OutlinedRectangle : public Graphic {
 public:
     std::optional<QCursor> cursorForHandle(int handle) const override;
-    int resizeByMovingHandle(int handle, Point delta, Point location) override;
+    int resizeByMovingHandle(int handle, Point delta, Point location,
+                             Qt::KeyboardModifiers modifiers = {}) override;
     void translateWithDelta(Point delta, Point location) override;
 
     QStringList keyPathsForSettableValues() const override;

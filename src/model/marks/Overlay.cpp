@@ -3,7 +3,6 @@
 
 #include "model/ModelConstants.h"
 #include "platform/graphics/GraphicsContext.h"
-#include "platform/ui/View.h"
 
 namespace scrivlet {
 
@@ -48,8 +47,8 @@ void Overlay::drawOverlayForGraphics(GraphicsContext& gc, const GraphicList& gra
 
 Rect Overlay::drawingBounds() const
 {
-    const View* view = canvasView();
-    return view ? Rect(Point(0, 0), view->frame().size) : Rect();
+    const Size canvas = canvasSize();
+    return canvas == Size() ? Rect() : Rect(Point(0, 0), canvas);
 }
 
 void Overlay::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, bool) const

@@ -23,8 +23,8 @@ public:
                                        Size canvasSize);
 
     int zIndex() const override { return 2; }
-    // The whole canvas view: the veil changes everywhere when a highlight changes. The zero
-    // rectangle while the mark has no canvas view (it is then never hit).
+    // The whole canvas: the veil changes everywhere when a highlight changes. The zero rectangle
+    // while the mark lies on no canvas (it is then never hit).
     Rect drawingBounds() const override;
     // The outline, with a shadow clipped to the outline's outer edge (the leaf's own kind of
     // outline, so an oval clips to an oval): only its inner half shows.

@@ -6,8 +6,8 @@ namespace scrivlet {
 const GraphicClass& OverlayCircle::descriptor()
 {
     static const GraphicClass cls =
-        makeDescriptor(QStringLiteral("OverlayCircle"), [](Point p, EditorWindow* w) {
-            return Graphic::create<OverlayCircle>(p, w);
+        makeDescriptor(QStringLiteral("OverlayCircle"), [](Point p) {
+            return Graphic::create<OverlayCircle>(p);
         });
     return cls;
 }

@@ -6,8 +6,8 @@ namespace scrivlet {
 const GraphicClass& OverlayRectangle::descriptor()
 {
     static const GraphicClass cls =
-        makeDescriptor(QStringLiteral("OverlayRectangle"), [](Point p, EditorWindow* w) {
-            return Graphic::create<OverlayRectangle>(p, w);
+        makeDescriptor(QStringLiteral("OverlayRectangle"), [](Point p) {
+            return Graphic::create<OverlayRectangle>(p);
         });
     return cls;
 }

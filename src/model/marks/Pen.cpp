@@ -58,7 +58,7 @@ const GraphicClass& Pen::descriptor()
         .creationCursor = Qt::CrossCursor,
         .keyPathsForValuesAffectingDrawingContents = {keys::color, keys::hasShadow},
         .keyPathsForValuesAffectingDrawingBounds = {keys::points, keys::size},
-        .create = [](Point p, EditorWindow* w) { return Graphic::create<Pen>(p, w); },
+        .create = [](Point p) { return Graphic::create<Pen>(p); },
     };
     return cls;
 }
@@ -204,9 +204,9 @@ const QPainterPath& Pen::hitTestPath() const
     return *m_hitTestPath;
 }
 
-void Pen::initAtPoint(Point p, EditorWindow* window)
+void Pen::initAtPoint(Point p)
 {
-    Graphic::initAtPoint(p, window);
+    Graphic::initAtPoint(p);
     setPoints({p});
     setPoints({p, Point(p.x + 1, p.y)});
 }
@@ -231,7 +231,7 @@ void Pen::scaleTo(double factor)
     setPoints(std::move(scaled));
 }
 
-int Pen::resizeByMovingHandle(int handle, Point, Point location)
+int Pen::resizeByMovingHandle(int handle, Point, Point location, Qt::KeyboardModifiers)
 {
     appendPoint(location);
     return handle;

@@ -58,7 +58,8 @@ public:
     int zIndex() const override { return 3; }
     void scaleTo(double factor) override;
     // Appends the mouse location to the stroke; this is how the drag records it.
-    int resizeByMovingHandle(int handle, Point delta, Point location) override;
+    int resizeByMovingHandle(int handle, Point delta, Point location,
+                             Qt::KeyboardModifiers modifiers = {}) override;
     void translateWithDelta(Point delta, Point location) override;
     QStringList keyPathsForSettableValues() const override;
     QStringList keysForValuesToObserveForUndo() const override;
@@ -84,7 +85,7 @@ protected:
 
     // A new stroke holds the mouse-down point and the point one to its right, so a click without
     // a drag already draws a dot; the points are set in those two steps.
-    void initAtPoint(Point p, EditorWindow* window) override;
+    void initAtPoint(Point p) override;
     void geometryDidChange() override;
 
 private:

@@ -20,7 +20,7 @@ const GraphicClass& Pixelate::descriptor()
         .creationCursor = Qt::CrossCursor,
         .keyPathsForValuesAffectingDrawingContents = {},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles},
-        .create = [](Point p, EditorWindow* w) { return Graphic::create<Pixelate>(p, w); },
+        .create = [](Point p) { return Graphic::create<Pixelate>(p); },
     };
     return cls;
 }
@@ -35,7 +35,7 @@ std::optional<QCursor> Pixelate::cursorForHandle(int handle) const
     return RectangleHandles::cursorForHandle(handle);
 }
 
-int Pixelate::resizeByMovingHandle(int handle, Point delta, Point)
+int Pixelate::resizeByMovingHandle(int handle, Point delta, Point, Qt::KeyboardModifiers)
 {
     HandleArray h = handles();
     const int dragged = RectangleHandles::resize(h, handle, delta);

@@ -21,7 +21,8 @@ public:
 
     std::optional<QCursor> cursorForHandle(int handle) const override;
     int zIndex() const override { return 1; }
-    int resizeByMovingHandle(int handle, Point delta, Point location) override;
+    int resizeByMovingHandle(int handle, Point delta, Point location,
+                             Qt::KeyboardModifiers modifiers = {}) override;
     void translateWithDelta(Point delta, Point location) override;
     // None: the colour, size and outline controls never touch a pixelated area.
     QStringList keyPathsForSettableValues() const override { return {}; }

@@ -7,7 +7,7 @@ const GraphicClass& ShapeCircle::descriptor()
 {
     static const GraphicClass cls =
         makeDescriptor(QStringLiteral("ShapeCircle"),
-                       [](Point p, EditorWindow* w) { return Graphic::create<ShapeCircle>(p, w); });
+                       [](Point p) { return Graphic::create<ShapeCircle>(p); });
     return cls;
 }
 

@@ -7,9 +7,7 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/settings/UserDefaults.h"
 
-#include <QImage>
 #include <QObject>
-#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -35,15 +33,7 @@ constexpr double clickedBoxWidth = 20;
 // A clicked text starts this far left of the click, so its glyphs (after the line padding)
 // begin where the user clicked; it also keeps the wrap this far from the canvas's edge.
 constexpr double clickInset = 5;
-constexpr double smallestWrapWidth = 20;
-// The offscreen images extend this far around the box, room for the outline and its shadow.
-constexpr double offscreenMargin = 100;
-// No canvas shows more than this; a box from a damaged file that would need a larger image
-// draws nothing instead.
-constexpr double largestOffscreenSide = 16384;
-constexpr double largestOffscreenArea = double(1 << 26);
 const QString defaultFontName = QStringLiteral("Helvetica Neue");
-const QString placeholder = QStringLiteral("Text");
 
 int flippedHorizontally(int h)
 {
@@ -106,7 +96,7 @@ const GraphicClass& Text::descriptor()
                                                       keys::hasOutline},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles, keys::isBold, keys::isItalic,
                                                     keys::fontSize, keys::fontName},
-        .create = [](Point p, EditorWindow* w) { return Graphic::create<Text>(p, w); },
+        .create = [](Point p) { return Graphic::create<Text>(p); },
     };
     return cls;
 }
@@ -133,9 +123,9 @@ Text::Text() : Graphic(descriptor())
 
 Text::~Text() = default;
 
-void Text::initAtPoint(Point p, EditorWindow* window)
+void Text::initAtPoint(Point p)
 {
-    Graphic::initAtPoint(p, window);
+    Graphic::initAtPoint(p);
     const UserDefaults& defaults = UserDefaults::standard();
     // A settings file written by hand may hold anything; a size that is no number falls back to
     // the size new texts have out of the box.
@@ -183,7 +173,7 @@ void Text::storeHandles(Point bl, Point br, Point tr, Point tl, double xLeft, do
     setHandles(h);
 }
 
-int Text::resizeByMovingHandle(int handle, Point delta, Point)
+int Text::resizeByMovingHandle(int handle, Point delta, Point, Qt::KeyboardModifiers)
 {
     if (!isFinite(delta))
         return handle;
@@ -341,123 +331,6 @@ bool Text::isBlank() const
     return std::all_of(m_contents.begin(), m_contents.end(), [](QChar c) { return c.isSpace(); });
 }
 
-void Text::setFormat(const QString& key, const TextFormat& format)
-{
-    {
-        ChangeScope scope(*this, key);
-        m_format = format;
-    }
-    scheduleSizeToMatchContents();
-}
-
-void Text::setFontName(const QString& name)
-{
-    if (name == m_format.fontName)
-        return;
-    TextFormat f = m_format;
-    f.fontName = name;
-    setFormat(keys::fontName, f);
-}
-
-void Text::setFontSize(double size)
-{
-    if (!std::isfinite(size))
-        return;
-    size = std::max(size, minimumFontSize);
-    if (size == m_format.fontSize)
-        return;
-    TextFormat f = m_format;
-    f.fontSize = size;
-    setFormat(keys::fontSize, f);
-    // The size index follows the font size, so size controls show the right step.
-    Graphic::setSize(sizeIndex());
-}
-
-void Text::setIsBold(bool on)
-{
-    if (on == m_format.isBold)
-        return;
-    TextFormat f = m_format;
-    f.isBold = on;
-    setFormat(keys::isBold, f);
-}
-
-void Text::setIsItalic(bool on)
-{
-    if (on == m_format.isItalic)
-        return;
-    TextFormat f = m_format;
-    f.isItalic = on;
-    setFormat(keys::isItalic, f);
-}
-
-void Text::setIsUnderlined(bool on)
-{
-    if (on == m_format.isUnderlined)
-        return;
-    TextFormat f = m_format;
-    f.isUnderlined = on;
-    setFormat(keys::isUnderlined, f);
-}
-
-void Text::setSize(double size)
-{
-    setFontSize(fontSizeForSize(size));
-}
-
-void Text::setColor(const Color& c)
-{
-    if (c == color())
-        return;
-    Graphic::setColor(c);
-    scheduleSizeToMatchContents();
-}
-
-void Text::setHasOutline(bool on)
-{
-    if (on == m_hasOutline)
-        return;
-    ChangeScope scope(*this, keys::hasOutline);
-    m_hasOutline = on;
-}
-
-void Text::setTextContainerWidth(std::optional<double> width)
-{
-    if (width && !std::isfinite(*width))
-        return;
-    if (width == m_textContainerWidth)
-        return;
-    ChangeScope scope(*this, keys::textContainerWidth);
-    m_textContainerWidth = width;
-}
-
-void Text::setHasUserSpecifiedWidth(bool on)
-{
-    if (on == m_hasUserSpecifiedWidth)
-        return;
-    ChangeScope scope(*this, keys::hasUserSpecifiedWidth);
-    m_hasUserSpecifiedWidth = on;
-}
-
-TextFormat Text::format() const
-{
-    TextFormat f = m_format;
-    f.color = color();
-    return f;
-}
-
-double Text::outlineSize() const
-{
-    const double steps = std::ceil(fontSize() / 24);
-    const double width = steps < 2.5 ? 5 : 2 * steps;
-    return 100 * width / fontSize();
-}
-
-double Text::minimumWrapWidth() const
-{
-    const double w = TextLayout::shared().advance(QStringLiteral("W"), format());
-    return std::max(w + 2 * TextLayout::linePadding, smallestWrapWidth);
-}
 
 double Text::unwrappedUntilEdited() const
 {
@@ -538,170 +411,5 @@ Rect Text::startEditing(double canvasWidth)
     return frame;
 }
 
-void Text::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool isBeingCreated,
-                              bool isBeingEdited) const
-{
-    if (isBeingCreated) {
-        drawEditSelection(gc);
-        return;
-    }
-    if (isBeingEdited) {
-        // The editing view draws the glyphs itself.
-        drawEditSelection(gc);
-        drawContentsWithOutline(gc, m_hasOutline, false);
-        return;
-    }
-    drawContentsWithOutline(gc, m_hasOutline, true);
-}
-
-void Text::drawSelectionInView(GraphicsContext& gc, const View*) const
-{
-    QPainterPath frame;
-    frame.addRect(bounds().offsetBy(0.5, 0.5).toQt());
-    gc.save();
-    gc.setLineWidth(1);
-    gc.strokePath(frame, colors::selectionBlue());
-    gc.restore();
-}
-
-void Text::drawEditSelection(GraphicsContext& gc) const
-{
-    QPainterPath frame;
-    frame.addRect(bounds().offsetBy(0.5, 0.5).toQt());
-    gc.save();
-    gc.setLineWidth(1);
-    gc.strokePath(frame, Color::white(150.0 / 255.0, 0.7));
-    gc.restore();
-}
-
-QImage Text::offscreenImage(double scale, const std::function<void(QPainter&)>& paint) const
-{
-    const Rect b = bounds();
-    const double width = b.width() + 2 * offscreenMargin;
-    const double height = b.height() + 2 * offscreenMargin;
-    const double pixelsWide = std::ceil(width * scale);
-    const double pixelsHigh = std::ceil(height * scale);
-    if (!(pixelsWide > 0 && pixelsHigh > 0) || pixelsWide > largestOffscreenSide ||
-        pixelsHigh > largestOffscreenSide || pixelsWide * pixelsHigh > largestOffscreenArea)
-        return {};
-    QImage image(int(pixelsWide), int(pixelsHigh), QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter.scale(pixelsWide / width, pixelsHigh / height);
-    paint(painter);
-    return image;
-}
-
-void Text::drawContentsWithOutline(GraphicsContext& gc, bool outline, bool text) const
-{
-    if (m_contents.isEmpty() || (!outline && !text))
-        return;
-    const double scale = std::abs(gc.scaleFactor());
-    if (!(scale > 0) || !std::isfinite(scale))
-        return;
-    const Rect b = bounds();
-    const TextFormat f = format();
-    const double width = layoutWidth(b.width());
-    const Rect dest = b.insetBy(-offscreenMargin, -offscreenMargin);
-    const QPointF topLeft(offscreenMargin, offscreenMargin);
-    TextLayout& layout = TextLayout::shared();
-
-    gc.save();
-    // Light glyphs cast a shadow themselves; dark ones get a light outline, which casts it.
-    if (m_hasOutline != color().isLight())
-        gc.setShadow(markShadow(scale));
-    if (m_hasOutline && outline) {
-        const QPainterPath glyphs = layout.glyphOutlines(m_contents, f, width).translated(topLeft);
-        const Color stroke = color().isLight() ? Color::rgb(0, 0, 0) : Color::rgb(1, 1, 1);
-        // Stroked without a fill, and underneath the glyphs, so only its outer half shows.
-        gc.drawImage(offscreenImage(scale,
-                                    [&](QPainter& p) {
-                                        p.setPen(QPen(stroke.toQt(), outlineWidth(), Qt::SolidLine,
-                                                      Qt::RoundCap, Qt::RoundJoin));
-                                        p.setBrush(Qt::NoBrush);
-                                        p.drawPath(glyphs);
-                                    }),
-                     dest);
-        gc.clearShadow();
-    }
-    if (text)
-        gc.drawImage(
-            offscreenImage(scale,
-                           [&](QPainter& p) { layout.draw(p, topLeft, m_contents, f, width); }),
-            dest);
-    gc.restore();
-}
-
-Value Text::value(const QString& key) const
-{
-    if (key == keys::size)
-        return double(sizeIndex());
-    if (key == keys::fontSize)
-        return fontSize();
-    if (key == keys::fontName)
-        return fontName();
-    if (key == keys::isBold)
-        return isBold();
-    if (key == keys::isItalic)
-        return isItalic();
-    if (key == keys::isUnderlined)
-        return isUnderlined();
-    if (key == keys::hasOutline)
-        return hasOutline();
-    if (key == keys::textContainerWidth)
-        return m_textContainerWidth ? Value(*m_textContainerWidth) : Value();
-    if (key == keys::hasUserSpecifiedWidth)
-        return hasUserSpecifiedWidth();
-    if (key == keys::contents)
-        return contents();
-    return Graphic::value(key);
-}
-
-bool Text::setValue(const QString& key, const Value& v)
-{
-    const auto number = [&](const std::function<void(double)>& set) {
-        if (!v.isNumber())
-            return false;
-        set(v.toDouble());
-        return true;
-    };
-    if (key == keys::size)
-        return number([this](double s) { setSize(s); });
-    if (key == keys::color && v.color()) {
-        setColor(*v.color());
-        return true;
-    }
-    if (key == keys::fontSize)
-        return number([this](double s) { setFontSize(s); });
-    if (key == keys::isBold)
-        return number([this](double b) { setIsBold(b != 0); });
-    if (key == keys::isItalic)
-        return number([this](double b) { setIsItalic(b != 0); });
-    if (key == keys::isUnderlined)
-        return number([this](double b) { setIsUnderlined(b != 0); });
-    if (key == keys::hasOutline)
-        return number([this](double b) { setHasOutline(b != 0); });
-    if (key == keys::hasUserSpecifiedWidth)
-        return number([this](double b) { setHasUserSpecifiedWidth(b != 0); });
-    if (key == keys::textContainerWidth) {
-        if (v.isNil()) {
-            setTextContainerWidth(std::nullopt);
-            return true;
-        }
-        return number([this](double w) { setTextContainerWidth(w); });
-    }
-    if (key == keys::fontName && v.string()) {
-        setFontName(*v.string());
-        return true;
-    }
-    if (key == keys::contents && v.string()) {
-        setContents(*v.string());
-        return true;
-    }
-    return Graphic::setValue(key, v);
-}
 
 } // namespace scrivlet

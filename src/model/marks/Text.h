@@ -49,7 +49,8 @@ public:
     std::optional<QCursor> cursorForHandle(int handle) const override;
     int zIndex() const override { return 4; }
     void scaleTo(double factor) override;
-    int resizeByMovingHandle(int handle, Point delta, Point location) override;
+    int resizeByMovingHandle(int handle, Point delta, Point location,
+                             Qt::KeyboardModifiers modifiers = {}) override;
     void translateWithDelta(Point delta, Point location) override;
     QStringList keyPathsForSettableValues() const override;
     QStringList keysForValuesToObserveForUndo() const override;
@@ -147,7 +148,7 @@ public:
 
 protected:
     Text();
-    void initAtPoint(Point p, EditorWindow* window) override;
+    void initAtPoint(Point p) override;
 
 private:
     friend class Graphic;
@@ -162,6 +163,9 @@ private:
     void storeHandles(Point bl, Point br, Point tr, Point tl, double xLeft, double xRight);
     // Attribute setters funnel through here: store, then refit later.
     void setFormat(const QString& key, const TextFormat& format);
+    // Sets one field of the format when it differs, through setFormat.
+    template <typename T>
+    void setFormatField(const QString& key, T TextFormat::*field, const T& value);
     // The offscreen image for `paint` over the box with a margin all round, or a null image
     // when it would be larger than a canvas can show.
     QImage offscreenImage(double scale, const std::function<void(QPainter&)>& paint) const;

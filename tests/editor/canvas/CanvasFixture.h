@@ -44,7 +44,7 @@ struct Marks {
     }
     static std::shared_ptr<Graphic> arrow(const GraphicClass& cls, Point from, Point to)
     {
-        auto mark = cls.create(from, nullptr);
+        auto mark = cls.create(from);
         HandleArray h = mark->handles();
         h[0] = from;
         h[1] = to;
@@ -53,7 +53,7 @@ struct Marks {
     }
     static std::shared_ptr<Graphic> pen(const std::vector<Point>& points)
     {
-        auto mark = Pen::descriptor().create(points.front(), nullptr);
+        auto mark = Pen::descriptor().create(points.front());
         std::static_pointer_cast<Pen>(mark)->setPoints(points);
         return mark;
     }

@@ -26,7 +26,7 @@ protected:
 
 TEST_F(CanvasPictureTest, EveryKindOfMarkWithASelectionAndHighlights)
 {
-    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({60, 190}, &window));
+    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({60, 190}));
     text->setContents(QStringLiteral("Scrivlet 🙂"));
     text->setSizeToMatchContents();
     seed({

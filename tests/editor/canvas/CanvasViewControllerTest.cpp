@@ -97,7 +97,7 @@ TEST_F(CanvasViewControllerTest, ChangesOfEveryKindShowWithoutStalePixels)
 
 TEST_F(CanvasViewControllerTest, EveryRemovalEmptiesTheSelectionAndEndsEditingOfARemovedText)
 {
-    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({100, 100}, &window));
+    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({100, 100}));
     seed({Marks::withCorners(ShapeRectangle::descriptor(), Rect(40, 40, 60, 50)), text});
     canvasController().startEditingText(*text);
     ASSERT_EQ(canvasController().editingText(), text.get());
@@ -118,7 +118,7 @@ TEST_F(CanvasViewControllerTest, EveryRemovalEmptiesTheSelectionAndEndsEditingOf
 
 TEST_F(CanvasViewControllerTest, AnEmptiedTextLeavesWhenItsEditingEnds)
 {
-    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({100, 100}, &window));
+    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({100, 100}));
     seed({text});
     canvasController().startEditingText(*text);
     canvasController().textView()->setPlainText(QStringLiteral(" \n "));
@@ -128,7 +128,7 @@ TEST_F(CanvasViewControllerTest, AnEmptiedTextLeavesWhenItsEditingEnds)
 
 TEST_F(CanvasViewControllerTest, TheFieldsFocusGoesToTheControllerNotTheCanvas)
 {
-    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({100, 100}, &window));
+    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({100, 100}));
     seed({text});
     canvasController().startEditingText(*text);
     settle();
@@ -319,7 +319,7 @@ TEST_F(CanvasViewControllerTest, TheSnapshotShowsNoSelectionAndKeepsTheSelection
 
 TEST_F(CanvasViewControllerTest, TheSnapshotDropsSelectedIndexesThatNoLongerExist)
 {
-    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({300, 200}, &window));
+    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({300, 200}));
     seed({Marks::withCorners(ShapeRectangle::descriptor(), Rect(40, 40, 60, 50)), text});
     canvasController().startEditingText(*text);
     canvasController().textView()->setPlainText(QString());

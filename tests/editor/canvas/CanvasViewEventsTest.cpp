@@ -49,7 +49,7 @@ TEST_F(CanvasViewEventsTest, ADragOnTheWidgetDrawsAMarkWhereThePointerWent)
 
 TEST_F(CanvasViewEventsTest, ADoubleClickOnATextStartsEditingIt)
 {
-    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({100, 200}, &window));
+    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({100, 200}));
     text->setContents(QStringLiteral("Hello"));
     text->setSizeToMatchContents();
     seed({text});
@@ -65,7 +65,7 @@ TEST_F(CanvasViewEventsTest, ADoubleClickOnATextStartsEditingIt)
 
 TEST_F(CanvasViewEventsTest, KeysReachTheCanvasWhileTheControllerHoldsTheFocus)
 {
-    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({300, 200}, &window));
+    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({300, 200}));
     seed({Marks::withCorners(ShapeRectangle::descriptor(), Rect(40, 40, 60, 50)), text});
     canvasController().startEditingText(*text);
     settle();

@@ -202,7 +202,7 @@ public:
     void drag(Point p)
     {
         host.mouse = p;
-        canvas.mouseDragged(p);
+        canvas.mouseDragged(p, host.modifiers);
         endEvent();
     }
     void release(Point p)
@@ -269,7 +269,7 @@ public:
     }
     std::shared_ptr<Text> text(Point p, const QString& contents)
     {
-        auto mark = std::static_pointer_cast<Text>(Text::descriptor().create(p, &controller));
+        auto mark = std::static_pointer_cast<Text>(Text::descriptor().create(p));
         mark->setContents(contents);
         mark->setSizeToMatchContents();
         return mark;

@@ -26,7 +26,7 @@ protected:
     {
         Graphic::registerDefaults(UserDefaults::standard());
         m_canvas.resize(400, 300);
-        m_mark = std::static_pointer_cast<Text>(Text::descriptor().create({50, 200}, nullptr));
+        m_mark = std::static_pointer_cast<Text>(Text::descriptor().create({50, 200}));
         m_view = TextEditingView::create(m_mark, &m_canvas);
         ASSERT_TRUE(m_view);
     }

@@ -52,14 +52,14 @@ std::shared_ptr<Graphic> rectangle(Point from, Point to)
 
 std::shared_ptr<Pen> pen(std::vector<Point> points)
 {
-    auto mark = std::static_pointer_cast<Pen>(Pen::descriptor().create(Point(1, 1), nullptr));
+    auto mark = std::static_pointer_cast<Pen>(Pen::descriptor().create(Point(1, 1)));
     mark->setPoints(std::move(points));
     return mark;
 }
 
 std::shared_ptr<Text> text(const std::function<void(Text&)>& set)
 {
-    auto mark = std::static_pointer_cast<Text>(Text::descriptor().create(Point(1, 1), nullptr));
+    auto mark = std::static_pointer_cast<Text>(Text::descriptor().create(Point(1, 1)));
     mark->setContents(QStringLiteral("Limit"));
     set(*mark);
     return mark;

@@ -29,7 +29,7 @@ Picture flatPicture(int w, int h, QColor colour = Qt::white)
 
 std::shared_ptr<Graphic> rectangle(double x)
 {
-    auto mark = ShapeRectangle::descriptor().create({x, 10}, nullptr);
+    auto mark = ShapeRectangle::descriptor().create({x, 10});
     HandleArray h;
     h[0] = {x, 10};
     h[1] = {x + 20, 10};
@@ -254,7 +254,7 @@ TEST_F(DocumentUndoTest, NothingIsFiledWhileRegistrationIsOff)
 
 TEST_F(DocumentUndoTest, ATextFittingItselfFilesNothingAndIsWatchedAgainAfterwards)
 {
-    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({10, 10}, nullptr));
+    auto text = std::static_pointer_cast<Text>(Text::descriptor().create({10, 10}));
     add({text});
     const HandleArray before = text->handles();
     HandleArray fitted = before;

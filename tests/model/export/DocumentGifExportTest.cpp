@@ -308,8 +308,8 @@ TEST_F(DocumentGifExportTest, TheSummaryCountsMarksByKindAndTimesTheRecording)
          rectangleMark<OverlayCircle>({2, 2, 5, 5}), rectangleMark<ShapeRectangle>({1, 1, 5, 5}),
          rectangleMark<ShapeCircle>({1, 1, 5, 5}), rectangleMark<Pixelate>({1, 1, 5, 5}),
          redLine({1, 1}, {9, 9}),
-         std::static_pointer_cast<Graphic>(ArrowNormal::descriptor().create({1, 1}, nullptr)),
-         Pen::descriptor().create({1, 1}, nullptr), Text::descriptor().create({1, 1}, nullptr)});
+         std::static_pointer_cast<Graphic>(ArrowNormal::descriptor().create({1, 1})),
+         Pen::descriptor().create({1, 1}), Text::descriptor().create({1, 1})});
     const DocumentSummary summary = doc.analyticsSummary();
     EXPECT_EQ(summary.inputType, 6);
     EXPECT_TRUE(summary.isVideo);

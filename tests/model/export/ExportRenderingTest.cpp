@@ -2,7 +2,7 @@
 #include "model/export/ExportRenderer.h"
 
 #include "ExportTestSupport.h"
-#include "model/export/CanvasDrawing.h"
+#include "model/drawing/DrawingOrder.h"
 #include "model/marks/OverlayCircle.h"
 #include "model/marks/ShapeRectangle.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -337,7 +337,7 @@ TEST_F(ExportRenderingTest, DrawImageFillsThePointSizeAtTheOrigin)
     ASSERT_EQ(image.image().pointSize(), Size(4, 2));
     // At two pixels per point the whole picture lands 1:1 at the bottom-left of a 10 × 6 bitmap.
     const QImage out = render(RenderSetup{{10, 6}, 2},
-                              [&](GraphicsContext& gc) { CanvasDrawing::drawImage(gc, image); });
+                              [&](GraphicsContext& gc) { DrawingOrder::drawImage(gc, image); });
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 10; ++x) {
             const bool inside = x < 8 && y >= 2;

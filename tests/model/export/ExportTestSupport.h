@@ -60,7 +60,7 @@ inline void addMarks(Document& doc, const GraphicList& marks)
 
 template <typename T> std::shared_ptr<T> rectangleMark(const Rect& r)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create(r.origin, nullptr));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create(r.origin));
     mark->setSize(0);
     mark->setHasShadow(false);
     mark->setColor(Color::rgb(1, 0, 0));
@@ -72,7 +72,7 @@ template <typename T> std::shared_ptr<T> rectangleMark(const Rect& r)
 // A red line, 8 points wide, without shadow.
 inline std::shared_ptr<ArrowLine> redLine(Point from, Point to)
 {
-    auto mark = std::static_pointer_cast<ArrowLine>(ArrowLine::descriptor().create(from, nullptr));
+    auto mark = std::static_pointer_cast<ArrowLine>(ArrowLine::descriptor().create(from));
     HandleArray h = mark->handles();
     h[1] = to;
     mark->setHandles(h);

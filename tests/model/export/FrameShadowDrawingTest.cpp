@@ -2,7 +2,7 @@
 #include "model/export/FrameShadowDrawing.h"
 
 #include "model/content/Image.h"
-#include "model/export/CanvasDrawing.h"
+#include "model/drawing/DrawingOrder.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "support/ManualPool.h"
 #include "support/RenderTestSupport.h"
@@ -119,7 +119,7 @@ QImage draw(const Case& c, const Image& image, bool split)
         if (split)
             FrameShadowDrawing::drawImage(gc, image);
         else
-            CanvasDrawing::drawImage(gc, image);
+            DrawingOrder::drawImage(gc, image);
     });
 }
 
@@ -202,7 +202,7 @@ TEST(FrameShadowDrawing, WithoutAShadowItIsThePlainPicture)
             if (split)
                 FrameShadowDrawing::drawImage(gc, image);
             else
-                CanvasDrawing::drawImage(gc, image);
+                DrawingOrder::drawImage(gc, image);
         });
     };
     const QImage plain = draw(false);

@@ -16,7 +16,7 @@ constexpr QSize tiny{16, 16};
 
 template <typename T> std::shared_ptr<T> make(Point from, Point to, double size, bool shadow)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create(from, nullptr));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create(from));
     HandleArray h = mark->handles();
     h[1] = to;
     mark->setHandles(h);

@@ -4,7 +4,6 @@
 #include "model/marks/ArrowLine.h"
 #include "model/marks/ArrowNormal.h"
 #include "platform/graphics/PathUtils.h"
-#include "platform/input/Modifiers.h"
 #include "platform/settings/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +18,7 @@ namespace {
 
 template <typename T> std::shared_ptr<T> make(Point from, Point to, double size)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create(from, nullptr));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create(from));
     HandleArray h = mark->handles();
     h[1] = to;
     mark->setHandles(h);
@@ -257,7 +256,7 @@ TEST(ArrowNormalInversion, SettingPutsTheTipWhereTheDragEnds)
         InvertedArrowsSetting setting(c.inverted);
         // As the canvas makes it: created at the mouse-down point, then handle 1 dragged.
         auto arrow = std::static_pointer_cast<ArrowNormal>(
-            ArrowNormal::descriptor().create({10, 10}, nullptr));
+            ArrowNormal::descriptor().create({10, 10}));
         const int handle = arrow->creationSizingHandle();
         EXPECT_EQ(arrow->resizeByMovingHandle(handle, {90, 0}, {100, 10}), handle);
         EXPECT_EQ(arrow->isInverted(), c.inverted);
@@ -280,17 +279,11 @@ TEST(ArrowNormalInversion, SettingIsReadOnlyAtCreation)
     EXPECT_FALSE(makeArrow({0, 0}, {100, 0})->isInverted());
 }
 
-class ArrowDrag : public testing::Test {
-protected:
-    void TearDown() override { Modifiers::overrideForTesting(std::nullopt); }
-    static void holdShift(bool held)
-    {
-        Modifiers::overrideForTesting(held ? Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                           : Qt::KeyboardModifiers());
-    }
-};
+// The modifiers a drag event reports with Shift held, and with nothing held.
+const Qt::KeyboardModifiers shift(Qt::ShiftModifier);
+const Qt::KeyboardModifiers none;
 
-TEST_F(ArrowDrag, ShiftSnapsTheMovedEndToEightDirectionsAtTheMouseDistance)
+TEST(ArrowDrag, ShiftSnapsTheMovedEndToEightDirectionsAtTheMouseDistance)
 {
     struct Case {
         int handle;
@@ -320,29 +313,24 @@ TEST_F(ArrowDrag, ShiftSnapsTheMovedEndToEightDirectionsAtTheMouseDistance)
         h[5] = {-1, -2};
         line->setHandles(h);
 
-        holdShift(true);
-        EXPECT_EQ(line->resizeByMovingHandle(c.handle, {123, 456}, c.mouse), c.handle);
+        EXPECT_EQ(line->resizeByMovingHandle(c.handle, {123, 456}, c.mouse, shift), c.handle);
         expectNear(line->handles()[size_t(c.handle)], c.expected, 1e-12);
         EXPECT_EQ(line->handles()[size_t(other)], c.fixed);
         EXPECT_EQ(line->handles()[5], Point(-1, -2));
 
-        holdShift(false);
-        EXPECT_EQ(line->resizeByMovingHandle(c.handle, {}, c.mouse), c.handle);
+        EXPECT_EQ(line->resizeByMovingHandle(c.handle, {}, c.mouse, none), c.handle);
         EXPECT_EQ(line->handles()[size_t(c.handle)], c.mouse);
     }
 }
 
-TEST_F(ArrowDrag, ShiftIsReadAtEachMoveOfADrag)
+TEST(ArrowDrag, ShiftIsReadAtEachMoveOfADrag)
 {
     auto arrow = makeArrow({0, 0}, {0, 0});
-    holdShift(false);
-    arrow->resizeByMovingHandle(1, {}, {10, 3});
+    arrow->resizeByMovingHandle(1, {}, {10, 3}, none);
     EXPECT_EQ(arrow->handles()[1], Point(10, 3));
-    holdShift(true); // pressed in the middle of the drag
-    arrow->resizeByMovingHandle(1, {}, {10, 3});
+    arrow->resizeByMovingHandle(1, {}, {10, 3}, shift); // pressed in the middle of the drag
     expectNear(arrow->handles()[1], {std::sqrt(109.0), 0}, 1e-12);
-    holdShift(false);
-    arrow->resizeByMovingHandle(1, {}, {10, 3});
+    arrow->resizeByMovingHandle(1, {}, {10, 3}, none);
     EXPECT_EQ(arrow->handles()[1], Point(10, 3));
 }
 
@@ -436,7 +424,7 @@ TEST(ArrowClass, ValuesOfBothKinds)
         EXPECT_FALSE(mark.cursorForHandle(-2));
 
         // A new mark starts with both ends at the point.
-        const auto made = cls.create({4, 5}, nullptr);
+        const auto made = cls.create({4, 5});
         EXPECT_EQ(made->graphicClass().name, names[i]);
         EXPECT_EQ(made->handles()[0], Point(4, 5));
         EXPECT_EQ(made->handles()[1], Point(4, 5));

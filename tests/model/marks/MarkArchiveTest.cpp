@@ -383,7 +383,7 @@ TEST(MarkArchiveHostile, MissingKeysGiveSafeValuesNotTheUserSettings)
         EXPECT_EQ(mark.color(), Graphic::defaultColor());
         EXPECT_FALSE(mark.hasShadow());
         EXPECT_EQ(mark.handles(), HandleArray{});
-        EXPECT_EQ(mark.window(), nullptr);
+        EXPECT_EQ(mark.canvasSize(), Size());
         if (const auto* text = dynamic_cast<const Text*>(&mark)) {
             EXPECT_EQ(text->contents(), QStringLiteral("Text"));
             EXPECT_EQ(text->fontSize(), 28);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/EditorWindow.h"
+#include "model/content/Image.h"
+#include "model/document/Document.h"
 #include "model/marks/OverlayCircle.h"
 #include "model/marks/OverlayRectangle.h"
 #include "model/marks/ShapeRectangle.h"
-#include "platform/ui/View.h"
+#include "support/ManualPool.h"
 #include "support/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,32 +16,23 @@ using namespace scrivlet::test;
 
 namespace {
 
-// A canvas view placed somewhere in its window; only its frame's size matters to highlights.
-class CanvasView final : public View {
+// A canvas of a given size; only its size matters to highlights.
+class Canvas final : public CanvasSource {
 public:
-    explicit CanvasView(Rect frame) : m_frame(frame) {}
-    Rect frame() const override { return m_frame; }
-    Rect centerScanRect(const Rect& r) const override { return r; }
+    explicit Canvas(Size size) : m_size(size) {}
+    Size canvasSize() const override { return m_size; }
 
 private:
-    Rect m_frame;
-};
-
-class Window final : public EditorWindow {
-public:
-    explicit Window(View* view) : m_view(view) {}
-    Document* document() const override { return nullptr; }
-    View* canvasView() const override { return m_view; }
-
-private:
-    View* m_view;
+    Size m_size;
 };
 
 template <typename T>
 std::shared_ptr<T> makeHighlight(const Rect& r, double size = 0, bool shadow = false,
-                                 EditorWindow* window = nullptr)
+                                 const std::shared_ptr<const CanvasSource>& canvas = nullptr)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create(r.origin, window));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create(r.origin));
+    if (canvas)
+        mark->setCanvas(canvas);
     mark->setSize(size);
     mark->setHasShadow(shadow);
     mark->setColor(red);
@@ -71,11 +63,10 @@ bool pixelIn(const QImage& image, int x, int y, const Rect& r)
 
 } // namespace
 
-TEST(OverlayGeometry, DrawingBoundsAreTheWholeCanvasView)
+TEST(OverlayGeometry, DrawingBoundsAreTheWholeCanvas)
 {
-    CanvasView view({30, 40, 200, 120});
-    auto window = std::make_unique<Window>(&view);
-    const auto highlight = makeHighlight<OverlayCircle>({10, 10, 20, 20}, 1, true, window.get());
+    auto canvas = std::make_shared<Canvas>(Size(200, 120));
+    const auto highlight = makeHighlight<OverlayCircle>({10, 10, 20, 20}, 1, true, canvas);
     EXPECT_EQ(highlight->drawingBounds(), Rect(0, 0, 200, 120));
 
     // Through the bounds filter, the band now answers anywhere on the canvas.
@@ -84,12 +75,34 @@ TEST(OverlayGeometry, DrawingBoundsAreTheWholeCanvasView)
     EXPECT_EQ(Graphic::graphicUnderPoint({20, 31}, &handle, list), highlight);
     EXPECT_EQ(Graphic::graphicUnderPoint({20, 20}, &handle, list), nullptr); // the inside
 
-    // Without a canvas view, including once the window is gone, the bounds are empty and the
+    // Without a canvas, including once the canvas is gone, the bounds are empty and the
     // highlight cannot be hit.
-    window.reset();
+    canvas.reset();
     EXPECT_EQ(highlight->drawingBounds(), Rect());
     EXPECT_EQ(Graphic::graphicUnderPoint({20, 31}, &handle, list), nullptr);
     EXPECT_EQ(makeHighlight<OverlayRectangle>({0, 0, 5, 5})->drawingBounds(), Rect());
+}
+
+TEST(OverlayGeometry, TheDocumentGivesItsPictureAsTheCanvas)
+{
+    ManualPool pool;
+    auto highlight = makeHighlight<OverlayRectangle>({10, 10, 20, 20});
+    {
+        Document document(&pool);
+        QImage pixels(150, 90, QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::white);
+        document.setImage(std::make_unique<Image>(Picture::fromPixels(pixels), &pool));
+        EXPECT_EQ(highlight->drawingBounds(), Rect()); // not the document's yet
+        document.insertGraphics({highlight}, {0});
+        EXPECT_EQ(highlight->drawingBounds(), Rect(0, 0, 150, 90));
+        // A crop gives the canvas the new size at once.
+        document.image()->cropToRect({0, 0, 40, 30});
+        EXPECT_EQ(highlight->drawingBounds(), Rect(0, 0, 40, 30));
+        // Taken out, it still knows where it was, so its old place can be redrawn.
+        document.removeGraphicsAtIndexes({0});
+        EXPECT_EQ(highlight->drawingBounds(), Rect(0, 0, 40, 30));
+    }
+    EXPECT_EQ(highlight->drawingBounds(), Rect());
 }
 
 TEST(OverlayVeil, DarkensOutsideTheUnionOnceAndLeavesEveryInsideClear)
@@ -133,7 +146,7 @@ TEST(OverlayVeil, DrawsNothingWithoutHighlights)
     // Callers only ask when there is a highlight, but an empty list must not veil everything;
     // marks of other kinds are not highlights.
     const GraphicList none;
-    const GraphicList shapesOnly{ShapeRectangle::descriptor().create({2, 2}, nullptr)};
+    const GraphicList shapesOnly{ShapeRectangle::descriptor().create({2, 2})};
     for (const GraphicList* list : {&none, &shapesOnly}) {
         const QImage image = veiled({8, 8}, *list, Size(8, 8));
         for (int y = 0; y < 8; ++y)

@@ -16,7 +16,7 @@ namespace {
 
 std::shared_ptr<Pixelate> makeArea(const Rect& r)
 {
-    auto g = std::static_pointer_cast<Pixelate>(Pixelate::descriptor().create(r.origin, nullptr));
+    auto g = std::static_pointer_cast<Pixelate>(Pixelate::descriptor().create(r.origin));
     g->resizeByMovingHandle(2, Point(r.width(), r.height()),
                             r.origin + Point(r.width(), r.height()));
     return g;
@@ -36,7 +36,7 @@ QImage renderAreas(Image* image, std::initializer_list<std::shared_ptr<Pixelate>
 {
     return test::render(QSize(40, 20), [&](GraphicsContext& gc) {
         for (const auto& a : areas)
-            a->drawContentsInView(gc, DrawingTarget{nullptr, image}, true, false);
+            a->drawContentsInView(gc, DrawingTarget{nullptr, image, {}}, true, false);
     });
 }
 

@@ -35,7 +35,7 @@ const Kind kinds[] = {
 // mouse-down point, then handle 2 pulled to the opposite corner.
 std::shared_ptr<Graphic> makeMark(const Kind& kind, const Rect& r, double size = 1)
 {
-    auto mark = kind.descriptor().create(r.origin, nullptr);
+    auto mark = kind.descriptor().create(r.origin);
     mark->setSize(size);
     mark->resizeByMovingHandle(mark->creationSizingHandle(), {r.width(), r.height()}, {});
     return mark;
@@ -77,7 +77,7 @@ TEST_P(RectangleMarkTest, ClassValues)
 
 TEST_P(RectangleMarkTest, CreationDragTowardsTheLowerLeftAnswersHandleZero)
 {
-    auto mark = GetParam().descriptor().create({50, 50}, nullptr);
+    auto mark = GetParam().descriptor().create({50, 50});
     EXPECT_EQ(mark->resizeByMovingHandle(2, {-30, -20}, {20, 30}), 0);
     EXPECT_EQ(mark->handles()[0], Point(20, 30));
     EXPECT_EQ(mark->handles()[2], Point(50, 50));

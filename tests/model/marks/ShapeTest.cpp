@@ -13,7 +13,7 @@ namespace {
 
 template <typename T> std::shared_ptr<T> makeShape(const Rect& r, double size, bool shadow)
 {
-    auto mark = std::static_pointer_cast<T>(T::descriptor().create(r.origin, nullptr));
+    auto mark = std::static_pointer_cast<T>(T::descriptor().create(r.origin));
     mark->setSize(size);
     mark->setHasShadow(shadow);
     mark->setColor(red);

@@ -28,7 +28,7 @@ protected:
     static std::shared_ptr<Text> makeText(Point at, const QString& contents, const Color& color,
                                           bool outline, double fontSize = 28)
     {
-        auto text = std::static_pointer_cast<Text>(Text::descriptor().create(at, nullptr));
+        auto text = std::static_pointer_cast<Text>(Text::descriptor().create(at));
         text->setContents(contents);
         text->setColor(color);
         text->setHasOutline(outline);

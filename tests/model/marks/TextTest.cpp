@@ -32,7 +32,7 @@ protected:
     static std::shared_ptr<Text> makeText(Point at, const QString& contents = "Text",
                                           bool fit = true)
     {
-        auto text = std::static_pointer_cast<Text>(Text::descriptor().create(at, nullptr));
+        auto text = std::static_pointer_cast<Text>(Text::descriptor().create(at));
         text->setContents(contents);
         if (fit)
             text->setSizeToMatchContents();

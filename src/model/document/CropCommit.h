@@ -19,7 +19,8 @@ class Document;
 // they would no longer reach a crop far from it, so every highlight there would be lost.
 class CropCommit {
 public:
-    // `setCanvasSize` resizes the canvas to the cropped picture.
+    // `setCanvasSize`, when given, is told the new canvas size once the picture has it (the
+    // editor resizes its canvas view with it).
     static void commit(Document& document, const Rect& rect,
                        const std::function<void(Size)>& setCanvasSize);
 };

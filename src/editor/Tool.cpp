@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/interaction/ToolClasses.h"
+#include "editor/Tool.h"
 
 #include "editor/interaction/CropTarget.h"
 #include "model/marks/ArrowLine.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/canvas/CropCommit.h"
+#include "model/document/CropCommit.h"
 
-#include "editor/EditorConstants.h"
+#include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/content/Video.h"
 #include "model/document/Document.h"

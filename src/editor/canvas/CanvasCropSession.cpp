@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/canvas/CanvasCropSession.h"
+
+#include "editor/canvas/CanvasView.h"
+#include "model/document/CropCommit.h"
+#include "platform/responder/ResponderChain.h"
+
+namespace scrivlet {
+
+namespace {
+
+CropFactory& cropFactory()
+{
+    static CropFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void CanvasCropSession::setFactory(CropFactory factory)
+{
+    cropFactory() = std::move(factory);
+}
+
+CanvasCropSession::CanvasCropSession(QPointer<CanvasView> canvasView,
+                                     std::function<void(Size)> setCanvasSize)
+    : m_canvasView(std::move(canvasView)), m_setCanvasSize(std::move(setCanvasSize))
+{
+}
+
+CanvasCropSession::~CanvasCropSession() = default;
+
+CanvasCrop* CanvasCropSession::begin(Point p, const Rect& bounds)
+{
+    if (!cropFactory())
+        return nullptr;
+    stop();
+    m_crop = cropFactory()(p, bounds);
+    if (!m_crop)
+        return nullptr;
+    if (m_canvasView)
+        m_canvasView->setCrop(m_crop.get());
+    focus();
+    ResponderChain::shared().revalidate();
+    return m_crop.get();
+}
+
+void CanvasCropSession::focus()
+{
+    // The canvas keeps the focus and passes the keys to the crop first; its flag stays off.
+    if (!m_crop || !m_canvasView)
+        return;
+    m_canvasView->resetFirstResponder();
+    m_canvasView->setFocus();
+}
+
+void CanvasCropSession::stop()
+{
+    if (!m_crop)
+        return;
+    if (m_canvasView)
+        m_canvasView->setCrop(nullptr);
+    m_crop.reset();
+    if (m_canvasView) {
+        m_canvasView->setNeedsDisplay();
+        m_canvasView->makeFirstResponder();
+    }
+    ResponderChain::shared().revalidate();
+}
+
+void CanvasCropSession::commit(Document& document)
+{
+    if (!m_crop)
+        return;
+    const Rect r = m_crop->frame();
+    stop();
+    CropCommit::commit(document, r, m_setCanvasSize);
+}
+
+} // namespace scrivlet
