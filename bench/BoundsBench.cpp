@@ -95,7 +95,9 @@ int main(int argc, char** argv)
         tiny.fill(Qt::red);
         Document doc(&pool);
         doc.setImage(std::make_unique<Image>(Picture(tiny, Size(19999, 19999)), &pool));
-        UserDefaults::standard().setValue(keys::disableAutoScaling, true);
+        // At the point size (auto-scaling on, the default) the export would be 19,999 pixels
+        // square: 1.6 GB.
+        UserDefaults::standard().setValue(keys::disableAutoScaling, false);
         Error error;
         report("export a 3 x 2 picture claiming 19,999 x 19,999 points",
                doc.dataOfType(Export::pngType, &error).has_value());
