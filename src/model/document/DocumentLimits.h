@@ -25,8 +25,9 @@ constexpr qint64 kMaxFileBytes = qint64(600) << 20;
 // Marks. 50,000 marks of the heaviest simple kind fit the archive limits.
 constexpr qsizetype kMaxMarks = 50000;
 // The largest magnitude of a handle or pen point, in points. A text fits its box to its
-// contents, so a long line of large letters reaches far: a million characters at 1,000 points.
-constexpr double kMaxCoordinate = 1e9;
+// contents, so a long line of large letters reaches far: a million characters (the longest
+// text) at 5,000 points (the largest size) two ems wide each are 1e10, well inside.
+constexpr double kMaxCoordinate = 1e12;
 constexpr NumberRange kCoordinates{-kMaxCoordinate, kMaxCoordinate};
 // A wrapping width spans at most the distance between two coordinates.
 constexpr NumberRange kWrapWidths{0, 2 * kMaxCoordinate};
