@@ -8,7 +8,7 @@
 // archive of each kind of mark, one of all of them, one in XML form, and image archives
 // holding a tiny PNG and a tiny TIFF picture) and corpus/fuzz_document (saved documents with and
 // without marks, and the large or lying inputs of writeLargeDocumentSeeds). Every seed is a few
-// hundred bytes to a few KB, but for a long text (60 KB) and a long pen stroke (about 800 KB).
+// hundred bytes to a few KB, but for a long text (60 KB) and a long pen stroke (about 860 KB).
 #include "FuzzSupport.h"
 
 #include "model/content/Image.h"
@@ -264,10 +264,13 @@ void writeArchiveSeeds(SeedFolder& folder)
 // A saved document holding `picture` (the tiny one unless told), `marks`, export settings and an
 // input type.
 std::optional<QByteArray> savedDocument(const Marks& marks, InputType type, const QString& fileType,
-                                        QString* error, const Picture& picture = tinyPicture())
+                                        QString* error, const Picture& picture = tinyPicture(),
+                                        double ppi = 0)
 {
     Document document(&fuzz::idlePool());
     document.setImage(std::make_unique<Image>(picture, &fuzz::idlePool()));
+    if (ppi > 0)
+        document.image()->setPPI(ppi);
     auto exportSettings = std::make_unique<Export>(&document, QStringLiteral("Shot"));
     exportSettings->setFileType(fileType);
     document.setExport(std::move(exportSettings));
@@ -346,7 +349,7 @@ void writeLargeDocumentSeeds(SeedFolder& folder)
 
     auto stroke = Pen::descriptor().create(Point(1, 1));
     std::vector<Point> points;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 15000; ++i)
         points.push_back(Point(1 + (i % 200) * 0.5, 1 + (i / 200) * 0.25));
     static_cast<Pen&>(*stroke).setPoints(points);
     folder.write(QStringLiteral("document-long-pen"),
@@ -358,7 +361,7 @@ void writeLargeDocumentSeeds(SeedFolder& folder)
                  QStringLiteral("no document to change"));
     folder.write(QStringLiteral("document-points-19999"),
                  savedDocument({}, InputType::AreaSnapshot, Export::pngType, &error,
-                               tinyPicture().withPointSize(Size(19999, 19999))),
+                               tinyPicture().withPointSize(Size(19999, 19999)), 72),
                  error);
 }
 
