@@ -92,6 +92,10 @@ void checkSavedForm(Document& document)
                   "a saved document opens again", describe(error));
     const std::optional<QByteArray> savedAgain = reopened.dataOfType(Document::typeName, &error);
     fuzz::require(savedAgain.has_value(), "a reopened document can be saved", describe(error));
+    // Our writer lays out equal documents in equal bytes; the readable forms only explain a
+    // difference (making them for every input made long pen strokes time out).
+    if (*saved == *savedAgain)
+        return;
     const QString first = comparable(*saved);
     const QString second = comparable(*savedAgain);
     fuzz::require(first == second, "a saved document opens as the document that was saved",
