@@ -3,6 +3,11 @@
 // marks of every kind. Prints the median of several runs for save (document to bytes) and open
 // (bytes to a rebuilt document), the file size, and how much of the save is the picture's PNG
 // encoding. Goal: save and open each under 300 ms.
+//
+// Then how saving grows with the marks: 250, 1,000, 4,000 and 16,000 marks over a small picture
+// (so the marks are what is measured), each beside the 250-mark save scaled up, and one pen of
+// 300,000 points. Goal: linear growth (the time per mark stays flat) and the pen well under a
+// second.
 #include "BenchSupport.h"
 #include "model/content/Image.h"
 #include "model/content/ImageArchive.h"
@@ -87,6 +92,60 @@ double medianMs(int runs, const std::function<void()>& work)
     return times[times.size() / 2];
 }
 
+Document::GraphicList longPen(int points)
+{
+    auto pen = Pen::descriptor().create(Point(10, 10));
+    std::vector<Point> path;
+    path.reserve(size_t(points));
+    for (int i = 0; i < points; ++i)
+        path.push_back(Point(10 + (i % 4000) * 0.25, 10 + (i / 4000) * 1.5 + (i % 7) * 0.125));
+    static_cast<Pen&>(*pen).setPoints(path);
+    return {pen};
+}
+
+// The median save time of a document of `marks` over a 400 × 300 picture, and its size.
+std::pair<double, qsizetype> saveTime(WorkerPool& pool, const Document::GraphicList& marks,
+                                      int runs)
+{
+    Document doc(&pool);
+    QImage pixels(400, 300, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::white);
+    doc.setImage(std::make_unique<Image>(Picture::fromPixels(pixels), &pool));
+    doc.commonSetupForURL(QStringLiteral("/captures/Marks.png"), InputType::AreaSnapshot);
+    IndexSet at;
+    for (size_t i = 0; i < marks.size(); ++i)
+        at.add(i);
+    doc.insertGraphics(marks, at);
+    qsizetype size = 0;
+    const double ms = medianMs(runs, [&] {
+        Error error;
+        size = doc.dataOfType(Document::typeName, &error).value_or(QByteArray()).size();
+    });
+    return {size > 0 ? ms : -1, size};
+}
+
+void printSaveGrowth(WorkerPool& pool)
+{
+    std::printf("\nsave time by marks (400 x 300 picture), median of 3 runs:\n");
+    double anchorPerMark = 0;
+    for (const int count : {250, 1000, 4000, 16000}) {
+        const auto [ms, bytes] = saveTime(pool, mixedMarks(count), 3);
+        if (ms < 0) {
+            std::printf("%6d marks: the document could not be saved\n", count);
+            continue;
+        }
+        const double perMark = ms / count;
+        if (anchorPerMark == 0)
+            anchorPerMark = perMark;
+        std::printf("%6d marks: %8.1f ms (%6.1f us a mark, %.2fx the 250-mark rate), %lld bytes\n",
+                    count, ms, 1000 * perMark, perMark / anchorPerMark,
+                    static_cast<long long>(bytes));
+    }
+    const auto [penMs, penBytes] = saveTime(pool, longPen(300000), 3);
+    std::printf("one pen of 300000 points: %.1f ms, %lld bytes\n", penMs,
+                static_cast<long long>(penBytes));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -150,6 +209,7 @@ int main(int argc, char** argv)
                 "bytes)\n",
                 pngMs, static_cast<long long>(pngBytes), qtPngMs, static_cast<long long>(qtBytes));
     std::printf("file size: %lld bytes\n", static_cast<long long>(bytes.size()));
+    printSaveGrowth(pool);
     if (qEnvironmentVariableIsSet("SCRIVLET_BENCH_KEEP")) {
         QFile out(qEnvironmentVariable("SCRIVLET_BENCH_KEEP"));
         if (out.open(QIODevice::WriteOnly))

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A saved document, read the way opening a file reads it: Document::readFromData with the
 // document's own type. Any bytes must open or be refused with a reason, never crash; a refused
-// file leaves the document as it was; and a document that opens must save, open again and save
-// as the same document, since the next save is what the user's work becomes.
+// file leaves the document as it was; a document that opens must export as PNG and JPEG, with
+// and without auto-scaling, or fail with the save error when its bitmap would pass the bounds;
+// and after one turn of the event loop (in which texts fit themselves to their contents) it
+// must save, open again and save as the same document, since the next save is what the user's
+// work becomes.
 #include "FuzzSupport.h"
 #include "PlistMutator.h"
 
+#include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
+#include "model/export/Export.h"
+#include "model/export/ExportRenderer.h"
 #include "platform/plist/PlistNodes.h"
 #include "platform/plist/PlistPtr.h"
+#include "platform/settings/UserDefaults.h"
 
 #include <plist/plist.h>
 
@@ -26,6 +33,10 @@ namespace {
 // Pictures up to this many pixels are saved again and compared; larger ones (which only a header
 // can claim within the fuzzer's input sizes) would spend the run in PNG encoding.
 constexpr qint64 kMaxComparedPixels = 512 * 512;
+// Export bitmaps up to this many pixels are encoded as PNG and JPEG; larger ones (up to the
+// bound) are rendered once, which is where their memory goes, but not encoded, for the same
+// reason.
+constexpr qint64 kMaxEncodedExportPixels = 1024 * 1024;
 
 QString xmlOf(plist_t node)
 {
@@ -81,10 +92,43 @@ void checkSavedForm(Document& document)
                   "a saved document opens again", describe(error));
     const std::optional<QByteArray> savedAgain = reopened.dataOfType(Document::typeName, &error);
     fuzz::require(savedAgain.has_value(), "a reopened document can be saved", describe(error));
+    // Our writer lays out equal documents in equal bytes; the readable forms only explain a
+    // difference (making them for every input made long pen strokes time out).
+    if (*saved == *savedAgain)
+        return;
     const QString first = comparable(*saved);
     const QString second = comparable(*savedAgain);
     fuzz::require(first == second, "a saved document opens as the document that was saved",
                   first + QStringLiteral("\n--- and after reading ---\n") + second);
+}
+
+void checkExports(Document& document)
+{
+    for (const bool disableAutoScaling : {false, true}) {
+        UserDefaults::standard().setValue(keys::disableAutoScaling, disableAutoScaling);
+        const auto layout = ExportRenderer::layout(*document.image(), disableAutoScaling);
+        if (layout) {
+            const qint64 pixels = qint64(layout->pixels.width()) * layout->pixels.height();
+            fuzz::require(pixels <= Picture::kMaxPixels, "an export bitmap stays within the bound");
+            if (pixels > kMaxEncodedExportPixels) {
+                fuzz::require(ExportRenderer::render(*document.image(), document.graphics(), true,
+                                                     disableAutoScaling)
+                                  .has_value(),
+                              "an export bitmap within the bound is rendered");
+                continue;
+            }
+        }
+        for (const QString& type : {Export::pngType, Export::jpegType}) {
+            Error error;
+            const std::optional<QByteArray> data = document.dataOfType(type, &error);
+            if (layout)
+                fuzz::require(data.has_value(), "an export within the bound is written",
+                              type + QLatin1Char(' ') + describe(error));
+            else
+                fuzz::require(!data && error == Document::saveFailedError(),
+                              "an export past the bound fails with the save error", type);
+        }
+    }
 }
 
 } // namespace
@@ -107,11 +151,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     fuzz::require(document.image() != nullptr, "an opened document has a picture");
     const Picture& picture = document.image()->image();
+    fuzz::require(qint64(picture.pixelsWide()) * picture.pixelsHigh() <= Picture::kMaxPixels,
+                  "an opened picture stays within the bound");
+    checkExports(document);
+    // What the document starts on the next turn of the event loop (a text fitting its box, the
+    // undo group closing) runs while it is alive, as in the editor; the save that follows is the
+    // one a user would make.
+    QCoreApplication::processEvents();
     if (qint64(picture.pixelsWide()) * picture.pixelsHigh() <= kMaxComparedPixels)
         checkSavedForm(document);
-    // What the document starts on the next turn of the event loop (a text fitting its box, the
-    // undo group closing) runs while it is alive, as in the editor.
-    QCoreApplication::processEvents();
     return 0;
 }
 

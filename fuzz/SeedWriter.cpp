@@ -7,7 +7,8 @@
 // writes corpus/fuzz_color (a colour archive of each kind) and corpus/fuzz_archive (a graphics
 // archive of each kind of mark, one of all of them, one in XML form, and image archives
 // holding a tiny PNG and a tiny TIFF picture) and corpus/fuzz_document (saved documents with and
-// without marks). Every seed is a few hundred bytes to a few KB.
+// without marks, and the large or lying inputs of writeLargeDocumentSeeds). Every seed is a few
+// hundred bytes to a few KB, but for a long text (60 KB) and a long pen stroke (about 860 KB).
 #include "FuzzSupport.h"
 
 #include "model/content/Image.h"
@@ -260,12 +261,16 @@ void writeArchiveSeeds(SeedFolder& folder)
                  QStringLiteral("no TIFF writer (Qt's image format plugins)"));
 }
 
-// A saved document holding the tiny picture, `marks`, export settings and an input type.
+// A saved document holding `picture` (the tiny one unless told), `marks`, export settings and an
+// input type.
 std::optional<QByteArray> savedDocument(const Marks& marks, InputType type, const QString& fileType,
-                                        QString* error)
+                                        QString* error, const Picture& picture = tinyPicture(),
+                                        double ppi = 0)
 {
     Document document(&fuzz::idlePool());
-    document.setImage(std::make_unique<Image>(tinyPicture(), &fuzz::idlePool()));
+    document.setImage(std::make_unique<Image>(picture, &fuzz::idlePool()));
+    if (ppi > 0)
+        document.image()->setPPI(ppi);
     auto exportSettings = std::make_unique<Export>(&document, QStringLiteral("Shot"));
     exportSettings->setFileType(fileType);
     document.setExport(std::move(exportSettings));
@@ -281,8 +286,88 @@ std::optional<QByteArray> savedDocument(const Marks& marks, InputType type, cons
     return bytes;
 }
 
+// `document` with the bitmap of its picture replaced by `bitmap`.
+std::optional<QByteArray> withPictureBitmap(const QByteArray& document, const QByteArray& bitmap)
+{
+    plist_t root = nullptr;
+    plist_from_bin(document.constData(), uint32_t(document.size()), &root);
+    plist_t image = root ? plist_dict_get_item(root, "image") : nullptr;
+    std::optional<QByteArray> archive;
+    if (image && plist_get_node_type(image) == PLIST_DATA) {
+        uint64_t length = 0;
+        const char* bytes = plist_get_data_ptr(image, &length);
+        archive = withBitmap(QByteArray(bytes, qsizetype(length)), bitmap);
+    }
+    std::optional<QByteArray> result;
+    if (archive) {
+        plist_set_data_val(image, archive->constData(), uint64_t(archive->size()));
+        char* bin = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(root, &bin, &length);
+        result = QByteArray(bin, qsizetype(length));
+        std::free(bin);
+    }
+    plist_free(root);
+    return result;
+}
+
+// A PNG of one pixel whose header claims w × h pixels (checksum mended, so only the size lies).
+QByteArray pngClaiming(quint32 w, quint32 h)
+{
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(one);
+    const auto be32 = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = char(v >> (24 - 8 * i));
+    };
+    be32(16, w);
+    be32(20, h);
+    quint32 crc = 0xffffffffu;
+    for (qsizetype i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    be32(29, ~crc);
+    return png;
+}
+
+// The inputs a review made by hand: a long pasted line, a long pen stroke, and pictures that
+// claim far more than they hold.
+void writeLargeDocumentSeeds(SeedFolder& folder)
+{
+    QString error;
+    auto line = Text::descriptor().create(Point(20, 20));
+    static_cast<Text&>(*line).setFontSize(20);
+    static_cast<Text&>(*line).setContents(QStringLiteral("A long pasted line. ").repeated(3000));
+    folder.write(QStringLiteral("document-long-text"),
+                 savedDocument({line}, InputType::AreaSnapshot, Export::pngType, &error), error);
+
+    auto stroke = Pen::descriptor().create(Point(1, 1));
+    std::vector<Point> points;
+    for (int i = 0; i < 15000; ++i)
+        points.push_back(Point(1 + (i % 200) * 0.5, 1 + (i / 200) * 0.25));
+    static_cast<Pen&>(*stroke).setPoints(points);
+    folder.write(QStringLiteral("document-long-pen"),
+                 savedDocument({stroke}, InputType::AreaSnapshot, Export::pngType, &error), error);
+
+    const auto plain = savedDocument({}, InputType::AreaSnapshot, Export::pngType, &error);
+    folder.write(QStringLiteral("document-png-header-16000"),
+                 plain ? withPictureBitmap(*plain, pngClaiming(16000, 16000)) : std::nullopt,
+                 QStringLiteral("no document to change"));
+    folder.write(QStringLiteral("document-points-19999"),
+                 savedDocument({}, InputType::AreaSnapshot, Export::pngType, &error,
+                               tinyPicture().withPointSize(Size(19999, 19999)), 72),
+                 error);
+}
+
 void writeDocumentSeeds(SeedFolder& folder)
 {
+    writeLargeDocumentSeeds(folder);
     QString error;
     folder.write(QStringLiteral("document-marks"),
                  savedDocument(everyKind(), InputType::AreaSnapshot, Export::pngType, &error),

@@ -230,6 +230,11 @@ std::optional<QByteArray> ImageArchive::archive(const Image& image, QString* err
         reason = QStringLiteral("the picture's size of %1 × %2 points cannot be stored")
                      .arg(picture.pointSize().width)
                      .arg(picture.pointSize().height);
+    else if (qint64(picture.pixelsWide()) * picture.pixelsHigh() >
+             DocumentLimits::kMaxPicturePixels)
+        reason = QStringLiteral("a picture of %1 × %2 pixels is larger than a document holds")
+                     .arg(picture.pixelsWide())
+                     .arg(picture.pixelsHigh());
     else if (!(image.PPI() >= kMinPPI && image.PPI() <= kMaxPPI))
         reason = QStringLiteral("a PPI of %1 cannot be stored").arg(image.PPI());
     else if (!(std::abs(image.scale()) <= kMaxScale))
@@ -240,6 +245,12 @@ std::optional<QByteArray> ImageArchive::archive(const Image& image, QString* err
     if (!png) {
         if (error)
             *error = reason;
+        return std::nullopt;
+    }
+    if (png->size() > kMaxPictureBytes) {
+        if (error)
+            *error = QStringLiteral("the picture's PNG of %1 bytes is larger than a document holds")
+                         .arg(png->size());
         return std::nullopt;
     }
     const BitmapObject bitmap(std::move(*png));

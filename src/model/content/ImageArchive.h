@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/document/DocumentLimits.h"
 #include "platform/archive/ArchiveClass.h"
 
 #include <QByteArray>
@@ -38,11 +39,11 @@ class WorkerPool;
 // the reason given.
 class ImageArchive {
 public:
-    static constexpr qsizetype kMaxPictureBytes = qsizetype(256) << 20;
-    static constexpr double kMaxPointSide = 100000;
-    static constexpr double kMinPPI = 1;
-    static constexpr double kMaxPPI = 10000;
-    static constexpr double kMaxScale = 100000;
+    static constexpr qsizetype kMaxPictureBytes = DocumentLimits::kMaxPictureBytes;
+    static constexpr double kMaxPointSide = DocumentLimits::kMaxPointSide;
+    static constexpr double kMinPPI = DocumentLimits::kMinPPI;
+    static constexpr double kMaxPPI = DocumentLimits::kMaxPPI;
+    static constexpr double kMaxScale = DocumentLimits::kMaxScale;
     // Entries of "NSReps" looked at; a picture of ours has one.
     static constexpr qsizetype kMaxRepresentations = 16;
 

@@ -2,6 +2,7 @@
 #include "model/document/CaptureFileName.h"
 
 #include "model/ModelConstants.h"
+#include "model/export/SafeFileName.h"
 #include "platform/core/Log.h"
 #include "platform/files/PrivateFolder.h"
 
@@ -12,9 +13,9 @@ QString forMoment(const QDateTime& when, const QLocale& locale, const QString& e
     // " at " is English in every locale; the time is the locale's short form.
     QString name = locale.toString(when.date(), QStringLiteral("yyyy-MM-dd")) +
                    QStringLiteral(" at ") + locale.toString(when.time(), QLocale::ShortFormat);
-    name.replace(QLatin1Char('/'), QLatin1Char('-'));
     name.replace(QLatin1Char(':'), QLatin1Char('.'));
-    return name + QLatin1Char('.') + extension;
+    // A locale's formats are outside input too: "/" and control characters become "-".
+    return SafeFileName::component(name, extension);
 }
 
 std::optional<QString> newPath(const QString& extension, Error* error)

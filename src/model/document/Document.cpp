@@ -124,8 +124,8 @@ bool Document::readImageFromURL(const QString& path, InputType type)
     m_documentType = DocumentType::Image;
     PictureReadResult read = PictureReader::readFile(path);
     if (!read.ok())
-        Log::warning(logs::category,
-                     QStringLiteral("Could not read the picture %1: %2").arg(path, read.message));
+        Log::warning(logs::category, QStringLiteral("Could not read the picture %1: %2")
+                                         .arg(Log::quoted(path), read.message));
     setImage(std::make_unique<Image>(read.picture, m_pool));
     commonSetupForURL(path, type);
     return read.ok();
@@ -137,8 +137,8 @@ bool Document::readVideoFromURL(const QString& path, InputType type)
     bool complete = false;
     auto video = Video::fromFile(path);
     if (!video) {
-        Log::warning(logs::category,
-                     QStringLiteral("Could not open the movie %1: %2").arg(path, video.error()));
+        Log::warning(logs::category, QStringLiteral("Could not open the movie %1: %2")
+                                         .arg(Log::quoted(path), video.error()));
     } else {
         m_video = std::move(video.value());
         auto frame = m_video->asset()->frameAt(0);
@@ -256,11 +256,12 @@ QString Document::displayName() const
 
 std::optional<QByteArray> Document::dataOfType(const QString& type, Error* error)
 {
+    // Whatever the reason (nothing to save, or a part that reading would refuse), the save
+    // fails as a whole with the save error, and the file or draft it would replace stays.
     const auto failWith = [&](const QString& reason) -> std::optional<QByteArray> {
         Log::warning(logs::category, QStringLiteral("Could not save the document: %1").arg(reason));
         if (error)
-            *error =
-                Error{errorDomain, 1, QStringLiteral("The document could not be saved."), reason};
+            *error = saveFailedError();
         return std::nullopt;
     };
     if (type != typeName)

@@ -4,6 +4,7 @@
 #include "analytics/DocumentSummary.h"
 #include "model/DocumentTypes.h"
 #include "model/document/DocumentExportData.h"
+#include "model/document/DocumentLimits.h"
 #include "model/document/DocumentUndoRecorder.h"
 #include "model/export/ExportError.h"
 #include "model/export/ExportSource.h"
@@ -55,8 +56,8 @@ public:
     static inline const QString errorDomain = QStringLiteral("ScrivletError");
     static constexpr qint64 kVersion = 2;
     // Limits on a saved document read from anywhere.
-    static constexpr qint64 kMaxFileBytes = qint64(600) << 20;
-    static constexpr qsizetype kMaxGraphics = 100000;
+    static constexpr qint64 kMaxFileBytes = DocumentLimits::kMaxFileBytes;
+    static constexpr qsizetype kMaxGraphics = DocumentLimits::kMaxMarks;
 
     using GraphicList = std::vector<std::shared_ptr<Graphic>>;
     using GraphicProperties = DocumentUndoRecorder::GraphicProperties;

@@ -58,15 +58,17 @@ std::optional<QByteArray> dataEntry(const PropertyListReader::Result& read, cons
     return std::nullopt;
 }
 
+// The outer list: a dictionary of three archives and two numbers.
+const PropertyListGuard::Limits outerLimits{Document::kMaxFileBytes, 4,
+                                            quint32(Document::kMaxFileBytes + (64 << 20)),
+                                            KeyedUnarchiver::kNodeCost};
+
 bool readOuter(const QByteArray& data, Outer* outer, QString* why)
 {
     // Only the binary form is ours; the XML reader of the property-list library is not made for
     // damaged input.
-    const PropertyListGuard::Limits limits{Document::kMaxFileBytes, 4,
-                                           quint32(Document::kMaxFileBytes + (64 << 20)),
-                                           KeyedUnarchiver::kNodeCost};
-    const PropertyListReader::Result read =
-        PropertyListReader::readDictionary(data, limits, PropertyListReader::Format::BinaryOnly);
+    const PropertyListReader::Result read = PropertyListReader::readDictionary(
+        data, outerLimits, PropertyListReader::Format::BinaryOnly);
     switch (read.failure) {
     case PropertyListReader::Failure::None:
         break;
@@ -173,6 +175,12 @@ std::optional<QByteArray> DocumentFile::write(const Image& image, const Export& 
                                               const GraphicList& marks, InputType inputType,
                                               QString* why)
 {
+    // Reading takes no more marks; the save fails rather than write them.
+    if (qsizetype(marks.size()) > Document::kMaxGraphics) {
+        if (why)
+            *why = QStringLiteral("It has more than %1 marks.").arg(Document::kMaxGraphics);
+        return std::nullopt;
+    }
     std::vector<MarkArchive> wrappers;
     wrappers.reserve(marks.size());
     ArchiveArray list(ArchiveArray::Class::MutableArray);
@@ -196,8 +204,16 @@ std::optional<QByteArray> DocumentFile::write(const Image& image, const Export& 
         {versionKey, Document::kVersion},
     };
     auto bytes = PropertyListWriter::writeBinary(entries, 1);
-    if (!bytes && why)
-        *why = QStringLiteral("The property list could not be written.");
+    if (!bytes) {
+        if (why)
+            *why = QStringLiteral("The property list could not be written.");
+        return std::nullopt;
+    }
+    if (const QString refusal = PropertyListGuard::check(*bytes, outerLimits); !refusal.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("It could not be read back: %1.").arg(refusal);
+        return std::nullopt;
+    }
     return bytes;
 }
 

@@ -156,8 +156,8 @@ bool writeAtomically(const QByteArray& data, const QString& path)
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
         return true;
-    Log::warning(logs::category,
-                 QStringLiteral("Could not write the export %1: %2").arg(path, file.errorString()));
+    Log::warning(logs::category, QStringLiteral("Could not write the export %1: %2")
+                                     .arg(Log::quoted(path), file.errorString()));
     return false;
 }
 
@@ -321,6 +321,13 @@ ArchiveClass Export::archiveClassOf()
 
 void Export::encode(KeyedArchiver& archiver) const
 {
+    // Reading takes no longer name or type; the save fails rather than write one.
+    if (m_filenameWithoutExtension.size() > kMaxStoredLength ||
+        m_fileType.size() > kMaxStoredLength) {
+        archiver.refuse(QStringLiteral("an export name or type is longer than %1 characters")
+                            .arg(kMaxStoredLength));
+        return;
+    }
     archiver.encodeString(keys::exportFilename, m_filenameWithoutExtension);
     archiver.encodeString(keys::exportFileType, m_fileType);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/DocumentTypes.h"
+#include "model/document/DocumentLimits.h"
 #include "model/export/ExportSource.h"
 #include "model/export/ExportedFile.h"
 #include "platform/archive/ArchiveClass.h"
@@ -37,7 +38,7 @@ public:
     static inline const QString jpegType = QStringLiteral("public.jpeg");
     static inline const QString gifType = QStringLiteral("com.compuserve.gif");
     // The longest name or type read from a saved document.
-    static constexpr qsizetype kMaxStoredLength = 4096;
+    static constexpr qsizetype kMaxStoredLength = DocumentLimits::kMaxStoredNameLength;
 
     // Registers the default type of each kind of document.
     static void registerDefaults();

@@ -21,10 +21,10 @@ constexpr double kOverlayShadowAlpha = 0.9;
 constexpr double kPlainShadowAlpha = 0.7;
 
 // trunc(side) as a bitmap side, or 0 when it is not a usable one.
-int bitmapSide(float side)
+int bitmapSide(double side)
 {
     // The comparison also turns NaN away before the conversion could misbehave.
-    if (!(side >= 1.f && side < float(ExportRenderer::kMaxSide + 1)))
+    if (!(side >= 1 && side < double(ExportRenderer::kMaxSide + 1)))
         return 0;
     return int(side);
 }
@@ -39,13 +39,13 @@ std::optional<ExportRenderer::Layout> ExportRenderer::layout(const Image& image,
     if (!(points.width > 0) || !(points.height > 0))
         return std::nullopt;
     Layout layout;
-    layout.scale = disableAutoScaling ? float(image.PPI()) / 72.f : 1.f;
-    if (!(layout.scale > 0.f) || !std::isfinite(layout.scale))
+    layout.scale = disableAutoScaling ? image.PPI() / 72 : 1;
+    if (!(layout.scale > 0) || !std::isfinite(layout.scale))
         return std::nullopt;
-    layout.margin = image.hasShadow() ? kShadowMargin * layout.scale : 0.f;
-    const int wide = bitmapSide(2.f * layout.margin + layout.scale * float(points.width));
-    const int high = bitmapSide(2.f * layout.margin + layout.scale * float(points.height));
-    if (wide == 0 || high == 0)
+    layout.margin = image.hasShadow() ? kShadowMargin * layout.scale : 0;
+    const int wide = bitmapSide(2 * layout.margin + layout.scale * points.width);
+    const int high = bitmapSide(2 * layout.margin + layout.scale * points.height);
+    if (wide == 0 || high == 0 || qint64(wide) * high > Picture::kMaxPixels)
         return std::nullopt;
     layout.pixels = QSize(wide, high);
     layout.pointSize = points;

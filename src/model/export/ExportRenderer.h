@@ -25,21 +25,22 @@ class Image;
 // a highlight of either kind, else 70 %. The shadow is cleared before the marks, which cast only
 // their own.
 //
-// The sizes are worked out in single precision: the pixels per inch are stored that way, so a
-// capture and the same capture read back from its draft export at the same size.
+// The sizes are worked out in double precision: narrowed to single precision first, 300 dpi
+// times 480 points gave 1999.9999 rows, one row short of the picture.
 //
-// A bitmap wider or taller than 20,000 pixels is refused, not allocated: such a size can only
-// come from a damaged or hostile file's density or scale.
+// A bitmap of more than Picture::kMaxPixels pixels, or wider or taller than 20,000, is refused,
+// not allocated: such a size can only come from a damaged or hostile file's point size, density
+// or scale.
 class ExportRenderer {
 public:
     static constexpr int kMaxSide = 20000;
     // The frame shadow in points (the margin in pixels is this times the scale).
-    static constexpr float kShadowMargin = 4;
+    static constexpr double kShadowMargin = 4;
 
     struct Layout {
-        float scale = 1;
+        double scale = 1;
         // In pixels.
-        float margin = 0;
+        double margin = 0;
         QSize pixels;
         Size pointSize;
     };

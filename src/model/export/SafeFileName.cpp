@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/export/SafeFileName.h"
 
+#include "platform/core/ControlCharacters.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -9,6 +11,15 @@
 namespace scrivlet {
 
 namespace {
+
+// Every "/" and control character (NUL among them) becomes "-".
+QString withSafeCharacters(QString text)
+{
+    for (QChar& c : text)
+        if (c == QLatin1Char('/') || isControlCharacter(c))
+            c = QLatin1Char('-');
+    return text;
+}
 
 bool isDotsOnly(const QString& name)
 {
@@ -47,15 +58,9 @@ QString truncatedToBytes(const QString& name, qsizetype maxBytes)
 
 QString SafeFileName::component(const QString& name, const QString& extension)
 {
-    QString base = name;
-    base.replace(QLatin1Char('/'), QLatin1Char('-'));
-    base.replace(QChar(u'\0'), QLatin1Char('-'));
-    QString suffix;
-    if (!extension.isEmpty()) {
-        suffix = QLatin1Char('.') + extension;
-        suffix.replace(QLatin1Char('/'), QLatin1Char('-'));
-        suffix.replace(QChar(u'\0'), QLatin1Char('-'));
-    }
+    QString base = withSafeCharacters(name);
+    const QString suffix =
+        extension.isEmpty() ? QString() : withSafeCharacters(QLatin1Char('.') + extension);
     base = truncatedToBytes(base, kMaxBytes - suffix.toUtf8().size());
     if (isDotsOnly(base))
         base = standIn;

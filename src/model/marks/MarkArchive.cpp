@@ -21,6 +21,7 @@
 
 #include <array>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace scrivlet {
@@ -64,10 +65,42 @@ const QString rootClassName = QStringLiteral("NSObject");
 // A size index only needs to be a number: any finite one is brought into 0-2.
 constexpr NumberRange anySize{-std::numeric_limits<float>::max(),
                               std::numeric_limits<float>::max()};
-constexpr NumberRange coordinates{-MarkArchive::kMaxCoordinate, MarkArchive::kMaxCoordinate};
-// A wrapping width spans at most the distance between two stored coordinates.
-constexpr NumberRange wrapWidths{0, 2 * MarkArchive::kMaxCoordinate};
-constexpr NumberRange fontSizes{Text::minimumFontSize, TextLayout::maximumFontSize};
+constexpr NumberRange coordinates = DocumentLimits::kCoordinates;
+constexpr NumberRange wrapWidths = DocumentLimits::kWrapWidths;
+constexpr NumberRange fontSizes = DocumentLimits::kFontSizes;
+
+// The writer's side of the limits: a mark that reading would refuse fails the archive, so the
+// save fails instead of writing a file that cannot be opened.
+bool refuseBeyond(KeyedArchiver& a, const QString& what, double value, NumberRange range)
+{
+    if (range.contains(value))
+        return false;
+    a.refuse(QStringLiteral("%1 of %2 is beyond what a document holds (%3 to %4)")
+                 .arg(what)
+                 .arg(value)
+                 .arg(range.min)
+                 .arg(range.max));
+    return true;
+}
+
+bool refuseLonger(KeyedArchiver& a, const QString& what, qsizetype length, qsizetype max)
+{
+    if (length <= max)
+        return false;
+    a.refuse(QStringLiteral("%1 of %2 is longer than a document holds (%3)")
+                 .arg(what)
+                 .arg(length)
+                 .arg(max));
+    return true;
+}
+
+bool refusePoints(KeyedArchiver& a, const QString& what, std::span<const Point> points)
+{
+    for (const Point p : points)
+        if (refuseBeyond(a, what, p.x, coordinates) || refuseBeyond(a, what, p.y, coordinates))
+            return true;
+    return false;
+}
 
 std::shared_ptr<Graphic> failed(QString* error, const QString& reason)
 {
@@ -78,6 +111,15 @@ std::shared_ptr<Graphic> failed(QString* error, const QString& reason)
 
 void encodeText(const Text& text, KeyedArchiver& a)
 {
+    if (refuseLonger(a, QStringLiteral("a text's font name"), text.fontName().size(),
+                     MarkArchive::kMaxFontNameLength) ||
+        refuseLonger(a, QStringLiteral("a text"), text.contents().size(),
+                     MarkArchive::kMaxContentsLength) ||
+        refuseBeyond(a, QStringLiteral("a font size"), double(float(text.fontSize())), fontSizes))
+        return;
+    if (const auto width = text.textContainerWidth();
+        width && refuseBeyond(a, QStringLiteral("a text's width"), *width, wrapWidths))
+        return;
     a.encodeString(keys::fontName, text.fontName());
     a.encodeFloat(keys::fontSize, float(text.fontSize()));
     a.encodeBool(keys::isItalic, text.isItalic());
@@ -130,16 +172,24 @@ ArchiveClass MarkArchive::archiveClassOf(const Graphic& mark)
 
 void MarkArchive::encodeMark(const Graphic& mark, KeyedArchiver& a)
 {
-    a.encodeData(keys::color, LegacyColorCodec::encode(mark.color()));
-    a.encodeFloat(keys::size, float(mark.size()));
-    a.encodeBool(keys::hasShadow, mark.hasShadow());
+    const QByteArray color = LegacyColorCodec::encode(mark.color());
     const auto& all = mark.handles().contents;
     const std::vector<Point> used(all.begin(), all.begin() + mark.numberOfHandles());
+    const auto* pen = dynamic_cast<const Pen*>(&mark);
+    if (refuseLonger(a, QStringLiteral("a colour"), color.size(), kMaxColorBytes) ||
+        refusePoints(a, QStringLiteral("a handle"), used) ||
+        (pen && (refuseLonger(a, QStringLiteral("a pen stroke"), qsizetype(pen->points().size()),
+                              kMaxPenPoints) ||
+                 refusePoints(a, QStringLiteral("a pen point"), pen->points()))))
+        return;
+    a.encodeData(keys::color, color);
+    a.encodeFloat(keys::size, float(mark.size()));
+    a.encodeBool(keys::hasShadow, mark.hasShadow());
     a.encodePoints(keys::handles, used);
 
     if (const auto* arrow = dynamic_cast<const ArrowNormal*>(&mark))
         a.encodeBool(keys::isInverted, arrow->isInverted());
-    else if (const auto* pen = dynamic_cast<const Pen*>(&mark))
+    else if (pen)
         a.encodePoints(keys::points, pen->points());
     else if (const auto* text = dynamic_cast<const Text*>(&mark))
         encodeText(*text, a);

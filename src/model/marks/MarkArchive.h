@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/document/DocumentLimits.h"
 #include "platform/archive/ArchiveClass.h"
 #include "platform/archive/KeyedEncodable.h"
 
@@ -25,21 +26,23 @@ class KeyedDecoder;
 // Reading trusts nothing in the file: only the nine kinds of mark can be made, the mark starts
 // bare (no canvas, no user settings) and gets each stored value through its setter; at most the
 // kind's handles are read and entries that are no points leave their handle at (0, 0); a size
-// index is brought into 0-2; a number that is not finite, a handle or point beyond a million
-// points and a font size outside what a text takes make the mark unreadable. A missing key
-// leaves the bare value, and a colour we cannot read leaves the default colour.
+// index is brought into 0-2; a number that is not finite, a handle or point beyond
+// kMaxCoordinate and a font size outside what a text takes make the mark unreadable. A missing
+// key leaves the bare value, and a colour we cannot read leaves the default colour. Writing
+// refuses the same values (the archiver then fails), so what a save writes, an open reads.
 //
 // An instance wraps one mark as a coded object, for an ArchiveArray of marks; it refers to the
 // mark, which must outlive the archiver call that writes it.
 class MarkArchive final : public KeyedEncodable {
 public:
-    // Strings and point lists longer than these are taken for damage, not for a mark.
-    static constexpr qsizetype kMaxFontNameLength = 1024;
-    static constexpr qsizetype kMaxContentsLength = qsizetype(1) << 20;
-    static constexpr qsizetype kMaxPenPoints = qsizetype(1) << 20;
-    static constexpr qsizetype kMaxColorBytes = 4096;
+    // Strings and point lists longer than these are taken for damage, not for a mark, and a
+    // mark beyond them is not written (DocumentLimits holds the values).
+    static constexpr qsizetype kMaxFontNameLength = DocumentLimits::kMaxFontNameLength;
+    static constexpr qsizetype kMaxContentsLength = DocumentLimits::kMaxContentsLength;
+    static constexpr qsizetype kMaxPenPoints = DocumentLimits::kMaxPenPoints;
+    static constexpr qsizetype kMaxColorBytes = DocumentLimits::kMaxColorBytes;
     // The largest magnitude of a stored coordinate.
-    static constexpr double kMaxCoordinate = 1e6;
+    static constexpr double kMaxCoordinate = DocumentLimits::kMaxCoordinate;
 
     explicit MarkArchive(const Graphic& mark) : m_mark(mark) {}
 

@@ -3,10 +3,10 @@
 
 #include "platform/archive/ArchiveFormat.h"
 #include "platform/archive/KeyedEncodable.h"
+#include "platform/archive/KeyedUnarchiver.h"
 #include "platform/archive/PointText.h"
 #include "platform/plist/PlistPtr.h"
-
-#include <plist/plist.h>
+#include "platform/plist/PropertyListGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,18 +40,13 @@ private:
 
 } // namespace
 
-KeyedArchiver::KeyedArchiver() : m_top(plist_new_dict())
+KeyedArchiver::KeyedArchiver()
 {
-    m_objects.push_back(plist_new_string(AF::kNull.toUtf8().constData()));
-    m_scopes.push_back(m_top);
+    m_objects.push_back(m_writer.string(AF::kNull));
+    m_scopes.emplace_back();
 }
 
-KeyedArchiver::~KeyedArchiver()
-{
-    for (void* node : m_objects)
-        plist_free(node);
-    plist_free(m_top);
-}
+KeyedArchiver::~KeyedArchiver() = default;
 
 bool KeyedArchiver::fail(const QString& reason)
 {
@@ -68,27 +63,50 @@ bool KeyedArchiver::canSet(const QString& key)
         return false;
     if (key.isEmpty() || key.startsWith(u'$') || hasNul(key))
         return fail(QStringLiteral("\"%1\" cannot be a key of an archive").arg(key));
-    if (plist_dict_get_item(m_scopes.back(), key.toUtf8().constData()))
-        return fail(QStringLiteral("the key \"%1\" is written twice").arg(key));
+    // A coded object has a handful of keys, so a walk over them costs less than a lookup table.
+    for (const auto& entry : m_scopes.back().entries)
+        if (entry.first == key)
+            return fail(QStringLiteral("the key \"%1\" is written twice").arg(key));
     return true;
 }
 
-void KeyedArchiver::set(const QString& key, void* node)
+void KeyedArchiver::set(const QString& key, Ref value)
 {
-    plist_dict_set_item(m_scopes.back(), key.toUtf8().constData(), node);
+    m_scopes.back().entries.emplace_back(key, value);
 }
 
 void KeyedArchiver::setReference(const QString& key, std::optional<Uid> uid)
 {
     // The value may have failed after the key was checked; then nothing is written.
     if (uid && !failed())
-        set(key, plist_new_uid(*uid));
+        set(key, m_writer.uid(*uid));
 }
 
-KeyedArchiver::Uid KeyedArchiver::addObject(void* node)
+KeyedArchiver::Uid KeyedArchiver::reserveObject()
 {
-    m_objects.push_back(node);
+    m_objects.push_back(0);
     return Uid(m_objects.size() - 1);
+}
+
+void KeyedArchiver::setObject(Uid uid, Ref object)
+{
+    m_objects[size_t(uid)] = object;
+}
+
+KeyedArchiver::Uid KeyedArchiver::addObject(Ref object)
+{
+    const Uid uid = reserveObject();
+    setObject(uid, object);
+    return uid;
+}
+
+KeyedArchiver::Ref KeyedArchiver::dictOf(const std::vector<std::pair<QString, Ref>>& entries)
+{
+    std::vector<std::pair<Ref, Ref>> refs;
+    refs.reserve(entries.size());
+    for (const auto& [key, value] : entries)
+        refs.emplace_back(m_writer.string(key), value);
+    return m_writer.dict(refs);
 }
 
 // One class description per class name, shared by all its objects.
@@ -96,23 +114,21 @@ KeyedArchiver::Uid KeyedArchiver::classUid(const ArchiveClass& cls)
 {
     if (const auto it = m_classes.find(cls.name); it != m_classes.end())
         return it->second;
-    plist_t classes = plist_new_array();
+    std::vector<Ref> chain;
     for (const QString& name : cls.chain())
-        plist_array_append_item(classes, plist_new_string(name.toUtf8().constData()));
-    plist_t description = plist_new_dict();
-    plist_dict_set_item(description, AF::kClassNameKey.toUtf8().constData(),
-                        plist_new_string(cls.name.toUtf8().constData()));
-    plist_dict_set_item(description, AF::kClassesKey.toUtf8().constData(), classes);
-    const Uid uid = addObject(description);
+        chain.push_back(m_writer.string(name));
+    const Ref classes = m_writer.array(chain);
+    const Uid uid = addObject(
+        dictOf({{AF::kClassNameKey, m_writer.string(cls.name)}, {AF::kClassesKey, classes}}));
     m_classes.emplace(cls.name, uid);
     return uid;
 }
 
 // The class goes in last, so that (as with the format's usual writer) an object's index comes
 // before its contents' and a class description follows its first object's contents.
-void KeyedArchiver::setClass(void* dict, const ArchiveClass& cls)
+KeyedArchiver::Ref KeyedArchiver::classReference(const ArchiveClass& cls)
 {
-    plist_dict_set_item(dict, AF::kClassKey.toUtf8().constData(), plist_new_uid(classUid(cls)));
+    return m_writer.uid(classUid(cls));
 }
 
 bool KeyedArchiver::enterNesting()
@@ -130,19 +146,19 @@ std::optional<KeyedArchiver::Uid> KeyedArchiver::stringUid(const QString& s)
         fail(QStringLiteral("a string contains a NUL character"));
         return std::nullopt;
     }
-    return addObject(plist_new_string(s.toUtf8().constData()));
+    return addObject(m_writer.string(s));
 }
 
 std::optional<KeyedArchiver::Uid> KeyedArchiver::numberUid(const ArchiveArray::Number& n)
 {
     if (const auto* i = std::get_if<qint64>(&n.value))
-        return addObject(plist_new_uint(uint64_t(*i)));
+        return addObject(m_writer.integer(*i));
     const double d = std::get<double>(n.value);
     if (!std::isfinite(d)) {
         fail(QStringLiteral("a number is not finite"));
         return std::nullopt;
     }
-    return addObject(plist_new_real(d));
+    return addObject(m_writer.real(d));
 }
 
 std::optional<KeyedArchiver::Uid> KeyedArchiver::pointUid(Point p)
@@ -151,13 +167,15 @@ std::optional<KeyedArchiver::Uid> KeyedArchiver::pointUid(Point p)
         fail(QStringLiteral("a point is not finite"));
         return std::nullopt;
     }
-    plist_t value = plist_new_dict();
-    const Uid uid = addObject(value);
-    plist_dict_set_item(value, AF::kValueKindKey.toUtf8().constData(),
-                        plist_new_uint(AF::kPointValueKind));
-    const auto text = stringUid(PointText::format(p));
-    plist_dict_set_item(value, AF::kPointValueKey.toUtf8().constData(), plist_new_uid(*text));
-    setClass(value, kValueClass);
+    const Uid uid = reserveObject();
+    const Ref text = m_writer.uid(*stringUid(PointText::format(p)));
+    if (!m_pointParts)
+        m_pointParts = {m_writer.string(AF::kValueKindKey), m_writer.string(AF::kPointValueKey),
+                        m_writer.string(AF::kClassKey), classReference(kValueClass)};
+    const auto& [kindKey, textKey, classKey, cls] = *m_pointParts;
+    const Ref kind = m_writer.integer(AF::kPointValueKind);
+    const std::pair<Ref, Ref> entries[] = {{kindKey, kind}, {textKey, text}, {classKey, cls}};
+    setObject(uid, m_writer.dict(entries));
     return uid;
 }
 
@@ -166,18 +184,20 @@ std::optional<KeyedArchiver::Uid> KeyedArchiver::arrayUid(const ArchiveArray& ar
     if (!enterNesting())
         return std::nullopt;
     const NestingScope nesting(m_nesting);
-    plist_t dict = plist_new_dict();
-    const Uid uid = addObject(dict);
-    plist_t refs = plist_new_array();
-    plist_dict_set_item(dict, AF::kArrayObjectsKey.toUtf8().constData(), refs);
+    const Uid uid = reserveObject();
+    std::vector<Ref> refs;
+    refs.reserve(array.elements().size());
     for (const ArchiveArray::Element& element : array.elements()) {
         const auto ref = elementUid(element);
         if (!ref)
             return std::nullopt;
-        plist_array_append_item(refs, plist_new_uid(*ref));
+        refs.push_back(m_writer.uid(*ref));
     }
+    const Ref items = m_writer.array(refs);
     const bool isMutable = array.arrayClass() == ArchiveArray::Class::MutableArray;
-    setClass(dict, isMutable ? kMutableArrayClass : kArrayClass);
+    setObject(uid, dictOf({{AF::kArrayObjectsKey, items},
+                           {AF::kClassKey,
+                            classReference(isMutable ? kMutableArrayClass : kArrayClass)}}));
     return uid;
 }
 
@@ -190,16 +210,17 @@ std::optional<KeyedArchiver::Uid> KeyedArchiver::objectUid(const KeyedEncodable&
     if (!enterNesting())
         return std::nullopt;
     const NestingScope nesting(m_nesting);
-    plist_t dict = plist_new_dict();
-    const Uid uid = addObject(dict);
-    m_scopes.push_back(dict);
+    const Uid uid = reserveObject();
+    m_scopes.emplace_back();
     m_encoding.push_back(&object);
     object.encode(*this);
     m_encoding.pop_back();
+    Scope scope = std::move(m_scopes.back());
     m_scopes.pop_back();
     if (failed())
         return std::nullopt;
-    setClass(dict, object.archiveClass());
+    scope.entries.emplace_back(AF::kClassKey, classReference(object.archiveClass()));
+    setObject(uid, dictOf(scope.entries));
     return uid;
 }
 
@@ -208,7 +229,7 @@ std::optional<KeyedArchiver::Uid> KeyedArchiver::elementUid(const ArchiveArray::
     if (const auto* s = std::get_if<QString>(&element))
         return stringUid(*s);
     if (const auto* d = std::get_if<QByteArray>(&element))
-        return addObject(plist_new_data(d->constData(), uint64_t(d->size())));
+        return addObject(m_writer.data(*d));
     if (const auto* n = std::get_if<ArchiveArray::Number>(&element))
         return numberUid(*n);
     if (const auto* p = std::get_if<Point>(&element))
@@ -221,13 +242,13 @@ std::optional<KeyedArchiver::Uid> KeyedArchiver::elementUid(const ArchiveArray::
 void KeyedArchiver::encodeBool(const QString& key, bool value)
 {
     if (canSet(key))
-        set(key, plist_new_bool(value ? 1 : 0));
+        set(key, m_writer.boolean(value));
 }
 
 void KeyedArchiver::encodeInt(const QString& key, qint64 value)
 {
     if (canSet(key))
-        set(key, plist_new_uint(uint64_t(value)));
+        set(key, m_writer.integer(value));
 }
 
 void KeyedArchiver::encodeDouble(const QString& key, double value)
@@ -238,7 +259,7 @@ void KeyedArchiver::encodeDouble(const QString& key, double value)
         fail(QStringLiteral("\"%1\" is not a finite number").arg(key));
         return;
     }
-    set(key, plist_new_real(value));
+    set(key, m_writer.real(value));
 }
 
 void KeyedArchiver::encodeFloat(const QString& key, float value)
@@ -255,7 +276,7 @@ void KeyedArchiver::encodeString(const QString& key, const QString& value)
 void KeyedArchiver::encodeData(const QString& key, const QByteArray& value)
 {
     if (canSet(key))
-        setReference(key, addObject(plist_new_data(value.constData(), uint64_t(value.size()))));
+        setReference(key, addObject(m_writer.data(value)));
 }
 
 void KeyedArchiver::encodeNumber(const QString& key, qint64 value)
@@ -303,28 +324,28 @@ std::optional<QByteArray> KeyedArchiver::finish()
     m_finished = true;
     if (failed())
         return std::nullopt;
-    const PlistPtr root(plist_new_dict());
-    plist_dict_set_item(root.get(), AF::kArchiverKey.toUtf8().constData(),
-                        plist_new_string(AF::kArchiverName.toUtf8().constData()));
-    plist_dict_set_item(root.get(), AF::kVersionKey.toUtf8().constData(),
-                        plist_new_uint(AF::kVersion));
-    plist_dict_set_item(root.get(), AF::kTopKey.toUtf8().constData(), m_top);
-    m_top = nullptr;
-    plist_t objects = plist_new_array();
-    for (void* node : m_objects)
-        plist_array_append_item(objects, node);
-    m_objects.clear();
-    plist_dict_set_item(root.get(), AF::kObjectsKey.toUtf8().constData(), objects);
-
-    char* raw = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root.get(), &raw, &length);
-    const PlistBuffer<char> out(raw);
-    if (!raw) {
-        fail(QStringLiteral("the property list could not be written"));
+    const Ref top = dictOf(m_scopes.front().entries);
+    const Ref objects = m_writer.array(m_objects);
+    const Ref root = dictOf({{AF::kArchiverKey, m_writer.string(AF::kArchiverName)},
+                             {AF::kVersionKey, m_writer.integer(AF::kVersion)},
+                             {AF::kTopKey, top},
+                             {AF::kObjectsKey, objects}});
+    const quint64 objectCount = m_objects.size();
+    m_objects = {};
+    m_scopes.clear();
+    QByteArray bytes = m_writer.finish(root);
+    // What the unarchiver measures before it reads anything, measured the same way here.
+    if (objectCount > KeyedUnarchiver::kMaxObjects) {
+        fail(QStringLiteral("the archive has more than %1 objects")
+                 .arg(KeyedUnarchiver::kMaxObjects));
         return std::nullopt;
     }
-    return QByteArray(raw, qsizetype(length));
+    if (const QString refusal = PropertyListGuard::check(bytes, KeyedUnarchiver::listLimits());
+        !refusal.isEmpty()) {
+        fail(QStringLiteral("it could not be read back: %1").arg(refusal));
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 namespace {

@@ -4,13 +4,16 @@
 #include "platform/archive/ArchiveArray.h"
 #include "platform/archive/ArchiveClass.h"
 #include "platform/geometry/Point.h"
+#include "platform/plist/BinaryPropertyListWriter.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace scrivlet {
@@ -44,7 +47,7 @@ public:
     void encodeBool(const QString& key, bool value);
     void encodeInt(const QString& key, qint64 value);
     void encodeDouble(const QString& key, double value);
-    // Stored as a real of 4 bytes (libplist picks that size for any value a float holds).
+    // Stored as a real of 4 bytes (the writer picks that size for any value a float holds).
     void encodeFloat(const QString& key, float value);
 
     void encodeString(const QString& key, const QString& value);
@@ -63,6 +66,9 @@ public:
     // Empty until something failed, then the first reason (a lower-case clause).
     QString error() const { return m_error; }
     bool failed() const { return !m_error.isEmpty(); }
+    // Fails the archive for a reason of the caller's (a value the reader would refuse); the first
+    // reason is kept.
+    void refuse(const QString& reason) { fail(reason); }
 
     // The archive's bytes, or nullopt when an encode failed. Ends the archiver: later calls fail.
     std::optional<QByteArray> finish();
@@ -75,14 +81,24 @@ public:
 
 private:
     using Uid = quint64;
+    using Ref = BinaryPropertyListWriter::Ref;
+
+    // A dictionary being written: its keys (to refuse one written twice) and values.
+    struct Scope {
+        std::vector<std::pair<QString, Ref>> entries;
+    };
 
     bool fail(const QString& reason);
     bool canSet(const QString& key);
-    void set(const QString& key, void* node);
+    void set(const QString& key, Ref value);
     void setReference(const QString& key, std::optional<Uid> uid);
-    Uid addObject(void* node);
+    // A new entry of "$objects"; its list object follows with setObject() once written.
+    Uid reserveObject();
+    void setObject(Uid uid, Ref object);
+    Uid addObject(Ref object);
+    Ref dictOf(const std::vector<std::pair<QString, Ref>>& entries);
     Uid classUid(const ArchiveClass& cls);
-    void setClass(void* dict, const ArchiveClass& cls);
+    Ref classReference(const ArchiveClass& cls);
     std::optional<Uid> stringUid(const QString& s);
     std::optional<Uid> numberUid(const ArchiveArray::Number& n);
     std::optional<Uid> pointUid(Point p);
@@ -91,14 +107,17 @@ private:
     std::optional<Uid> elementUid(const ArchiveArray::Element& element);
     bool enterNesting();
 
-    // "$objects" as it grows; index = UID. Owned until finish() hands them to the list.
-    std::vector<void*> m_objects;
+    BinaryPropertyListWriter m_writer;
+    // "$objects" as it grows: index = UID, value = the written object.
+    std::vector<Ref> m_objects;
     // The dictionaries being written: "$top" first, then each coded object being encoded.
-    std::vector<void*> m_scopes;
-    void* m_top = nullptr;
+    std::vector<Scope> m_scopes;
     // Coded objects being encoded, to refuse one that contains itself.
     std::vector<const KeyedEncodable*> m_encoding;
     std::map<QString, Uid> m_classes;
+    // The keys and class reference every point value writes, made with the first point: a long
+    // pen stroke has hundreds of thousands.
+    std::optional<std::array<Ref, 4>> m_pointParts;
     int m_nesting = 0;
     bool m_finished = false;
     QString m_error;

@@ -35,8 +35,7 @@ void KeyedUnarchiver::Free::operator()(void* p) const
 
 KeyedUnarchiver::OpenResult KeyedUnarchiver::open(const QByteArray& bytes)
 {
-    const PropertyListGuard::Limits limits{kMaxBytes, kMaxListDepth, kMaxExpandedBytes, kNodeCost};
-    if (QString refusal = PropertyListGuard::check(bytes, limits); !refusal.isEmpty())
+    if (QString refusal = PropertyListGuard::check(bytes, listLimits()); !refusal.isEmpty())
         return {nullptr, refusal};
     plist_t raw = nullptr;
     if (bytes.startsWith("bplist"))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/archive/KeyedDecoder.h"
+#include "platform/plist/PropertyListGuard.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,6 +45,12 @@ public:
     static constexpr quint64 kMaxObjects = quint64(1) << 22;
     // Reference look-ups allowed per object in the archive (plus a small base).
     static constexpr quint64 kLookupsPerObject = 16;
+
+    // The list limits open() measures an archive's bytes with, for the archiver to check its own.
+    static PropertyListGuard::Limits listLimits()
+    {
+        return {kMaxBytes, kMaxListDepth, kMaxExpandedBytes, kNodeCost};
+    }
 
     struct OpenResult {
         std::unique_ptr<KeyedUnarchiver> archive; // set on success

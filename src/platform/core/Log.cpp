@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/core/Log.h"
 
+#include "platform/core/ControlCharacters.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -80,6 +82,30 @@ QString Log::describe(const char* className, const void* object)
     return QStringLiteral("%1(0x%2)")
         .arg(QString::fromLatin1(className))
         .arg(quintptr(object), 0, 16);
+}
+
+QString Log::quoted(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out.append(QLatin1Char('"'));
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            out.append(QLatin1Char('\\')).append(c);
+        } else if (c == QLatin1Char('\n')) {
+            out.append(QLatin1String("\\n"));
+        } else if (c == QLatin1Char('\t')) {
+            out.append(QLatin1String("\\t"));
+        } else if (c == QLatin1Char('\r')) {
+            out.append(QLatin1String("\\r"));
+        } else if (isControlCharacter(c)) {
+            out.append(QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')));
+        } else {
+            out.append(c);
+        }
+    }
+    out.append(QLatin1Char('"'));
+    return out;
 }
 
 void Log::setEchoDebug(bool on)

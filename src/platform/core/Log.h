@@ -60,6 +60,10 @@ public:
 
     // "ClassName(0x...)", the form the "dealloc: %@" style lines describe an object in.
     static QString describe(const char* className, const void* object);
+    // `text` in double quotes, with backslashes, quotes and control characters escaped ("\n",
+    // "\t", "\r", else "\u001b"), so a name or path taken from outside can neither split a log
+    // line nor send escape sequences to a terminal.
+    static QString quoted(const QString& text);
 
     // Whether debug lines also reach Qt's handler (listeners always get them). Off by default so
     // a busy canvas does not flood the terminal.

@@ -17,6 +17,12 @@ namespace scrivlet {
 // thread can be read by a background job while the main thread replaces its own.
 class Picture {
 public:
+    // The most pixels a picture we decode, or a bitmap we render, may have: two 8K screens side
+    // by side, which no real capture exceeds. It bounds what a small hostile file can make us
+    // allocate (a 1 MB PNG can claim 16,000 × 16,000 pixels, a document's picture any point
+    // size): 265 MB at four bytes a pixel.
+    static constexpr qint64 kMaxPixels = 2LL * 7680 * 4320;
+
     Picture() = default;
     Picture(QImage pixels, Size pointSize);
     // A picture of `pixelsPerPoint` pixels per point across and down (1 for a plain bitmap, 2 for

@@ -16,6 +16,20 @@ PictureReadResult failure(PictureReadError error, const QString& message)
     return {Picture(), error, message};
 }
 
+bool isTooLarge(QSize size)
+{
+    return qint64(size.width()) * size.height() > Picture::kMaxPixels;
+}
+
+QString tooLargeMessage(QSize size)
+{
+    return QStringLiteral("a picture of %1 × %2 pixels is larger than the %3 million pixels "
+                          "Scrivlet opens")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(Picture::kMaxPixels / 1000000);
+}
+
 } // namespace
 
 PictureReadResult PictureReader::readFile(const QString& path)
@@ -39,16 +53,21 @@ PictureReadResult PictureReader::readData(const QByteArray& bytes)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // The size the header claims, read before anything is decoded.
+    if (const QSize claimed = reader.size(); claimed.isValid() && isTooLarge(claimed))
+        return failure(PictureReadError::TooLarge, tooLargeMessage(claimed));
     reader.setAllocationLimit(kMaxDecodedMegabytes);
     QImage pixels = reader.read();
     if (pixels.isNull()) {
-        const bool tooLarge = reader.error() == QImageReader::InvalidDataError &&
-                              reader.size().isValid() &&
-                              qint64(reader.size().width()) * reader.size().height() * 4 >
-                                  qint64(kMaxDecodedMegabytes) * 1024 * 1024;
+        const QSize size = reader.size();
+        const bool tooLarge =
+            reader.error() == QImageReader::InvalidDataError && size.isValid() &&
+            qint64(size.width()) * size.height() * 8 > qint64(kMaxDecodedMegabytes) * 1024 * 1024;
         return failure(tooLarge ? PictureReadError::TooLarge : PictureReadError::NotAPicture,
                        reader.errorString());
     }
+    if (isTooLarge(pixels.size()))
+        return failure(PictureReadError::TooLarge, tooLargeMessage(pixels.size()));
     const Density dpi = DensityReader::read(bytes).value_or(Density{});
     const Size points(pixels.width() * 72.0 / dpi.x, pixels.height() * 72.0 / dpi.y);
     return {Picture(std::move(pixels), points), PictureReadError::None, {}};

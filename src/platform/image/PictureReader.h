@@ -26,14 +26,17 @@ struct PictureReadResult {
 // Turns a picture file into a Picture whose point size follows the density the file states:
 // points = pixels × 72 / dpi, 72 dpi when the file states none (see DensityReader).
 //
-// Outside files never crash us or make us allocate without bound: the file size and the decoded
-// bitmap's size are both capped, and anything the decoders refuse is a NotAPicture error.
+// Outside files never crash us or make us allocate without bound: the file size is capped, and
+// a picture of more than Picture::kMaxPixels pixels is refused from the size its header states,
+// before any pixel is decoded. Anything the decoders refuse is a NotAPicture error.
 class PictureReader {
 public:
     // Encoded files above this are refused before they are read.
     static constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
-    // Decoded bitmaps above this are refused by the decoder (Qt's allocation limit).
-    static constexpr int kMaxDecodedMegabytes = 1024;
+    // What the decoder may allocate, should a header understate its size: the largest picture
+    // at eight bytes a pixel (sixteen bits a channel).
+    static constexpr int kMaxDecodedMegabytes =
+        int((Picture::kMaxPixels * 8 + (1 << 20) - 1) >> 20);
 
     static PictureReadResult readFile(const QString& path);
     static PictureReadResult readData(const QByteArray& bytes);

@@ -1,55 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/plist/PropertyListWriter.h"
 
-#include "platform/plist/PlistPtr.h"
-
-#include <plist/plist.h>
+#include "platform/plist/BinaryPropertyListWriter.h"
 
 namespace scrivlet {
 
 namespace {
 
+using Ref = BinaryPropertyListWriter::Ref;
+
 // Only called on storable values.
-plist_t toNode(const Value& value)
+Ref add(BinaryPropertyListWriter& w, const Value& value)
 {
     switch (value.kind()) {
     case Value::Kind::Bool:
-        return plist_new_bool(value.toBool() ? 1 : 0);
+        return w.boolean(value.toBool());
     case Value::Kind::Int:
-        return plist_new_uint(uint64_t(value.toInt()));
+        return w.integer(value.toInt());
     case Value::Kind::Double:
-        return plist_new_real(value.toDouble());
+        return w.real(value.toDouble());
     case Value::Kind::String:
-        return plist_new_string(value.string()->toUtf8().constData());
+        return w.string(*value.string());
     case Value::Kind::Data:
-        return plist_new_data(value.data()->constData(), uint64_t(value.data()->size()));
+        return w.data(*value.data());
     case Value::Kind::List: {
-        plist_t array = plist_new_array();
+        std::vector<Ref> items;
+        items.reserve(value.list()->size());
         for (const Value& v : *value.list())
-            plist_array_append_item(array, toNode(v));
-        return array;
+            items.push_back(add(w, v));
+        return w.array(items);
     }
     case Value::Kind::Map: {
-        plist_t dict = plist_new_dict();
-        for (const auto& [k, v] : *value.map())
-            plist_dict_set_item(dict, k.toUtf8().constData(), toNode(v));
-        return dict;
+        std::vector<std::pair<Ref, Ref>> entries;
+        entries.reserve(value.map()->size());
+        for (const auto& [k, v] : *value.map()) {
+            const Ref key = w.string(k);
+            entries.emplace_back(key, add(w, v));
+        }
+        return w.dict(entries);
     }
     default:
-        return nullptr;
+        return w.boolean(false); // not reached: isStorable() refuses every other kind
     }
-}
-
-std::optional<QByteArray> binaryOf(plist_t node)
-{
-    const PlistPtr owned(node);
-    char* raw = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(node, &raw, &length);
-    const PlistBuffer<char> out(raw);
-    if (!raw)
-        return std::nullopt;
-    return QByteArray(raw, qsizetype(length));
 }
 
 } // namespace
@@ -88,7 +80,9 @@ std::optional<QByteArray> PropertyListWriter::writeBinary(const Value::Map& map,
     const Value root(map);
     if (!isStorable(root, 1, maxDepth))
         return std::nullopt;
-    return binaryOf(toNode(root));
+    BinaryPropertyListWriter w;
+    const Ref top = add(w, root);
+    return w.finish(top);
 }
 
 std::optional<QByteArray> PropertyListWriter::writeBinary(const Entries& entries, int maxDepth)
@@ -96,10 +90,15 @@ std::optional<QByteArray> PropertyListWriter::writeBinary(const Entries& entries
     for (const auto& [key, value] : entries)
         if (key.contains(QChar(0)) || !isStorable(value, 2, maxDepth))
             return std::nullopt;
-    plist_t dict = plist_new_dict();
-    for (const auto& [key, value] : entries)
-        plist_dict_set_item(dict, key.toUtf8().constData(), toNode(value));
-    return binaryOf(dict);
+    BinaryPropertyListWriter w;
+    std::vector<std::pair<Ref, Ref>> refs;
+    refs.reserve(entries.size());
+    for (const auto& [key, value] : entries) {
+        const Ref keyRef = w.string(key);
+        refs.emplace_back(keyRef, add(w, value));
+    }
+    const Ref top = w.dict(refs);
+    return w.finish(top);
 }
 
 } // namespace scrivlet

@@ -12,8 +12,9 @@
 
 namespace scrivlet {
 
-// Writes Values as a binary property list: the inverse of PropertyListReader's mapping
-// (boolean, integer, real, string, data, List as array, Map as dict).
+// Writes Values as a binary property list (through BinaryPropertyListWriter): the inverse of
+// PropertyListReader's mapping (boolean, integer, real, string, data, List as array, Map as
+// dict).
 class PropertyListWriter {
 public:
     // The entries of a root dictionary in the order they are written.
@@ -21,7 +22,8 @@ public:
 
     // Whether `value`, placed at nesting level `depth` (the root dictionary is level 1), can be
     // written: only the kinds above, no nil inside lists or maps, strings and keys without NUL
-    // characters (libplist would cut them short), and no container deeper than `maxDepth`.
+    // characters (libplist would cut them short when reading), and no container deeper than
+    // `maxDepth`.
     static bool isStorable(const Value& value, int depth, int maxDepth);
 
     // The binary form of a dictionary, maps in key order; nullopt when a value is not storable

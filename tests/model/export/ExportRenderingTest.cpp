@@ -83,7 +83,7 @@ TEST_P(ExportSizeTest, BitmapFollowsScaleAndShadowAndKeepsThePointSize)
     const auto layout = ExportRenderer::layout(*doc->image(), c.disableAutoScaling);
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->pixels, c.bitmap);
-    EXPECT_EQ(layout->margin, float(c.margin));
+    EXPECT_EQ(layout->margin, double(c.margin));
 
     const QImage image = bitmap(*doc);
     ASSERT_EQ(image.size(), c.bitmap);
@@ -129,10 +129,13 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"DoubleDensityFullPixels", {200, 100}, {100, 50}, false, true, 0, {200, 100}, 0},
         // Auto-scaling (the default) exports a high-density capture at its point size.
         SizeCase{"DoubleDensityAtPointSize", {200, 100}, {100, 50}, true, false, 0, {108, 58}, 4},
-        // Single precision: 93.6 / 72 × 10 is 13 in float and 12.999… in double.
-        SizeCase{"SinglePrecisionUp", {13, 13}, {10, 10}, false, true, 93.6, {13, 13}, 0, false},
-        // And 79.2 / 72 × 10 is 10.999999 in float (11.000…002 in double).
-        SizeCase{"SinglePrecisionDown", {11, 11}, {10, 10}, false, true, 79.2, {10, 10}, 0, false}),
+        // Double precision: 93.6 / 72 × 10 is 12.999… (13 in float, one column the point size
+        // does not have).
+        SizeCase{"DoublePrecisionDown", {13, 13}, {10, 10}, false, true, 93.6, {12, 12}, 0, false},
+        // And 79.2 / 72 × 10 is 11.000…002 (10.999999 in float, one column short).
+        SizeCase{"DoublePrecisionUp", {11, 11}, {10, 10}, false, true, 79.2, {11, 11}, 0, false},
+        // A 3000 × 2000 picture at 300 dpi keeps every row (single precision lost the last).
+        SizeCase{"ThreeHundredDpi", {3000, 2000}, {720, 480}, false, true, 0, {3000, 2000}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportRenderingTest, BitmapsPastTheLimitOrWithoutSizeAreRefusedWithTheSaveError)
@@ -145,9 +148,13 @@ TEST_F(ExportRenderingTest, BitmapsPastTheLimitOrWithoutSizeAreRefusedWithTheSav
         bool shadow;
         bool renders;
     } cases[] = {
-        {"at the limit", {100, 50}, 72 * 200, false, true},       // 20,000 × 10,000
-        {"one pixel over", {100, 50}, 72 * 200.01, false, false}, // 20,001 wide
-        {"over by its shadow", {100, 50}, 72 * 199.9, true, false},
+        {"at the side limit", {100, 50}, 72 * 200, false, false},     // 20,000 × 10,000 pixels
+        {"at the side limit, thin", {100, 1}, 72 * 200, false, true}, // 20,000 × 200
+        {"one pixel over the side", {100, 1}, 72 * 200.01, false, false},
+        {"at the pixel limit", {15360, 4320}, 72, false, true},
+        {"one row over the pixel limit", {15360, 4321}, 72, false, false},
+        {"over by its shadow", {15353, 4312}, 72, true, false}, // 15,361 × 4,320
+        {"a tiny picture claiming 19,999 × 19,999 points", {19999, 19999}, 72, false, false},
         {"absurd density", {100, 50}, 1e30, false, false},
         {"not a number", {100, 50}, std::nan(""), false, false},
         {"no density", {100, 50}, 0, false, false},

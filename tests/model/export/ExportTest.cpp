@@ -186,6 +186,18 @@ TEST_F(ExportTest, EveryNameBecomesOneFileInItsOwnPrivateFolder)
         {"dots only", "....", "Untitled.png"},
         {"empty", "", "Untitled.png"},
         {"NUL", QString::fromUtf16(u"a\0b", 3), "a-b.png"},
+        {"newline", "first\nsecond", "first-second.png"},
+        {"escape sequence", "\x1b[31mred\x1b[0m", "-[31mred-[0m.png"},
+        {"tab and carriage return", "a\tb\rc", "a-b-c.png"},
+        {"DEL",
+         "a\x7f"
+         "b",
+         "a-b.png"},
+        {"C1 codes", QString::fromUtf16(u"a\u0080b\u009bc\u009fd"), "a-b-c-d.png"},
+        {"controls only", "\n\n", "--.png"},
+        // The first code past C1 and other non-ASCII text stay.
+        {"past the controls", QString::fromUtf16(u"\u00a0caf\u00e9"),
+         QString::fromUtf16(u"\u00a0caf\u00e9.png")},
         {"hidden", ".hidden", ".hidden.png"},
         {"long ASCII", QString(300, 'x'), QString(251, 'x') + ".png"},
         // Two bytes each: 125 of them and ".png" make 254 bytes; one more would pass 255.
@@ -224,6 +236,8 @@ TEST_F(ExportTest, EveryNameBecomesOneFileInItsOwnPrivateFolder)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // Without an extension the name alone must still be a file name.
     EXPECT_EQ(SafeFileName::component(QStringLiteral("..")), QStringLiteral("Untitled"));
+    EXPECT_EQ(SafeFileName::component(QStringLiteral("a"), QStringLiteral("p\ng")),
+              QStringLiteral("a.p-g"));
     EXPECT_EQ(SafeFileName::pathInFolder(QStringLiteral("/base"), QStringLiteral("../x"), {}),
               QStringLiteral("/base/..-x"));
 }

@@ -288,14 +288,14 @@ std::vector<HostileCase> hostileCases()
     const auto infiniteFont = patchFloat(
         markWith("Text", [](KeyedArchiver& a) { a.encodeFloat(keys::fontSize, kMarker); }), kMarker,
         std::numeric_limits<float>::infinity());
-    const std::vector<Point> farPoint{{0, 0}, {1000000.5, 0}};
+    const std::vector<Point> farPoint{{0, 0}, {MarkArchive::kMaxCoordinate * 1.000001, 0}};
     return {
         {"NaN size", nanSize, "\"size\""},
         {"infinite font size", infiniteFont, "\"fontSize\""},
-        {"handle beyond a million points",
+        {"handle beyond the coordinate limit",
          markWith("ArrowLine", [&](KeyedArchiver& a) { a.encodePoints(keys::handles, farPoint); }),
          "\"handles\""},
-        {"pen point beyond a million points",
+        {"pen point beyond the coordinate limit",
          markWith("Pen", [&](KeyedArchiver& a) { a.encodePoints(keys::points, farPoint); }),
          "\"points\""},
         {"font size below the smallest",

@@ -206,16 +206,85 @@ TEST(PictureReader, ReportsUnreadableInput)
     EXPECT_EQ(PictureReader::readData({}).error, PictureReadError::NotAPicture);
 }
 
-TEST(PictureReader, RefusesBitmapsBeyondTheDecodeLimit)
+namespace {
+
+// A PNG whose header claims w × h pixels (its one row of data is far too little for that).
+QByteArray pngClaiming(quint32 w, quint32 h)
 {
-    // A PNG header claiming 60000 × 60000 pixels (14 GB decoded) must not be attempted.
     QByteArray png = pngWithPhys(1, 1, {});
-    qToBigEndian(uint32_t(60000), png.data() + 16);
-    qToBigEndian(uint32_t(60000), png.data() + 20);
+    qToBigEndian(w, png.data() + 16);
+    qToBigEndian(h, png.data() + 20);
     qToBigEndian(crc32(png.mid(12, 17)), png.data() + 29);
-    const PictureReadResult r = PictureReader::readData(png);
-    EXPECT_FALSE(r.ok());
-    EXPECT_TRUE(r.picture.isNull());
+    return png;
+}
+
+// A JPEG whose frame header claims w × h pixels.
+QByteArray jpegClaiming(quint16 w, quint16 h)
+{
+    QByteArray bytes = jpeg(8, 8, 72);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    qToBigEndian(h, bytes.data() + sof + 5);
+    qToBigEndian(w, bytes.data() + sof + 7);
+    return bytes;
+}
+
+// A little-endian TIFF of one 8-bit grey strip whose directory claims w × h pixels.
+QByteArray tiffClaiming(quint32 w, quint32 h)
+{
+    const auto u16 = [](quint16 v) {
+        QByteArray b(2, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto u32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+        return u16(tag) + u16(type) + u32(1) +
+               (type == 3 ? u16(quint16(value)) + u16(0) : u32(value));
+    };
+    const quint32 dataAt = 8 + 2 + 8 * 12 + 4;
+    return QByteArray("II*\0", 4) + u32(8) + u16(8) + entry(256, 4, w) + entry(257, 4, h) +
+           entry(258, 3, 8) + entry(259, 3, 1) + entry(262, 3, 1) + entry(273, 4, dataAt) +
+           entry(278, 4, h) + entry(279, 4, 16) + u32(0) + QByteArray(16, '\x7f');
+}
+
+} // namespace
+
+TEST(PictureReader, RefusesPicturesPastTheBoundFromTheirHeaderBeforeDecoding)
+{
+    // Each file is a few hundred bytes; decoding any of them would allocate the claimed size.
+    // The refusal names the claimed size, which only the header check knows: a decoder that
+    // had been tried would have failed on the missing data instead.
+    const struct {
+        const char* name;
+        QByteArray file;
+        QSize claimed;
+    } cases[] = {
+        {"PNG of 16,000 × 16,000", pngClaiming(16000, 16000), {16000, 16000}},
+        {"PNG one row past the bound", pngClaiming(15360, 4321), {15360, 4321}},
+        {"PNG of 60,000 × 60,000", pngClaiming(60000, 60000), {60000, 60000}},
+        {"JPEG of 16,000 × 16,000", jpegClaiming(16000, 16000), {16000, 16000}},
+        {"JPEG just past the bound", jpegClaiming(20000, 3318), {20000, 3318}},
+        {"TIFF of 16,000 × 16,000", tiffClaiming(16000, 16000), {16000, 16000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.file.size(), 1000);
+        const PictureReadResult r = PictureReader::readData(c.file);
+        EXPECT_EQ(r.error, PictureReadError::TooLarge);
+        EXPECT_TRUE(r.picture.isNull());
+        EXPECT_EQ(r.message, QStringLiteral("a picture of %1 × %2 pixels is larger than the 66 "
+                                            "million pixels Scrivlet opens")
+                                 .arg(c.claimed.width())
+                                 .arg(c.claimed.height()));
+    }
+    // At the bound the header passes; this file then fails for what it is, a header without its
+    // pixels.
+    const PictureReadResult atBound = PictureReader::readData(pngClaiming(15360, 4320));
+    EXPECT_EQ(atBound.error, PictureReadError::NotAPicture);
 }
 
 TEST(DensityReader, SurvivesDamagedFiles)

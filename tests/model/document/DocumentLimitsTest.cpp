@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/document/DocumentLimits.h"
+
+#include "model/content/Image.h"
+#include "model/document/Document.h"
+#include "model/export/Export.h"
+#include "model/marks/Pen.h"
+#include "model/marks/ShapeRectangle.h"
+#include "model/marks/Text.h"
+#include "support/LogCapture.h"
+#include "support/ManualPool.h"
+#include "support/MarkSamples.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace scrivlet;
+using scrivlet::test::ManualPool;
+namespace Limits = scrivlet::DocumentLimits;
+
+namespace {
+
+std::unique_ptr<Document> smallDocument(ManualPool& pool)
+{
+    auto doc = std::make_unique<Document>(&pool);
+    QImage pixels(8, 6, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::white);
+    doc->setImage(std::make_unique<Image>(Picture::fromPixels(pixels), &pool));
+    doc->commonSetupForURL(QStringLiteral("/captures/Limits.png"), InputType::AreaSnapshot);
+    return doc;
+}
+
+void addMarks(Document& doc, Document::GraphicList marks)
+{
+    IndexSet at;
+    for (size_t i = 0; i < marks.size(); ++i)
+        at.add(doc.graphics().size() + i);
+    doc.insertGraphics(marks, at);
+}
+
+std::shared_ptr<Graphic> rectangle(Point from, Point to)
+{
+    return test::markWithCorners(ShapeRectangle::descriptor(),
+                                 Rect(from.x, from.y, to.x - from.x, to.y - from.y));
+}
+
+std::shared_ptr<Pen> pen(std::vector<Point> points)
+{
+    auto mark = std::static_pointer_cast<Pen>(Pen::descriptor().create(Point(1, 1)));
+    mark->setPoints(std::move(points));
+    return mark;
+}
+
+std::shared_ptr<Text> text(const std::function<void(Text&)>& set)
+{
+    auto mark = std::static_pointer_cast<Text>(Text::descriptor().create(Point(1, 1)));
+    mark->setContents(QStringLiteral("Limit"));
+    set(*mark);
+    return mark;
+}
+
+// One limit of the table: what `make` puts in a document at the limit (beyond: false) and just
+// past it (beyond: true).
+struct LimitCase {
+    const char* name;
+    std::function<void(Document&, bool beyond)> make;
+};
+
+const LimitCase limitCases[] = {
+    {"marks",
+     [](Document& doc, bool beyond) {
+         Document::GraphicList marks;
+         for (qsizetype i = 0; i < Limits::kMaxMarks + (beyond ? 1 : 0); ++i)
+             marks.push_back(rectangle(Point(i % 400, 2), Point(i % 400 + 5, 7)));
+         addMarks(doc, std::move(marks));
+     }},
+    {"handle coordinates",
+     [](Document& doc, bool beyond) {
+         const double far = beyond ? Limits::kMaxCoordinate * 1.000001 : Limits::kMaxCoordinate;
+         addMarks(doc, {rectangle(Point(-far, 0), Point(far, 10))});
+     }},
+    {"pen points",
+     [](Document& doc, bool beyond) {
+         std::vector<Point> points;
+         for (qsizetype i = 0; i < Limits::kMaxPenPoints + (beyond ? 1 : 0); ++i)
+             points.push_back(Point(i % 1000 * 0.5, i / 1000 * 0.25));
+         addMarks(doc, {pen(std::move(points))});
+     }},
+    {"pen coordinates",
+     [](Document& doc, bool beyond) {
+         const double far = beyond ? -Limits::kMaxCoordinate * 1.000001 : -Limits::kMaxCoordinate;
+         addMarks(doc, {pen({Point(0, 0), Point(3, far)})});
+     }},
+    {"text length",
+     [](Document& doc, bool beyond) {
+         // Short lines, so the text's own layout stays quick.
+         QString contents =
+             QStringLiteral("0123456789abcde\n").repeated(Limits::kMaxContentsLength / 16);
+         if (beyond)
+             contents.append(u'!');
+         addMarks(doc, {text([&](Text& t) { t.setContents(contents); })});
+     }},
+    {"font name length",
+     [](Document& doc, bool beyond) {
+         const QString name(Limits::kMaxFontNameLength + (beyond ? 1 : 0), u'F');
+         addMarks(doc, {text([&](Text& t) { t.setFontName(name); })});
+     }},
+    {"font size",
+     [](Document& doc, bool beyond) {
+         const double size = beyond ? Limits::kFontSizes.max + 1 : Limits::kFontSizes.max;
+         addMarks(doc, {text([&](Text& t) { t.setFontSize(size); })});
+     }},
+    {"text width",
+     [](Document& doc, bool beyond) {
+         const double width = beyond ? Limits::kWrapWidths.max * 1.000001 : Limits::kWrapWidths.max;
+         addMarks(doc, {text([&](Text& t) {
+                      t.setHasUserSpecifiedWidth(true);
+                      t.setTextContainerWidth(width);
+                  })});
+     }},
+    {"export name length",
+     [](Document& doc, bool beyond) {
+         doc.exportSettings()->setFilenameWithoutExtension(
+             QString(Limits::kMaxStoredNameLength + (beyond ? 1 : 0), u'n'));
+     }},
+    {"picture point size",
+     [](Document& doc, bool beyond) {
+         const double side = beyond ? Limits::kMaxPointSide * 1.000001 : Limits::kMaxPointSide;
+         Image& image = *doc.image();
+         image.setImage(image.image().withPointSize(Size(side, 10)));
+     }},
+    {"picture density",
+     [](Document& doc, bool beyond) {
+         doc.image()->setPPI(beyond ? Limits::kMaxPPI + 1 : Limits::kMaxPPI);
+     }},
+};
+
+class DocumentLimitsTest : public ::testing::TestWithParam<LimitCase> {
+protected:
+    ManualPool pool;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+} // namespace
+
+TEST_P(DocumentLimitsTest, SavesAndReopensAtTheLimitAndRefusesToSaveBeyondIt)
+{
+    {
+        auto doc = smallDocument(pool);
+        GetParam().make(*doc, false);
+        Error error;
+        const auto saved = doc->dataOfType(Document::typeName, &error);
+        ASSERT_TRUE(saved) << error.description.toStdString();
+        Document reopened(&pool);
+        ASSERT_TRUE(reopened.readFromData(*saved, Document::typeName, &error))
+            << error.failureReason.toStdString();
+        EXPECT_EQ(reopened.graphics().size(), doc->graphics().size());
+        EXPECT_TRUE(reopened.dataOfType(Document::typeName, &error));
+    }
+    auto doc = smallDocument(pool);
+    GetParam().make(*doc, true);
+    Error error;
+    EXPECT_FALSE(doc->dataOfType(Document::typeName, &error));
+    EXPECT_EQ(error, Document::saveFailedError());
+    EXPECT_EQ(error.description, QStringLiteral("Could not save file."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentLimitsTest, ::testing::ValuesIn(limitCases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == ' ')
+                                     c = '_';
+                             return name;
+                         });
+
+TEST(DocumentLimits, ALongPastedLineSavesReopensAndSavesAgain)
+{
+    // One line of 60,000 characters at 20 points fits its box far to the right.
+    ManualPool pool;
+    auto doc = smallDocument(pool);
+    addMarks(*doc, {text([](Text& t) {
+        t.setFontSize(20);
+        t.setContents(QStringLiteral("A long pasted line. ").repeated(3000));
+    })});
+    QCoreApplication::processEvents(); // the text fits itself
+    const Text& fitted = static_cast<const Text&>(*doc->graphics().front());
+    EXPECT_GT(fitted.handles()[1].x, 100000.0);
+
+    Error error;
+    const auto saved = doc->dataOfType(Document::typeName, &error);
+    ASSERT_TRUE(saved) << error.description.toStdString();
+    Document reopened(&pool);
+    ASSERT_TRUE(reopened.readFromData(*saved, Document::typeName, &error))
+        << error.failureReason.toStdString();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reopened.graphics().size(), 1u);
+    const Text& read = static_cast<const Text&>(*reopened.graphics().front());
+    EXPECT_EQ(read.contents(), fitted.contents());
+    EXPECT_EQ(read.handles(), fitted.handles());
+    const auto again = reopened.dataOfType(Document::typeName, &error);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *saved);
+}
+
+TEST(DocumentLimits, AFailedSaveLeavesTheDraftItWouldReplace)
+{
+    ManualPool pool;
+    QTemporaryDir dir;
+    auto doc = smallDocument(pool);
+    doc->setDraftPath(dir.filePath(QStringLiteral("draft")));
+    addMarks(*doc, {rectangle(Point(1, 1), Point(5, 5))});
+    bool saved = false;
+    doc->autosaveWithCompletion([&](bool ok, const Error&) { saved = ok; });
+    ASSERT_TRUE(saved);
+    QFile draft(doc->draftPath());
+    ASSERT_TRUE(draft.open(QIODevice::ReadOnly));
+    const QByteArray before = draft.readAll();
+    draft.close();
+
+    addMarks(*doc, {rectangle(Point(0, 0), Point(Limits::kMaxCoordinate * 2, 5))});
+    Error failure;
+    doc->autosaveWithCompletion([&](bool ok, const Error& error) {
+        saved = ok;
+        failure = error;
+    });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(failure, Document::saveFailedError());
+    ASSERT_TRUE(draft.open(QIODevice::ReadOnly));
+    EXPECT_EQ(draft.readAll(), before);
+}
+
+TEST(DocumentLimits, AnOversizedPictureIsRefusedAndItsNameLoggedOnOneLine)
+{
+    QTemporaryDir dir;
+    // A PNG whose header claims 16,000 × 16,000 pixels, under a name with a newline in it.
+    QImage one(1, 1, QImage::Format_RGB32);
+    one.fill(Qt::white);
+    const QString path = dir.filePath(QStringLiteral("two\nlines.png"));
+    ASSERT_TRUE(one.save(path, "PNG"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray png = file.readAll();
+    qToBigEndian(quint32(16000), png.data() + 16);
+    qToBigEndian(quint32(16000), png.data() + 20);
+    // The header's checksum, mended: only the size lies.
+    quint32 crc = 0xffffffffu;
+    for (qsizetype i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+    }
+    qToBigEndian(~crc, png.data() + 29);
+    file.seek(0);
+    file.write(png);
+    file.close();
+
+    ManualPool pool;
+    test::LogCapture log;
+    Document doc(&pool);
+    EXPECT_FALSE(doc.readImageFromURL(path, InputType::FileOpened));
+    QStringList warnings;
+    for (const LogLine& l : log.lines())
+        if (l.level == LogLevel::Warning)
+            warnings << l.text;
+    ASSERT_EQ(warnings.size(), 1);
+    const QString line = warnings.front();
+    EXPECT_FALSE(line.contains(u'\n'));
+    EXPECT_EQ(line, QStringLiteral("Could not read the picture %1: a picture of 16000 × 16000 "
+                                   "pixels is larger than the 66 million pixels Scrivlet opens")
+                        .arg(Log::quoted(path)));
+}
