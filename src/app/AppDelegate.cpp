@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
 #include "editor/window/EditorDocumentWindow.h"
+#include "editor/window/EditorWindowWidget.h"
 
 #include "analytics/MixpanelEventt.h"
 #include "analytics/SegmentAnalytics.h"

@@ -422,7 +422,7 @@ bool WindowController::validateAction(const QString& action, QObject*) const
     return true;
 }
 
-void WindowController::performAction(const QString& action, QObject* sender)
+void WindowController::performAction(const QString& action, [[maybe_unused]] QObject* sender)
 {
     if (action == undoAction || action == redoAction) {
         // Colours picked in the panel are recorded before the history moves.
