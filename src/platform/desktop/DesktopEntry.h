@@ -6,9 +6,9 @@
 
 namespace scrivlet {
 
-// Writing values of desktop entry files (.desktop) by the rules of the Desktop Entry
-// Specification, so that text from outside (a path with spaces, quotes, "%" or "$") stays one
-// literal argument and never changes what a launcher runs.
+// Writing values of desktop entry files (.desktop) with the quoting and escaping launchers
+// expect, so that text from outside (a path with spaces, quotes, "%" or "$") stays one literal
+// argument and never changes what a launcher runs.
 class DesktopEntry {
 public:
     // One argument of an Exec line: quoted when it holds a reserved character, with '"', '`', '$'

@@ -15,7 +15,7 @@ namespace scrivlet {
 
 namespace {
 
-// The requests of the window-manager specification for _NET_WM_STATE.
+// The _NET_WM_STATE client-message actions (add, remove) of the EWMH window-manager hints.
 constexpr quint32 kStateRemove = 0;
 constexpr quint32 kStateAdd = 1;
 constexpr quint32 kSourceApplication = 1;
