@@ -237,32 +237,90 @@ uint8_t paeth(uint8_t a, uint8_t b, uint8_t c)
     return pb <= pc ? b : c;
 }
 
-// Undoes one row's filter. `prev` is the unfiltered row above (zeros for the first row).
+// One pixel of `Step` bytes (at most 4) in the low lanes of a word, first byte lowest, and back.
+// Four bytes are one load; fewer go byte by byte, since a three-byte memcpy goes through the stack.
+template <int Step>
+uint32_t loadPixel(const uint8_t* p)
+{
+    uint32_t v = 0;
+    if constexpr (Step == 4) {
+        std::memcpy(&v, p, 4);
+        return qFromLittleEndian(v);
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < Step; ++k)
+        v |= uint32_t(p[k]) << (8 * k);
+    return v;
+}
+
+template <int Step>
+void storePixel(uint8_t* p, uint32_t v)
+{
+    if constexpr (Step == 4) {
+        v = qToLittleEndian(v);
+        std::memcpy(p, &v, 4);
+        return;
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < Step; ++k)
+        p[k] = uint8_t(v >> (8 * k));
+}
+
+// Lane-wise a + b and floor((a + b) / 2), modulo 256 in each byte.
+uint32_t addLanes(uint32_t a, uint32_t b)
+{
+    return ((a & 0x7f7f7f7fu) + (b & 0x7f7f7f7fu)) ^ ((a ^ b) & 0x80808080u);
+}
+
+uint32_t averageLanes(uint32_t a, uint32_t b)
+{
+    return (a & b) + (((a ^ b) & 0xfefefefeu) >> 1);
+}
+
+// Undoes one row's filter. `prev` is the unfiltered row above (zeros for the first row); `n` is a
+// whole number of steps. The pixel to the left is kept in a register, all its bytes at once:
+// read back from memory byte by byte, each would wait for the store before it.
 template <int Step>
 bool unfilterRow(uint8_t filter, const uint8_t* in, const uint8_t* prev, uint8_t* out,
                  qsizetype n)
 {
+    uint32_t left = 0;
+    uint32_t upLeft = 0;
     switch (filter) {
     case 0:
         std::memcpy(out, in, size_t(n));
         return true;
     case 1:
-        for (qsizetype i = 0; i < n; ++i)
-            out[i] = uint8_t(in[i] + (i >= Step ? out[i - Step] : 0));
+        for (qsizetype i = 0; i < n; i += Step) {
+            left = addLanes(loadPixel<Step>(in + i), left);
+            storePixel<Step>(out + i, left);
+        }
         return true;
     case 2:
         for (qsizetype i = 0; i < n; ++i)
             out[i] = uint8_t(in[i] + prev[i]);
         return true;
     case 3:
-        for (qsizetype i = 0; i < n; ++i)
-            out[i] = uint8_t(in[i] + ((i >= Step ? out[i - Step] : 0) + prev[i]) / 2);
+        for (qsizetype i = 0; i < n; i += Step) {
+            left = addLanes(loadPixel<Step>(in + i), averageLanes(left, loadPixel<Step>(prev + i)));
+            storePixel<Step>(out + i, left);
+        }
         return true;
     case 4:
-        for (qsizetype i = 0; i < Step && i < n; ++i)
-            out[i] = uint8_t(in[i] + prev[i]);
-        for (qsizetype i = Step; i < n; ++i)
-            out[i] = uint8_t(in[i] + paeth(out[i - Step], prev[i], prev[i - Step]));
+        for (qsizetype i = 0; i < n; i += Step) {
+            const uint32_t x = loadPixel<Step>(in + i);
+            const uint32_t up = loadPixel<Step>(prev + i);
+            uint32_t result = 0;
+#pragma GCC unroll 4
+            for (int lane = 0; lane < 8 * Step; lane += 8) {
+                const uint8_t predicted =
+                    paeth(uint8_t(left >> lane), uint8_t(up >> lane), uint8_t(upLeft >> lane));
+                result |= uint32_t(uint8_t((x >> lane) + predicted)) << lane;
+            }
+            storePixel<Step>(out + i, result);
+            left = result;
+            upLeft = up;
+        }
         return true;
     default:
         return false;
@@ -284,13 +342,11 @@ bool unfilter(int step, uint8_t filter, const uint8_t* in, const uint8_t* prev, 
     }
 }
 
-QRgb premultiplied(uint r, uint g, uint b, uint a)
+// Most pixels of a capture are opaque, and the margins of a window's shadow wholly clear.
+inline QRgb premultiplied(int r, int g, int b, int a)
 {
-    if (a == 255)
-        return qRgb(int(r), int(g), int(b));
-    if (a == 0)
-        return 0;
-    return qPremultiply(qRgba(int(r), int(g), int(b), int(a)));
+    const QRgb c = qRgba(r, g, b, a);
+    return a == 255 ? c : a == 0 ? 0 : qPremultiply(c);
 }
 
 // Converts one unfiltered row into bitmap pixels. Answers the largest palette index it met.
@@ -300,9 +356,13 @@ int convertRow(const Layout& l, const uint8_t* in, QRgb* out)
     const int depth = l.header.depth;
     switch (l.header.colorType) {
     case Rgb:
-        for (int x = 0; x < width; ++x, in += 3) {
-            const bool clear = l.hasKey && in[0] == l.key[0] && in[1] == l.key[1] &&
-                               in[2] == l.key[2];
+        if (!l.hasKey) {
+            for (int x = 0; x < width; ++x, in += 3)
+                out[x] = qRgb(in[0], in[1], in[2]);
+            return 0;
+        }
+        for (int x = 0, r = l.key[0], g = l.key[1], b = l.key[2]; x < width; ++x, in += 3) {
+            const bool clear = in[0] == r && in[1] == g && in[2] == b;
             out[x] = clear ? 0 : qRgb(in[0], in[1], in[2]);
         }
         return 0;
