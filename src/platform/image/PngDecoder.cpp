@@ -58,9 +58,9 @@ struct Layout {
     QRgb palette[256] = {}; // premultiplied, as the bitmap stores them
     int paletteSize = 0;
     bool paletteHasAlpha = false;
-    bool hasKey = false;    // tRNS of a grey or RGB picture: one sample value is transparent
-    uint16_t key[3] = {};   // grey, or red, green, blue, at the picture's bit depth
-    qsizetype firstData = 0;                          // offset of the first IDAT chunk
+    bool hasKey = false;     // tRNS of a grey or RGB picture: one sample value is transparent
+    uint16_t key[3] = {};    // grey, or red, green, blue, at the picture's bit depth
+    qsizetype firstData = 0; // offset of the first IDAT chunk
     std::vector<std::pair<qsizetype, qsizetype>> data; // IDAT contents: offset, length
     qsizetype dataBytes = 0;
 
@@ -239,8 +239,7 @@ uint8_t paeth(uint8_t a, uint8_t b, uint8_t c)
 
 // One pixel of `Step` bytes (at most 4) in the low lanes of a word, first byte lowest, and back.
 // Four bytes are one load; fewer go byte by byte, since a three-byte memcpy goes through the stack.
-template <int Step>
-uint32_t loadPixel(const uint8_t* p)
+template <int Step> uint32_t loadPixel(const uint8_t* p)
 {
     uint32_t v = 0;
     if constexpr (Step == 4) {
@@ -253,8 +252,7 @@ uint32_t loadPixel(const uint8_t* p)
     return v;
 }
 
-template <int Step>
-void storePixel(uint8_t* p, uint32_t v)
+template <int Step> void storePixel(uint8_t* p, uint32_t v)
 {
     if constexpr (Step == 4) {
         v = qToLittleEndian(v);
@@ -281,8 +279,7 @@ uint32_t averageLanes(uint32_t a, uint32_t b)
 // whole number of steps. The pixel to the left is kept in a register, all its bytes at once:
 // read back from memory byte by byte, each would wait for the store before it.
 template <int Step>
-bool unfilterRow(uint8_t filter, const uint8_t* in, const uint8_t* prev, uint8_t* out,
-                 qsizetype n)
+bool unfilterRow(uint8_t filter, const uint8_t* in, const uint8_t* prev, uint8_t* out, qsizetype n)
 {
     uint32_t left = 0;
     uint32_t upLeft = 0;
@@ -493,8 +490,8 @@ QImage PngDecoder::decode(const QByteArray& bytes)
     for (quint32 y = 0; y < h.height; ++y, raw += rowBytes + 1) {
         if (!unfilter(h.filterStep(), raw[0], raw + 1, prev, cur, rowBytes))
             return {};
-        largestIndex = std::max(
-            largestIndex, convertRow(l, cur, reinterpret_cast<QRgb*>(buffer + y * stride)));
+        largestIndex = std::max(largestIndex,
+                                convertRow(l, cur, reinterpret_cast<QRgb*>(buffer + y * stride)));
         std::swap(prev, cur);
     }
     // An index past the palette is something libpng lets through and Qt then draws as it

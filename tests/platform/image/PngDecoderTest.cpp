@@ -28,14 +28,14 @@ struct PngSpec {
     int depth = 8;
     int width = 37;
     int height = 23;
-    int paletteSize = 0;   // palette entries (palette pictures)
-    int transparency = 0;  // palette: tRNS entries; grey and RGB: 1 for a colour key
+    int paletteSize = 0;  // palette entries (palette pictures)
+    int transparency = 0; // palette: tRNS entries; grey and RGB: 1 for a colour key
     bool interlaced = false;
-    bool gamma = false;    // gAMA 1/2.2
+    bool gamma = false; // gAMA 1/2.2
     bool chromaticity = false;
     bool srgb = false;
-    bool icc = false;      // iCCP with a Display P3 profile
-    bool density = false;  // pHYs 144 dpi
+    bool icc = false;     // iCCP with a Display P3 profile
+    bool density = false; // pHYs 144 dpi
     int filter = PNG_ALL_FILTERS;
 };
 
@@ -55,8 +55,8 @@ int channelsOf(int colorType)
 
 void writeToArray(png_structp png, png_bytep data, png_size_t length)
 {
-    static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data),
-                                                          qsizetype(length));
+    static_cast<QByteArray*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<char*>(data), qsizetype(length));
 }
 
 // Samples with flat runs, gradients and noise, so every filter type gets used; each sample below
@@ -224,35 +224,43 @@ QImage screenLike(int w, int h, bool alpha)
 
 TEST(PngDecoder, MatchesLibpngOnEveryKindItTakes)
 {
+    const int rgb = PNG_COLOR_TYPE_RGB;
+    const int rgba = PNG_COLOR_TYPE_RGB_ALPHA;
+    const int grey = PNG_COLOR_TYPE_GRAY;
+    const int palette = PNG_COLOR_TYPE_PALETTE;
     const PngSpec table[] = {
-        {"RGB"},
-        {"RGB, sub filter only", PNG_COLOR_TYPE_RGB, 8, 64, 9, 0, 0, false, false, false, false,
-         false, false, PNG_FILTER_SUB},
-        {"RGB, paeth filter only", PNG_COLOR_TYPE_RGB, 8, 64, 9, 0, 0, false, false, false, false,
-         false, false, PNG_FILTER_PAETH},
-        {"RGB, average filter only", PNG_COLOR_TYPE_RGB, 8, 64, 9, 0, 0, false, false, false,
-         false, false, false, PNG_FILTER_AVG},
-        {"RGB with a colour key", PNG_COLOR_TYPE_RGB, 8, 37, 23, 0, 1},
-        {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA},
-        {"RGBA, one pixel", PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, 1},
-        {"grey", PNG_COLOR_TYPE_GRAY},
-        {"grey with a key", PNG_COLOR_TYPE_GRAY, 8, 37, 23, 0, 1},
-        {"grey, 1 bit", PNG_COLOR_TYPE_GRAY, 1},
-        {"grey, 2 bits with a key", PNG_COLOR_TYPE_GRAY, 2, 37, 23, 0, 1},
-        {"grey, 4 bits", PNG_COLOR_TYPE_GRAY, 4},
-        {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA},
-        {"palette of 200", PNG_COLOR_TYPE_PALETTE, 8, 37, 23, 200},
-        {"palette with tRNS", PNG_COLOR_TYPE_PALETTE, 8, 37, 23, 256, 100},
-        {"palette, 1 bit", PNG_COLOR_TYPE_PALETTE, 1, 37, 23, 2},
-        {"palette, 2 bits with tRNS", PNG_COLOR_TYPE_PALETTE, 2, 37, 23, 3, 2},
-        {"palette, 4 bits", PNG_COLOR_TYPE_PALETTE, 4, 37, 23, 16},
-        {"RGB with gAMA", PNG_COLOR_TYPE_RGB, 8, 37, 23, 0, 0, false, true},
-        {"RGB with gAMA and cHRM", PNG_COLOR_TYPE_RGB, 8, 37, 23, 0, 0, false, true, true},
-        {"RGBA with sRGB", PNG_COLOR_TYPE_RGB_ALPHA, 8, 37, 23, 0, 0, false, false, false, true},
-        {"RGBA with iCCP", PNG_COLOR_TYPE_RGB_ALPHA, 8, 37, 23, 0, 0, false, false, false, false,
-         true},
-        {"RGB with pHYs", PNG_COLOR_TYPE_RGB, 8, 37, 23, 0, 0, false, false, false, false, false,
-         true},
+        {.name = "RGB"},
+        {.name = "RGB, sub filter only", .width = 64, .filter = PNG_FILTER_SUB},
+        {.name = "RGB, paeth filter only", .width = 64, .filter = PNG_FILTER_PAETH},
+        {.name = "RGB, average filter only", .width = 64, .filter = PNG_FILTER_AVG},
+        {.name = "RGB, up filter only", .width = 64, .filter = PNG_FILTER_UP},
+        {.name = "RGB with a colour key", .transparency = 1},
+        {.name = "RGBA", .colorType = rgba},
+        {.name = "RGBA, paeth filter only", .colorType = rgba, .filter = PNG_FILTER_PAETH},
+        {.name = "RGBA, one pixel", .colorType = rgba, .width = 1, .height = 1},
+        {.name = "grey", .colorType = grey},
+        {.name = "grey with a key", .colorType = grey, .transparency = 1},
+        {.name = "grey, 1 bit", .colorType = grey, .depth = 1},
+        {.name = "grey, 2 bits with a key", .colorType = grey, .depth = 2, .transparency = 1},
+        {.name = "grey, 4 bits", .colorType = grey, .depth = 4},
+        {.name = "grey and alpha", .colorType = PNG_COLOR_TYPE_GRAY_ALPHA},
+        {.name = "palette of 200", .colorType = palette, .paletteSize = 200},
+        {.name = "palette with tRNS",
+         .colorType = palette,
+         .paletteSize = 256,
+         .transparency = 100},
+        {.name = "palette, 1 bit", .colorType = palette, .depth = 1, .paletteSize = 2},
+        {.name = "palette, 2 bits with tRNS",
+         .colorType = palette,
+         .depth = 2,
+         .paletteSize = 3,
+         .transparency = 2},
+        {.name = "palette, 4 bits", .colorType = palette, .depth = 4, .paletteSize = 16},
+        {.name = "RGB with gAMA", .gamma = true},
+        {.name = "RGB with gAMA and cHRM", .gamma = true, .chromaticity = true},
+        {.name = "RGBA with sRGB", .colorType = rgba, .srgb = true},
+        {.name = "RGBA with iCCP", .colorType = rgba, .icc = true},
+        {.name = "RGB with pHYs", .colorType = rgb, .density = true},
     };
     for (const PngSpec& spec : table) {
         SCOPED_TRACE(spec.name);
@@ -299,11 +307,15 @@ TEST(PngDecoder, LeavesWhatItDoesNotTakeToTheGeneralReader)
     // Each of these is a good PNG that Qt reads; the decoder declines and the picture reader
     // still opens it, as Qt decodes it.
     const PngSpec table[] = {
-        {"RGB, 16 bits", PNG_COLOR_TYPE_RGB, 16},
-        {"grey, 16 bits", PNG_COLOR_TYPE_GRAY, 16},
-        {"RGBA, 16 bits", PNG_COLOR_TYPE_RGB_ALPHA, 16},
-        {"interlaced RGB", PNG_COLOR_TYPE_RGB, 8, 37, 23, 0, 0, true},
-        {"interlaced palette", PNG_COLOR_TYPE_PALETTE, 8, 37, 23, 40, 5, true},
+        {.name = "RGB, 16 bits", .depth = 16},
+        {.name = "grey, 16 bits", .colorType = PNG_COLOR_TYPE_GRAY, .depth = 16},
+        {.name = "RGBA, 16 bits", .colorType = PNG_COLOR_TYPE_RGB_ALPHA, .depth = 16},
+        {.name = "interlaced RGB", .interlaced = true},
+        {.name = "interlaced palette",
+         .colorType = PNG_COLOR_TYPE_PALETTE,
+         .paletteSize = 40,
+         .transparency = 5,
+         .interlaced = true},
     };
     for (const PngSpec& spec : table) {
         SCOPED_TRACE(spec.name);
@@ -328,8 +340,8 @@ QByteArray withChunk(const QByteArray& png, const char* type, const QByteArray& 
             QByteArray chunk(4, '\0');
             qToBigEndian(quint32(body.size()), chunk.data());
             const QByteArray typed = QByteArray(type, 4) + body;
-            uint32_t crc = uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(typed.constData()),
-                                            uInt(typed.size())));
+            uint32_t crc = uint32_t(
+                ::crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())));
             QByteArray sum(4, '\0');
             qToBigEndian(goodChecksum ? crc : crc ^ 1u, sum.data());
             out += chunk + typed + sum;
@@ -359,10 +371,20 @@ TEST(PngDecoder, DamagedFilesFailOrAgreeWithLibpng)
     // Every truncation and many random byte changes of files of each kind: the decoder either
     // declines or gives exactly what Qt gives, and the picture reader never crashes.
     const QByteArray sources[] = {
-        makePng({"RGB"}),
-        makePng({"RGBA", PNG_COLOR_TYPE_RGB_ALPHA}),
-        makePng({"palette with tRNS", PNG_COLOR_TYPE_PALETTE, 4, 21, 13, 12, 5}),
-        makePng({"grey with a key", PNG_COLOR_TYPE_GRAY, 8, 21, 13, 0, 1}),
+        makePng({.name = "RGB"}),
+        makePng({.name = "RGBA", .colorType = PNG_COLOR_TYPE_RGB_ALPHA}),
+        makePng({.name = "palette with tRNS",
+                 .colorType = PNG_COLOR_TYPE_PALETTE,
+                 .depth = 4,
+                 .width = 21,
+                 .height = 13,
+                 .paletteSize = 12,
+                 .transparency = 5}),
+        makePng({.name = "grey with a key",
+                 .colorType = PNG_COLOR_TYPE_GRAY,
+                 .width = 21,
+                 .height = 13,
+                 .transparency = 1}),
     };
     std::mt19937 random(11);
     int taken = 0;
@@ -414,11 +436,14 @@ TEST(PngDecoder, DeclinesOddPalettes)
 {
     // A palette too short for the indexes used, and a tRNS longer than the palette: libpng lets
     // both through with a warning and Qt draws them as it happens to; the decoder leaves them.
-    const QByteArray png = makePng({"palette", PNG_COLOR_TYPE_PALETTE, 8, 37, 23, 200});
+    const QByteArray png =
+        makePng({.name = "palette", .colorType = PNG_COLOR_TYPE_PALETTE, .paletteSize = 200});
     const QByteArray plte = chunkBody(png, "PLTE");
     EXPECT_TRUE(PngDecoder::decode(withChunk(png, "PLTE", plte.left(3 * 50))).isNull());
-    const QByteArray withAlpha =
-        makePng({"palette", PNG_COLOR_TYPE_PALETTE, 8, 37, 23, 20, 20});
+    const QByteArray withAlpha = makePng({.name = "palette",
+                                          .colorType = PNG_COLOR_TYPE_PALETTE,
+                                          .paletteSize = 20,
+                                          .transparency = 20});
     QByteArray longTrns = chunkBody(withAlpha, "tRNS") + QByteArray(5, '\x80');
     EXPECT_TRUE(PngDecoder::decode(withChunk(withAlpha, "tRNS", longTrns)).isNull());
 }
@@ -427,7 +452,7 @@ TEST(PngDecoder, RefusesPastTheBoundBeforeAllocating)
 {
     // A header claiming more pixels than a picture may have, or more than its data could
     // inflate to: declined (a few hundred bytes could otherwise claim hundreds of megabytes).
-    QByteArray png = makePng({"RGB"});
+    QByteArray png = makePng({.name = "RGB"});
     QByteArray ihdr = chunkBody(png, "IHDR");
     qToBigEndian(quint32(16000), ihdr.data());
     qToBigEndian(quint32(16000), ihdr.data() + 4);
