@@ -2,8 +2,12 @@
 // A picture file, through our PNG decoder and beside libpng (Qt's reader). The decoder may
 // decline anything, but what it takes must be exactly what libpng makes of the same bytes: the
 // same size, colour space and density, and the same pixels once Qt's bitmap is in our format.
-// The picture reader, which tries the decoder first, must then never crash or allocate without
-// bound on the same bytes.
+// The picture reader, which tries the decoder first and Qt's reader after it, must then never
+// crash or allocate without bound on the same bytes.
+//
+// Nearly every random change breaks a chunk's checksum, and a file with a broken checksum goes
+// no further than the chunk walk; so most mutations have the checksums mended afterwards, and
+// the changes reach the header, the palette and the image data.
 #include "FuzzSupport.h"
 
 #include "platform/image/PictureReader.h"
@@ -12,9 +16,40 @@
 #include <QColorSpace>
 #include <QImage>
 
+#include <zlib.h>
+
 #include <cstring>
 
 using namespace scrivlet;
+
+namespace {
+
+void mendChecksums(uint8_t* data, size_t size)
+{
+    for (size_t at = 8; at + 12 <= size;) {
+        const size_t length = size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 |
+                              size_t(data[at + 2]) << 8 | data[at + 3];
+        if (length > size - at - 12)
+            return;
+        const uLong crc = crc32(0, data + at + 4, uInt(length + 4));
+        for (int i = 0; i < 4; ++i)
+            data[at + 8 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+        at += 12 + length;
+    }
+}
+
+} // namespace
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize,
+                                          unsigned int seed)
+{
+    size = LLVMFuzzerMutate(data, size, maxSize);
+    if (seed % 8 != 0)
+        mendChecksums(data, size);
+    return size;
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -42,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                           "the decoder and libpng agree on every pixel",
                           QStringLiteral("row %1").arg(y));
     }
-    (void)PictureReader::readData(bytes);
+    // Only PNG files: anything else would fuzz Qt's other image plugins, not this decoder.
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        (void)PictureReader::readData(bytes);
     return 0;
 }

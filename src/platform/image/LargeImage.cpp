@@ -13,7 +13,7 @@ namespace scrivlet {
 
 namespace {
 
-constexpr qsizetype kHugePage = 2 * 1024 * 1024;
+constexpr qsizetype kHugePage = qsizetype(2) * 1024 * 1024;
 
 void freeBuffer(void* buffer)
 {

@@ -54,6 +54,10 @@ PictureReadResult PictureReader::readData(const QByteArray& bytes)
     if (bytes.size() > kMaxFileBytes)
         return failure(PictureReadError::TooLarge,
                        QStringLiteral("data of %1 bytes is too large").arg(bytes.size()));
+    const bool isPng = bytes.startsWith("\x89PNG\r\n\x1a\n");
+    if (isPng && !PngDecoder::chunksFit(bytes))
+        return failure(PictureReadError::NotAPicture,
+                       QStringLiteral("the PNG file is cut short: a chunk runs past its end"));
     QByteArray copy = bytes; // QBuffer wants a non-const array; this shares, never copies
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
@@ -62,7 +66,7 @@ PictureReadResult PictureReader::readData(const QByteArray& bytes)
     if (const QSize claimed = reader.size(); claimed.isValid() && isTooLarge(claimed))
         return failure(PictureReadError::TooLarge, tooLargeMessage(claimed));
     QImage pixels;
-    if (pngDecoderEnabled && bytes.startsWith("\x89PNG\r\n\x1a\n"))
+    if (pngDecoderEnabled && isPng)
         pixels = PngDecoder::decode(bytes);
     if (pixels.isNull()) {
         reader.setAllocationLimit(kMaxDecodedMegabytes);

@@ -109,8 +109,8 @@ bool readPalette(const uint8_t* d, quint32 length, Layout* layout)
         return false;
     if (layout->header.colorType == Palette && count > (1u << layout->header.depth))
         return false;
-    for (quint32 i = 0; i < count; ++i)
-        layout->palette[i] = qRgb(d[3 * i], d[3 * i + 1], d[3 * i + 2]);
+    for (quint32 i = 0; i < count; ++i, d += 3)
+        layout->palette[i] = qRgb(d[0], d[1], d[2]);
     layout->paletteSize = int(count);
     return true;
 }
@@ -134,7 +134,7 @@ bool readTransparency(const uint8_t* d, quint32 length, Layout* layout)
         if (length != quint32(2 * samples))
             return false;
         for (int i = 0; i < samples; ++i) {
-            layout->key[i] = qFromBigEndian<quint16>(d + 2 * i);
+            layout->key[i] = qFromBigEndian<quint16>(d + 2 * qsizetype(i));
             if (layout->key[i] >= (1u << layout->header.depth))
                 return false;
         }
@@ -454,6 +454,21 @@ bool inflate(const QByteArray& bytes, const Layout& l, uint8_t* out, qsizetype r
 }
 
 } // namespace
+
+bool PngDecoder::chunksFit(const QByteArray& bytes)
+{
+    if (!bytes.startsWith(QByteArray::fromRawData(kSignature, 8)))
+        return false;
+    for (qsizetype at = 8; bytes.size() - at >= 12;) {
+        const quint32 length = qFromBigEndian<quint32>(bytesOf(bytes, at));
+        if (length > 0x7fffffffu || qint64(length) > bytes.size() - at - 12)
+            return false;
+        if (std::memcmp(bytesOf(bytes, at + 4), "IEND", 4) == 0)
+            return true;
+        at += 12 + qsizetype(length);
+    }
+    return false;
+}
 
 QImage PngDecoder::decode(const QByteArray& bytes)
 {

@@ -32,6 +32,11 @@ public:
     // The bitmap of `bytes`, or a null image when this decoder does not take the file (see
     // above): the caller then reads it the general way.
     static QImage decode(const QByteArray& bytes);
+
+    // Whether every chunk of the PNG `bytes` up to IEND lies within them. libpng fails on any
+    // file where one does not, but only after it has allocated what such a chunk claims: a few
+    // hundred bytes can claim a gigabyte. The picture reader asks this first.
+    static bool chunksFit(const QByteArray& bytes);
 };
 
 } // namespace scrivlet

@@ -23,7 +23,7 @@ namespace {
 // What a generated PNG holds, written through libpng so every colour type, depth and chunk can
 // be had (Qt's writer makes only a few of them).
 struct PngSpec {
-    const char* name;
+    const char* name = "";
     int colorType = PNG_COLOR_TYPE_RGB;
     int depth = 8;
     int width = 37;
@@ -78,7 +78,7 @@ std::vector<uint16_t> samples(const PngSpec& s, int limit)
                     v = (c * 3 + y) % limit; // flat run
                 else
                     v = (x ^ y) % limit;
-                out[size_t((y * s.width + x) * channels + c)] = uint16_t(v);
+                out[(size_t(y) * s.width + x) * channels + c] = uint16_t(v);
             }
         }
     }
@@ -105,11 +105,11 @@ QByteArray makePng(const PngSpec& s)
     std::vector<std::vector<png_byte>> rowData(size_t(s.height), std::vector<png_byte>(rowBytes));
     for (int y = 0; y < s.height; ++y) {
         for (int i = 0; i < s.width * channels; ++i) {
-            const uint16_t v = values[size_t(y * s.width * channels + i)];
+            const uint16_t v = values[size_t(y) * s.width * channels + i];
             png_byte* row = rowData[size_t(y)].data();
             if (s.depth == 16) {
-                row[2 * i] = png_byte(v >> 8);
-                row[2 * i + 1] = png_byte(v & 0xff);
+                row[2 * qsizetype(i)] = png_byte(v >> 8);
+                row[2 * qsizetype(i) + 1] = png_byte(v & 0xff);
             } else if (s.depth == 8) {
                 row[i] = png_byte(v);
             } else {
@@ -439,7 +439,7 @@ TEST(PngDecoder, DeclinesOddPalettes)
     const QByteArray png =
         makePng({.name = "palette", .colorType = PNG_COLOR_TYPE_PALETTE, .paletteSize = 200});
     const QByteArray plte = chunkBody(png, "PLTE");
-    EXPECT_TRUE(PngDecoder::decode(withChunk(png, "PLTE", plte.left(3 * 50))).isNull());
+    EXPECT_TRUE(PngDecoder::decode(withChunk(png, "PLTE", plte.left(qsizetype(3) * 50))).isNull());
     const QByteArray withAlpha = makePng({.name = "palette",
                                           .colorType = PNG_COLOR_TYPE_PALETTE,
                                           .paletteSize = 20,
@@ -460,4 +460,24 @@ TEST(PngDecoder, RefusesPastTheBoundBeforeAllocating)
     qToBigEndian(quint32(15360), ihdr.data());
     qToBigEndian(quint32(4320), ihdr.data() + 4);
     EXPECT_TRUE(PngDecoder::decode(withChunk(png, "IHDR", ihdr)).isNull());
+}
+
+TEST(PictureReader, RefusesPngsWhoseChunksRunPastTheEndBeforeQtAllocatesForThem)
+{
+    // A 300-byte file whose text chunk claims 1.2 GB: libpng would allocate that before finding
+    // the file short. Every such file fails in Qt's reader anyway (as the cut one shows); it is
+    // refused first.
+    const QByteArray png = makePng({.name = "RGB"});
+    QByteArray claim(4, '\0');
+    qToBigEndian(quint32(1280591201), claim.data());
+    const QByteArray lying = png.left(33) + claim + "zTXt" + QByteArray(250, 'x');
+    const QByteArray cut = png.left(png.size() - 20);
+    EXPECT_TRUE(QImage::fromData(cut, "PNG").isNull());
+    for (const QByteArray& bytes : {lying, cut}) {
+        EXPECT_FALSE(PngDecoder::chunksFit(bytes));
+        const PictureReadResult read = PictureReader::readData(bytes);
+        EXPECT_EQ(read.error, PictureReadError::NotAPicture);
+        EXPECT_EQ(read.message, "the PNG file is cut short: a chunk runs past its end");
+    }
+    EXPECT_TRUE(PngDecoder::chunksFit(png));
 }
