@@ -9,8 +9,8 @@
 // holding a tiny PNG and a tiny TIFF picture) and corpus/fuzz_document (saved documents with and
 // without marks, and the large or lying inputs of writeLargeDocumentSeeds) and corpus/fuzz_png
 // (small PNGs of each kind our writer and Qt's write, with and without colour profile and
-// density). Every seed is a few
-// hundred bytes to a few KB, but for a long text (60 KB) and a long pen stroke (about 860 KB).
+// density). Every seed is a few hundred bytes to a few KB, but for a long text (60 KB) and a long
+// pen stroke (about 860 KB).
 #include "FuzzSupport.h"
 
 #include "model/content/Image.h"
