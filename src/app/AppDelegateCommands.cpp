@@ -3,16 +3,19 @@
 // Front, and the single-window rule they share.
 #include "app/AppConstants.h"
 #include "app/AppDelegate.h"
+#include "app/ShellCommands.h"
 #include "model/document/Document.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/desktop/LinkOpener.h"
 #include "platform/document/DocumentController.h"
 #include "platform/document/DocumentWindow.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ImageFileType.h"
 #include "platform/settings/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -45,7 +48,9 @@ bool AppDelegate::respondsToAction(const QString& action) const
     static const QStringList answered{
         app::actions::crosshairSnapshot,  app::actions::windowSnapshot,
         app::actions::imageFromClipboard, app::actions::recordScreen,
-        app::actions::openDocument,       app::actions::bringToFront};
+        app::actions::openDocument,       app::actions::bringToFront,
+        app::actions::openPreferences,    app::actions::sendFeedback,
+        app::actions::openWebsite,        app::actions::terminate};
     return answered.contains(action);
 }
 
@@ -67,6 +72,15 @@ void AppDelegate::performAction(const QString& action, QObject* sender)
         openDocument();
     } else if (action == app::actions::bringToFront) {
         bringToFront();
+    } else if (action == app::actions::openPreferences) {
+        openPreferences();
+    } else if (action == app::actions::sendFeedback) {
+        sendFeedback();
+    } else if (action == app::actions::openWebsite) {
+        openWebsite();
+    } else if (action == app::actions::terminate) {
+        // The application's end runs applicationWillTerminate (main() connects it).
+        QCoreApplication::quit();
     }
 }
 
@@ -120,7 +134,7 @@ void AppDelegate::snapshotType(SnapshotType type)
     Error error;
     const auto path = Document::fileURLForNewScreenshot(&error);
     if (!path) {
-        Log::error(app::category,
+        Log::error(app::log::category,
                    QStringLiteral("No place for a new capture: %1").arg(error.description));
         return;
     }
@@ -143,8 +157,8 @@ void AppDelegate::snapshotType(SnapshotType type)
     connect(tool, &QProcess::errorOccurred, this, [tool, captured](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return;
-        Log::error(app::category, QStringLiteral("Cannot start the screen-capture tool %1: %2")
-                                      .arg(tool->program(), tool->errorString()));
+        Log::error(app::log::category, QStringLiteral("Cannot start the screen-capture tool %1: %2")
+                                           .arg(tool->program(), tool->errorString()));
         tool->deleteLater();
         removeEmptyCaptureFolder(captured);
     });
@@ -157,14 +171,14 @@ void AppDelegate::imageFromClipboard()
     QStringList paths;
     if (offer.kind == ClipboardOffer::Kind::Picture) {
         if (offer.pngData.isEmpty()) {
-            Log::error(app::category, app::clipboardWithoutPictureLog);
+            Log::error(app::log::category, app::log::dropWithoutData);
             return;
         }
         Error error;
         const auto path = Document::fileURLForNewScreenshot(&error);
         QString reason = error.description;
         if (!path || !writeFileAtomically(*path, offer.pngData, &reason)) {
-            Log::error(app::category,
+            Log::error(app::log::category,
                        QStringLiteral("Cannot keep the clipboard's picture: %1").arg(reason));
             return;
         }
@@ -199,7 +213,7 @@ void AppDelegate::recordScreen()
         return;
     if (!m_environment.makeRecorder) {
         // FIXME: screen recording arrives with its own piece, which gives makeRecorder.
-        Log::warning(app::category, QStringLiteral("Screen recording is not available yet"));
+        Log::warning(app::log::category, QStringLiteral("Screen recording is not available yet"));
         return;
     }
     QPointer<AppDelegate> self(this);
@@ -240,6 +254,36 @@ void AppDelegate::openDocument()
             [this](const QStringList& paths) { openFiles(paths, InputType::FileOpened); });
     m_openPanel = panel;
     panel->open();
+}
+
+namespace {
+
+// The shell commands with the support address and web page the installation is set up with,
+// opened by the program's one link opener.
+ShellCommands shellCommands(const UserDefaults& defaults)
+{
+    return ShellCommands(defaults.stringValue(app::keys::supportAddress).value_or(QString()),
+                         QUrl(defaults.stringValue(app::keys::website).value_or(QString())),
+                         [](const QUrl& url) { LinkOpener::shared().open(url); });
+}
+
+} // namespace
+
+void AppDelegate::openPreferences()
+{
+    // No preferences window exists until its panes are built (see
+    // setupPreferencesWindowController); the open windows are still listed in the log.
+    shellCommands(defaults()).openPreferences(nullptr);
+}
+
+void AppDelegate::sendFeedback()
+{
+    shellCommands(defaults()).sendFeedback();
+}
+
+void AppDelegate::openWebsite()
+{
+    shellCommands(defaults()).openWebsite();
 }
 
 void AppDelegate::bringToFront()
