@@ -21,6 +21,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 namespace scrivlet {
 
@@ -31,6 +34,52 @@ namespace {
 void removeEmptyCaptureFolder(const QString& path)
 {
     QDir().rmdir(QFileInfo(path).absolutePath());
+}
+
+// Runs its work once, on the turn after `window` was first exposed (drawn), or after a second
+// when the window never shows, and then goes.
+class AfterFirstExposure final : public QObject {
+public:
+    AfterFirstExposure(QWindow* window, std::function<void()> work)
+        : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLongestWaitMs, this, [this] { finish(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The window draws itself while it handles the exposure; the work follows it.
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            QTimer::singleShot(0, this, [this] { finish(); });
+        return false;
+    }
+
+private:
+    static constexpr int kLongestWaitMs = 1000;
+
+    void finish()
+    {
+        if (!m_work)
+            return;
+        const auto work = std::move(m_work);
+        m_work = nullptr;
+        deleteLater();
+        work();
+    }
+
+    std::function<void()> m_work;
+};
+
+QWindow* shownWindow(const DocumentBase& document)
+{
+    for (const auto& controller : document.windowControllers()) {
+        auto* widget = qobject_cast<QWidget*>(controller->windowObject());
+        if (widget && widget->isVisible() && widget->windowHandle())
+            return widget->windowHandle();
+    }
+    return nullptr;
 }
 
 QStringList imageNameFilters()
@@ -317,11 +366,21 @@ void AppDelegate::createDocumentAndOpenFile(const QString& path, InputType type)
         document->readVideoFromURL(file, type);
     else
         document->readImageFromURL(file, type);
-    document->autosave();
     documents().addDocument(document);
     // A document whose file could not be read closes itself here, without a window.
     document->makeWindowControllers();
     document->showWindows();
+    // The draft keeps the document across a restart. Writing it encodes the whole picture,
+    // which for a large capture takes longer than drawing it, so the picture is shown first.
+    const std::weak_ptr<Document> weak = document;
+    const auto autosave = [weak] {
+        if (const auto open = weak.lock(); open && !open->isClosed())
+            open->autosave();
+    };
+    if (QWindow* window = shownWindow(*document))
+        new AfterFirstExposure(window, autosave);
+    else
+        autosave();
 }
 
 } // namespace scrivlet

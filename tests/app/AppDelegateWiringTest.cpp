@@ -17,6 +17,7 @@
 #include "sharing/ui/ExportActionsController.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -131,6 +132,17 @@ TEST_F(AppDelegateWiringTest, AnEditorWindowGetsTheMenuBarAndTheToolbarTheShareA
     EXPECT_EQ(identifiers,
               (QStringList{"ActionUpload", "ActionEmail", "ActionCopy", "ActionMessage",
                            "ActionTweet", "ActionPost", "ActionSave", "ActionDrag"}));
+}
+
+TEST_F(AppDelegateWiringTest, TheDraftIsWrittenOnceThePictureIsShown)
+{
+    launch();
+    delegate().openFiles({picture()}, InputType::FileOpened);
+    ASSERT_EQ(m_documents.documents().size(), 1u);
+    const auto& document = *m_documents.documents().front();
+    EXPECT_TRUE(document.draftPath().isEmpty()) << "the window is drawn before the draft";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document.draftPath().isEmpty(); }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(document.draftPath()));
 }
 
 TEST_F(AppDelegateWiringTest, TheStoredAppModeDecidesTheTaskbarAndFollowsLaterChanges)
