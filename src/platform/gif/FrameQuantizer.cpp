@@ -20,6 +20,8 @@ constexpr int kSpeed = 5;
 // breaks a run) and, measured against the picture, accuracy. On a test recording, full strength
 // gave a GIF 3 % larger and 0.2 dB further from the movie.
 constexpr float kDitheringLevel = 0.4f;
+// A palette entry at least this opaque is a colour; below it, the entry of transparent pixels.
+constexpr int kOpaqueEnough = 128;
 
 struct AttrDeleter {
     void operator()(liq_attr* a) const { liq_attr_destroy(a); }
@@ -75,11 +77,25 @@ std::optional<IndexedFrame> FrameQuantizer::quantize(const QImage& picture, QStr
         fail(failure, QStringLiteral("Out of memory for a GIF frame."));
         return std::nullopt;
     }
-    const int width = rgbx.width();
-    const int height = rgbx.height();
+    return quantizeRgba(rgbx, failure);
+}
+
+std::optional<IndexedFrame> FrameQuantizer::quantizeChange(const QImage& pixels, QString* failure)
+{
+    if (pixels.isNull() || pixels.format() != QImage::Format_RGBA8888) {
+        fail(failure, QStringLiteral("The changed pixels are not a picture."));
+        return std::nullopt;
+    }
+    return quantizeRgba(pixels, failure);
+}
+
+std::optional<IndexedFrame> FrameQuantizer::quantizeRgba(const QImage& rgba, QString* failure)
+{
+    const int width = rgba.width();
+    const int height = rgba.height();
     std::vector<const void*> rows(size_t(height), nullptr);
     for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = rgbx.constScanLine(y);
+        rows[size_t(y)] = rgba.constScanLine(y);
 
     Attr attr = makeAttr(kMinimumQuality);
     if (!attr) {
@@ -120,9 +136,16 @@ std::optional<IndexedFrame> FrameQuantizer::quantize(const QImage& picture, QStr
     // Read after remapping: the palette is refined while the pixels are mapped.
     const liq_palette* palette = liq_get_palette(result.get());
     frame.palette.reserve(palette->count);
+    // Every pixel is either opaque or fully transparent, and the two are so far apart that no
+    // entry mixes them: the transparent pixels share the one entry that is not opaque.
+    int leastAlpha = kOpaqueEnough;
     for (unsigned i = 0; i < palette->count; ++i) {
         const liq_color& c = palette->entries[i];
         frame.palette.push_back(qRgb(c.r, c.g, c.b));
+        if (c.a < leastAlpha) {
+            leastAlpha = c.a;
+            frame.transparentIndex = int(i);
+        }
     }
     return frame;
 }
