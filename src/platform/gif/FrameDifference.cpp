@@ -10,10 +10,7 @@ namespace scrivlet {
 
 namespace {
 
-// 8-bit RGBX and RGBA pixels read as one word: red in the lowest byte on any byte order Qt
-// supports for these formats, alpha (or the unused byte) in the highest.
-constexpr uint32_t kTransparent = 0;
-
+// 8-bit RGBX pixels read as one word: red in the lowest byte, the unused byte in the highest.
 bool differs(uint32_t a, uint32_t b)
 {
     if (a == b)
@@ -56,7 +53,7 @@ FrameDifference::Change FrameDifference::next(const QImage& frame)
 {
     if (m_shown.isNull() || m_shown.size() != frame.size()) {
         m_shown = frame.copy();
-        return Change{frame.rect(), frame, false};
+        return Change{frame.rect(), frame, {}};
     }
     const int width = frame.width();
     int top = -1;
@@ -77,24 +74,23 @@ FrameDifference::Change FrameDifference::next(const QImage& frame)
     if (top < 0)
         return Change{};
 
-    const QRect area(QPoint(left, top), QPoint(right, bottom));
-    QImage pixels(area.size(), QImage::Format_RGBA8888);
-    if (pixels.isNull())
-        return Change{area, pixels, true};
-    for (int y = 0; y < area.height(); ++y) {
-        const uint32_t* now = row(frame, area.top() + y) + left;
-        auto* shown = reinterpret_cast<uint32_t*>(m_shown.scanLine(area.top() + y)) + left;
-        auto* out = reinterpret_cast<uint32_t*>(pixels.scanLine(y));
-        for (int x = 0; x < area.width(); ++x) {
-            if (differs(now[x], shown[x])) {
-                out[x] = now[x];
+    Change change;
+    change.area = QRect(QPoint(left, top), QPoint(right, bottom));
+    change.pixels = frame.copy(change.area);
+    if (change.pixels.isNull())
+        return change;
+    change.changed.resize(size_t(change.area.width()) * size_t(change.area.height()));
+    uint8_t* flag = change.changed.data();
+    for (int y = 0; y < change.area.height(); ++y) {
+        const uint32_t* now = row(frame, change.area.top() + y) + left;
+        auto* shown = reinterpret_cast<uint32_t*>(m_shown.scanLine(change.area.top() + y)) + left;
+        for (int x = 0; x < change.area.width(); ++x, ++flag) {
+            *flag = differs(now[x], shown[x]) ? 1 : 0;
+            if (*flag)
                 shown[x] = now[x];
-            } else {
-                out[x] = kTransparent;
-            }
         }
     }
-    return Change{area, pixels, true};
+    return change;
 }
 
 } // namespace scrivlet

@@ -4,6 +4,9 @@
 #include <QImage>
 #include <QRect>
 
+#include <cstdint>
+#include <vector>
+
 namespace scrivlet {
 
 // Finds what a frame of an animation changes on the picture shown so far, so that a GIF frame
@@ -24,11 +27,11 @@ public:
     struct Change {
         // Where the changed pixels are, on the whole frame; empty when nothing changed.
         QRect area;
-        // The pixels of `area` as 8-bit RGBA: the new colour, opaque, where the pixel changed;
-        // fully transparent where it stays as shown. Null when nothing changed.
+        // The new colours of `area`, 8-bit RGBX. Null when nothing changed.
         QImage pixels;
-        // False for the first frame: every pixel is written.
-        bool hasTransparency = false;
+        // Row after row, one entry per pixel of `area`: 1 where the pixel changed, 0 where it
+        // stays as shown. Empty for the first frame, where every pixel is written.
+        std::vector<uint8_t> changed;
     };
 
     // The change `frame` (8-bit RGBX, the size of every frame) makes, remembering its colours

@@ -66,13 +66,22 @@ IndexedFrame unchangedFrame()
     return frame;
 }
 
-std::optional<IndexedFrame> indexChange(const FrameDifference::Change& change, QString* failure)
+// A change over more than this share of the frame is full motion: its palette is searched quickly.
+constexpr double kQuickShare = 0.25;
+
+std::optional<IndexedFrame> indexChange(const FrameDifference::Change& change, QSize frameSize,
+                                        QString* failure)
 {
     if (change.area.isEmpty())
         return unchangedFrame();
-    std::optional<IndexedFrame> frame = change.hasTransparency
-                                            ? FrameQuantizer::quantizeChange(change.pixels, failure)
-                                            : FrameQuantizer::quantize(change.pixels, failure);
+    if (change.changed.empty())
+        return FrameQuantizer::quantize(change.pixels, failure);
+    const auto changedPixels = double(std::count(change.changed.begin(), change.changed.end(), 1));
+    const auto effort = changedPixels > kQuickShare * frameSize.width() * frameSize.height()
+                            ? FrameQuantizer::Effort::Quick
+                            : FrameQuantizer::Effort::Thorough;
+    std::optional<IndexedFrame> frame =
+        FrameQuantizer::quantizeChange(change.pixels, change.changed, effort, failure);
     if (frame)
         frame->origin = change.area.topLeft();
     return frame;
@@ -137,7 +146,7 @@ void GifWriter::State::work()
         queue.pop_front();
         lock.unlock();
         QString why;
-        std::optional<IndexedFrame> indexed = indexChange(job.change, &why);
+        std::optional<IndexedFrame> indexed = indexChange(job.change, size, &why);
         job.change = {};
         lock.lock();
         if (failure)

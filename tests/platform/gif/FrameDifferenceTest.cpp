@@ -35,7 +35,7 @@ TEST(FrameDifferenceTest, TheFirstFrameIsWholeAndOpaque)
     const QImage first = page();
     const FrameDifference::Change change = difference.next(first);
     EXPECT_EQ(change.area, first.rect());
-    EXPECT_FALSE(change.hasTransparency);
+    EXPECT_TRUE(change.changed.empty());
     EXPECT_EQ(change.pixels, first);
 }
 
@@ -67,19 +67,17 @@ TEST_P(FrameDifferenceChangeTest, ReportsTheBoundsOfTheChangedPixels)
         return;
     }
     ASSERT_EQ(change.pixels.size(), change.area.size());
-    EXPECT_TRUE(change.hasTransparency);
-    // Inside the rectangle, a changed pixel carries its new colour, opaque; one that stays is
-    // fully transparent.
+    ASSERT_EQ(change.changed.size(), size_t(change.area.width() * change.area.height()));
+    // Inside the rectangle: the new colours, and which pixels changed.
     for (int y = 0; y < change.area.height(); ++y)
         for (int x = 0; x < change.area.width(); ++x) {
             const QPoint at = change.area.topLeft() + QPoint(x, y);
             const QRgb now = second.pixel(at);
-            const QRgb out = change.pixels.pixel(x, y);
-            const bool moved = std::abs(qRed(now) - qRed(kPage)) > FrameDifference::kTolerance;
-            if (moved)
-                EXPECT_EQ(out, now | 0xff000000u) << "at " << at.x() << ", " << at.y();
-            else
-                EXPECT_EQ(qAlpha(out), 0) << "at " << at.x() << ", " << at.y();
+            const bool moved = std::abs(qRed(now) - qRed(kPage)) > FrameDifference::kTolerance ||
+                               qGreen(now) != qGreen(kPage) || qBlue(now) != qBlue(kPage);
+            EXPECT_EQ(change.pixels.pixel(x, y), now) << "at " << at.x() << ", " << at.y();
+            EXPECT_EQ(change.changed[size_t(y * change.area.width() + x)], moved ? 1 : 0)
+                << "at " << at.x() << ", " << at.y();
         }
 }
 
