@@ -157,9 +157,10 @@ bool writeText(const QString& name, const QByteArray& text)
 bool makeTestsrc2(Clip& clip)
 {
     clip.movie = workspace().dir.filePath(QStringLiteral("testsrc2.mov"));
-    return makeMovie({"-f", "lavfi", "-i",
-                      QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=10").arg(kWidth).arg(kHeight),
-                      "-c:v", "libx264", "-pix_fmt", "yuv420p", clip.movie});
+    return makeMovie(
+        {"-f", "lavfi", "-i",
+         QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=10").arg(kWidth).arg(kHeight), "-c:v",
+         "libx264", "-pix_fmt", "yuv420p", clip.movie});
 }
 
 // A window on a light-grey desktop: a title bar, a paragraph, a still picture (the first frame of
@@ -201,8 +202,8 @@ bool makeScreen(Clip& clip)
             "[c][box]overlay=x='100+t*100':y='540+40*sin(t)':shortest=1")
             .arg(fonts);
     clip.movie = workspace().dir.filePath(QStringLiteral("screen.mov"));
-    return makeMovie({"-filter_complex", graph, "-frames:v", "300", "-c:v", "libx264",
-                      "-pix_fmt", "yuv420p", clip.movie});
+    return makeMovie({"-filter_complex", graph, "-frames:v", "300", "-c:v", "libx264", "-pix_fmt",
+                      "yuv420p", clip.movie});
 }
 
 // A few marks as the document would draw them over a recording: an outlined rectangle, an
@@ -296,7 +297,7 @@ std::optional<Cost> runFfmpeg(const Clip& clip, const char* pipeline, QByteArray
     const QByteArray movie = clip.movie.toLocal8Bit();
     const QByteArray target = out.toLocal8Bit();
     std::vector<const char*> arguments{
-        "ffmpeg", "-v", "error", "-y", "-i", movie.constData(), "-vf", pipeline,
+        "ffmpeg",           "-v",   "error", "-y", "-i", movie.constData(), "-vf", pipeline,
         target.constData(), nullptr};
     const double wall = wallSeconds();
     pid_t pid = 0;
@@ -457,8 +458,7 @@ Cost medianCost(const Side& side)
 // decibel).
 bool dominates(const Side& a, const Side& b)
 {
-    return a.gif.size() <= b.gif.size() &&
-           a.quality.atFrameShown >= b.quality.atFrameShown - 0.01;
+    return a.gif.size() <= b.gif.size() && a.quality.atFrameShown >= b.quality.atFrameShown - 0.01;
 }
 
 void printRatios(const Side& ours, const Side& anchor, double sizeGoal)
@@ -488,7 +488,7 @@ void summarizeClip(Clip& clip, double sizeGoal)
                     side->quality.frames, side->quality.atFrameShown, side->quality.atSamples,
                     side->quality.offsets);
     }
-    const Side* anchor = dominates(clip.single, clip.diff)  ? &clip.single
+    const Side* anchor = dominates(clip.single, clip.diff)   ? &clip.single
                          : dominates(clip.diff, clip.single) ? &clip.diff
                                                              : nullptr;
     if (anchor) {

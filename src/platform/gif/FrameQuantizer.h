@@ -54,8 +54,8 @@ private:
     // `rgba` indexed in at most 256 colours, or 255 when an `importance` (one weight per pixel)
     // is given.
     static std::optional<IndexedFrame> quantizeRgba(const QImage& rgba,
-                                                    std::vector<uint8_t> importance,
-                                                    Effort effort, QString* failure);
+                                                    std::vector<uint8_t> importance, Effort effort,
+                                                    QString* failure);
 };
 
 } // namespace scrivlet

@@ -66,7 +66,8 @@ IndexedFrame unchangedFrame()
     return frame;
 }
 
-// A change over more than this share of the frame is full motion: its palette is searched quickly.
+// A changed rectangle over more than this share of the frame is full motion, and its palette is
+// searched quickly: the time goes with the pixels handed to the quantiser, the rectangle's.
 constexpr double kQuickShare = 0.25;
 
 std::optional<IndexedFrame> indexChange(const FrameDifference::Change& change, QSize frameSize,
@@ -76,8 +77,8 @@ std::optional<IndexedFrame> indexChange(const FrameDifference::Change& change, Q
         return unchangedFrame();
     if (change.changed.empty())
         return FrameQuantizer::quantize(change.pixels, failure);
-    const auto changedPixels = double(std::count(change.changed.begin(), change.changed.end(), 1));
-    const auto effort = changedPixels > kQuickShare * frameSize.width() * frameSize.height()
+    const double area = double(change.area.width()) * change.area.height();
+    const auto effort = area > kQuickShare * frameSize.width() * frameSize.height()
                             ? FrameQuantizer::Effort::Quick
                             : FrameQuantizer::Effort::Thorough;
     std::optional<IndexedFrame> frame =
@@ -212,8 +213,8 @@ bool GifWriter::State::writeFrame(const IndexedFrame& frame)
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = delay;
-    control.TransparentColor = frame.transparentIndex >= 0 ? frame.transparentIndex
-                                                           : NO_TRANSPARENT_COLOR;
+    control.TransparentColor =
+        frame.transparentIndex >= 0 ? frame.transparentIndex : NO_TRANSPARENT_COLOR;
     GifByteType extension[4] = {};
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK)

@@ -124,8 +124,8 @@ inline DecodedGif decodeGif(const QByteArray& bytes)
         for (int y = 0; y < desc.Height; ++y)
             for (int x = 0; x < desc.Width; ++x) {
                 const int index = saved.RasterBits[y * desc.Width + x];
-                if (index == frame.transparentIndex || !canvas.rect().contains(desc.Left + x,
-                                                                               desc.Top + y))
+                if (index == frame.transparentIndex ||
+                    !canvas.rect().contains(desc.Left + x, desc.Top + y))
                     continue;
                 const GifColorType c =
                     map && index < map->ColorCount ? map->Colors[index] : GifColorType{0, 0, 0};

@@ -76,45 +76,48 @@ TEST_P(FrameDifferenceChangeTest, ReportsTheBoundsOfTheChangedPixels)
             const bool moved = std::abs(qRed(now) - qRed(kPage)) > FrameDifference::kTolerance ||
                                qGreen(now) != qGreen(kPage) || qBlue(now) != qBlue(kPage);
             EXPECT_EQ(change.pixels.pixel(x, y), now) << "at " << at.x() << ", " << at.y();
-            EXPECT_EQ(change.changed[size_t(y * change.area.width() + x)], moved ? 1 : 0)
+            EXPECT_EQ(change.changed[size_t(y) * size_t(change.area.width()) + size_t(x)],
+                      moved ? 1 : 0)
                 << "at " << at.x() << ", " << at.y();
         }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, FrameDifferenceChangeTest,
-    ::testing::Values(
-        ChangeCase{"Nothing", [](QImage&) {}, QRect()},
-        ChangeCase{"ShimmerWithinTolerance",
-                   [](QImage& f) {
-                       f.setPixel(3, 3, shifted(kPage, FrameDifference::kTolerance));
-                       f.setPixel(9, 7, shifted(kPage, -FrameDifference::kTolerance));
-                   },
-                   QRect()},
-        ChangeCase{"OnePixelJustBeyondTolerance",
-                   [](QImage& f) { f.setPixel(5, 4, shifted(kPage, FrameDifference::kTolerance + 1)); },
-                   QRect(5, 4, 1, 1)},
-        ChangeCase{"ABlock",
-                   [](QImage& f) {
-                       for (int y = 2; y < 6; ++y)
-                           for (int x = 4; x < 9; ++x)
-                               f.setPixel(x, y, qRgb(48, 112, 224));
-                   },
-                   QRect(4, 2, 5, 4)},
-        // Far apart, as a moving pointer and a line being typed: one rectangle holds both, the
-        // pixels between them transparent.
-        ChangeCase{"TwoCorners",
-                   [](QImage& f) {
-                       f.setPixel(1, 1, qRgb(0, 0, 0));
-                       f.setPixel(14, 10, qRgb(200, 0, 0));
-                   },
-                   QRect(1, 1, 14, 10)},
-        ChangeCase{"TheLastColumnAndRow",
-                   [](QImage& f) {
-                       f.setPixel(15, 0, qRgb(0, 0, 0));
-                       f.setPixel(0, 11, qRgb(0, 0, 0));
-                   },
-                   QRect(0, 0, 16, 12)}),
+    ::testing::Values(ChangeCase{"Nothing", [](QImage&) {}, QRect()},
+                      ChangeCase{"ShimmerWithinTolerance",
+                                 [](QImage& f) {
+                                     f.setPixel(3, 3, shifted(kPage, FrameDifference::kTolerance));
+                                     f.setPixel(9, 7, shifted(kPage, -FrameDifference::kTolerance));
+                                 },
+                                 QRect()},
+                      ChangeCase{"OnePixelJustBeyondTolerance",
+                                 [](QImage& f) {
+                                     f.setPixel(5, 4,
+                                                shifted(kPage, FrameDifference::kTolerance + 1));
+                                 },
+                                 QRect(5, 4, 1, 1)},
+                      ChangeCase{"ABlock",
+                                 [](QImage& f) {
+                                     for (int y = 2; y < 6; ++y)
+                                         for (int x = 4; x < 9; ++x)
+                                             f.setPixel(x, y, qRgb(48, 112, 224));
+                                 },
+                                 QRect(4, 2, 5, 4)},
+                      // Far apart, as a moving pointer and a line being typed: one rectangle holds
+                      // both, the pixels between them transparent.
+                      ChangeCase{"TwoCorners",
+                                 [](QImage& f) {
+                                     f.setPixel(1, 1, qRgb(0, 0, 0));
+                                     f.setPixel(14, 10, qRgb(200, 0, 0));
+                                 },
+                                 QRect(1, 1, 14, 10)},
+                      ChangeCase{"TheLastColumnAndRow",
+                                 [](QImage& f) {
+                                     f.setPixel(15, 0, qRgb(0, 0, 0));
+                                     f.setPixel(0, 11, qRgb(0, 0, 0));
+                                 },
+                                 QRect(0, 0, 16, 12)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameDifferenceTest, ComparesWithTheColourLastWrittenSoASlowFadeStillShows)

@@ -45,6 +45,20 @@ int distance(QRgb a, QRgb b)
                      std::abs(qBlue(a) - qBlue(b))});
 }
 
+// Peak signal-to-noise ratio of `b` against `a`, in decibels.
+double psnr(const QImage& a, const QImage& b)
+{
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                squares += d * d;
+        }
+    return 10 * std::log10(255.0 * 255.0 / (squares / (3.0 * a.width() * a.height())));
+}
+
 } // namespace
 
 TEST(GifWriterTest, WritesALoopingGif89aWithADelayOnEveryFrame)
@@ -126,16 +140,7 @@ TEST(GifWriterTest, WritesAFrameWithMoreColoursThanAPaletteHolds)
     ASSERT_TRUE(gif.ok);
     ASSERT_EQ(gif.frames.size(), 1u);
     EXPECT_LE(gif.frames[0].localColours, 256);
-    double squares = 0;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 256; ++x) {
-            const QRgb a = frame.pixel(x, y);
-            const QRgb b = gif.frames[0].image.pixel(x, y);
-            for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
-                squares += d * d;
-        }
-    const double psnr = 10 * std::log10(255.0 * 255.0 / (squares / (256.0 * 64 * 3)));
-    EXPECT_GT(psnr, 30.0);
+    EXPECT_GT(psnr(frame, gif.frames[0].image), 30.0);
 }
 
 TEST(GifWriterTest, UsesTheSmallestColourTableThatHoldsThePalette)
@@ -235,6 +240,30 @@ TEST(GifWriterTest, AChangeWithinTheShimmerOfAMovieKeepsThePictureShown)
     ASSERT_EQ(gif.frames.size(), 2u);
     EXPECT_EQ(gif.frames[1].rect.size(), QSize(1, 1));
     EXPECT_EQ(gif.frames[1].image.pixel(3, 3), gif.frames[0].image.pixel(3, 3));
+}
+
+TEST(GifWriterTest, FullMotionFramesStayCloseToThePicture)
+{
+    // Every pixel changes from one frame to the next, as in a film: the later frames take the
+    // quick palette search and must still show the pictures closely.
+    std::vector<QImage> frames;
+    for (int i = 0; i < 3; ++i) {
+        QImage frame(96, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x)
+                frame.setPixel(
+                    x, y,
+                    qRgb((x * 2 + i * 40) % 256, (y * 4 + i * 30) % 256, (x + y + i * 50) % 256));
+        frames.push_back(frame);
+    }
+    const DecodedGif gif = decodeGif(writeGif(frames));
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gif.frames[i].rect, QRect(0, 0, 96, 64));
+        EXPECT_GT(psnr(frames[i], gif.frames[i].image), 30.0);
+    }
 }
 
 struct DelayCase {
