@@ -88,7 +88,7 @@ std::optional<IndexedFrame> FrameQuantizer::quantize(const QImage& picture, QStr
         fail(failure, QStringLiteral("Out of memory for a GIF frame."));
         return std::nullopt;
     }
-    return quantizeRgba(rgbx, {}, Effort::Thorough, failure);
+    return quantizePixels(rgbx, {}, Effort::Thorough, failure);
 }
 
 std::optional<IndexedFrame> FrameQuantizer::quantizeChange(const QImage& pixels,
@@ -102,12 +102,12 @@ std::optional<IndexedFrame> FrameQuantizer::quantizeChange(const QImage& pixels,
     }
     const bool keepsPixels = std::find(changed.begin(), changed.end(), 0) != changed.end();
     if (!keepsPixels)
-        return quantizeRgba(pixels, {}, effort, failure);
+        return quantizePixels(pixels, {}, effort, failure);
     // The colours are chosen for the changed pixels alone, one entry left for transparency.
     std::vector<uint8_t> importance(count);
     std::transform(changed.begin(), changed.end(), importance.begin(),
                    [](uint8_t c) { return c ? uint8_t(255) : uint8_t(0); });
-    std::optional<IndexedFrame> frame = quantizeRgba(pixels, importance, effort, failure);
+    std::optional<IndexedFrame> frame = quantizePixels(pixels, importance, effort, failure);
     if (!frame)
         return frame;
     frame->transparentIndex = int(frame->palette.size());
@@ -118,16 +118,16 @@ std::optional<IndexedFrame> FrameQuantizer::quantizeChange(const QImage& pixels,
     return frame;
 }
 
-std::optional<IndexedFrame> FrameQuantizer::quantizeRgba(const QImage& rgba,
-                                                         std::vector<uint8_t> importance,
-                                                         Effort effort, QString* failure)
+std::optional<IndexedFrame> FrameQuantizer::quantizePixels(const QImage& rgbx,
+                                                           std::vector<uint8_t> importance,
+                                                           Effort effort, QString* failure)
 {
     const Settings settings = settingsFor(effort);
-    const int width = rgba.width();
-    const int height = rgba.height();
+    const int width = rgbx.width();
+    const int height = rgbx.height();
     std::vector<const void*> rows(size_t(height), nullptr);
     for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = rgba.constScanLine(y);
+        rows[size_t(y)] = rgbx.constScanLine(y);
 
     const int colours = importance.empty() ? 256 : 255;
     Attr attr = makeAttr(kMinimumQuality, colours, settings.speed);

@@ -22,7 +22,7 @@ namespace scrivlet {
 // gradient) still gets its best palette rather than no frame at all: a GIF of a film must not
 // fail because one frame is hard.
 //
-// Stateless; quantize() may run on several threads at once.
+// Stateless; its functions may run on several threads at once.
 class FrameQuantizer {
 public:
     static constexpr int kMinimumQuality = 90;
@@ -51,11 +51,11 @@ public:
     static QImage opaqueRgbx(const QImage& picture);
 
 private:
-    // `rgba` indexed in at most 256 colours, or 255 when an `importance` (one weight per pixel)
-    // is given.
-    static std::optional<IndexedFrame> quantizeRgba(const QImage& rgba,
-                                                    std::vector<uint8_t> importance, Effort effort,
-                                                    QString* failure);
+    // `rgbx` (8-bit RGBX) indexed in at most 256 colours, or 255 when an `importance` (one weight
+    // per pixel) is given.
+    static std::optional<IndexedFrame> quantizePixels(const QImage& rgbx,
+                                                      std::vector<uint8_t> importance,
+                                                      Effort effort, QString* failure);
 };
 
 } // namespace scrivlet

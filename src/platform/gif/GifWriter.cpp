@@ -320,9 +320,12 @@ bool GifWriter::addFrame(const QImage& frame)
         return false;
     lock.unlock();
     // Worked out here, in frame order, while the threads quantise the frames before.
-    FrameDifference::Change change = s.difference.next(FrameQuantizer::opaqueRgbx(frame));
+    const QImage opaque = FrameQuantizer::opaqueRgbx(frame);
+    FrameDifference::Change change;
+    if (!opaque.isNull())
+        change = s.difference.next(opaque);
     lock.lock();
-    if (!change.area.isEmpty() && change.pixels.isNull())
+    if (opaque.isNull() || (!change.area.isEmpty() && change.pixels.isNull()))
         s.fail(ErrorCode::Quantization, QStringLiteral("Out of memory for a GIF frame."));
     s.progress.wait(lock, [&] { return s.failure || s.added - s.written < s.inFlightLimit; });
     if (s.failure)
