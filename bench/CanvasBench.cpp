@@ -287,7 +287,7 @@ int main(int argc, char** argv)
     window.setSelectionIndexes({arrowIndex});
 
     // The mosaic is made in the background from the moment the picture is opened.
-    const double mosaicMs = measure(1, [&] { document.image()->pixelatedImage(); });
+    const Times mosaic = timed([&] { document.image()->pixelatedImage(); });
     const double coldMs = measure(1, [&] { canvas.repaint(visible); });
 
     // The first paint of the document, as opening it again would give: nothing kept. Ours (every
@@ -391,9 +391,10 @@ int main(int argc, char** argv)
                          double(points.size());
 
     std::printf("full repaint, caches warm:        %8.2f ms (goal < 16)\n", fullMs);
-    std::printf("first paint in this process:      %8.2f ms (fonts loaded; the mosaic, %.2f ms, "
-                "made before)\n",
-                coldMs, mosaicMs);
+    std::printf("mosaic of the picture:            %8.2f ms wall, %8.2f ms processor (made "
+                "before the first paint)\n",
+                mosaic.wallMs, mosaic.processMs);
+    std::printf("first paint in this process:      %8.2f ms (fonts loaded)\n", coldMs);
     std::printf("first paint of the document, median of %d, alternating (goal < 100 ms wall):\n",
                 first.runs);
     first.print();
