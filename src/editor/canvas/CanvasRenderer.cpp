@@ -24,6 +24,10 @@ namespace {
 // edge; one more point covers the antialiased rim.
 constexpr double highlightRim = 1;
 
+// A selected mark's handle is a disc of 5 points around a corner, with a hairline rim and a soft
+// shadow: all of it lies within this many points of the corner.
+constexpr double handleReach = 10;
+
 // Beyond the distance an outline moved, the veil's edge may differ by the antialiasing of its
 // clip and by how finely the outline's curves were flattened: two points cover both.
 constexpr double veilEdgeMargin = 2;
@@ -123,9 +127,12 @@ std::vector<Rect> CanvasRenderer::highlightDidChange(const Graphic& graphic, con
     }
     if (before.outline != now.outline)
         m_backdrop.invalidate(veilChange(before.outline, now.outline, m_backdrop.grid()));
-    // The veil changed only between the old and the new outline, and the outline itself is
-    // painted within its bounds.
-    return {before.painted, now.painted};
+    // The veil changed only between the old and the new outline, and the outline itself, with
+    // the handles of a selected one, is painted around its bounds.
+    const auto withHandles = [&](const KnownHighlight& h) {
+        return Rect::fromQt(h.outline.boundingRect()).insetBy(-handleReach, -handleReach);
+    };
+    return {before.painted.united(withHandles(before)), now.painted.united(withHandles(now))};
 }
 
 void CanvasRenderer::backdropDidChange()

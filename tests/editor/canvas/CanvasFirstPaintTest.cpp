@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CanvasFixture.h"
 
+#include "editor/content/ViewGeometry.h"
 #include "model/drawing/DrawingOrder.h"
+#include "model/marks/Overlay.h"
 
 #include <QPaintEvent>
 
@@ -159,13 +161,35 @@ TEST_F(CanvasFirstPaintTest, AChangedHighlightRedrawsOnlyWhereItsOutlineWent)
     }
     ASSERT_EQ(highlights.size(), 2u);
 
+    Graphic& rectangle = *highlights[0];
+    Graphic& oval = *highlights[1];
+
+    // A selected highlight's handles go with it: its corners are painted again where they were.
+    for (size_t i = 0; i < marks().size(); ++i) {
+        if (marks()[i].get() == &rectangle)
+            window.setSelectionIndexes({i});
+    }
+    settle();
+    paints.region = {};
+    const Rect outline =
+        Rect::fromQt(static_cast<Overlay&>(rectangle).drawingPath().boundingRect());
+    rectangle.translateWithDelta({1, 0}, {});
+    settle();
+    for (const Point corner :
+         {Point(outline.minX(), outline.minY()), Point(outline.maxX(), outline.maxY())}) {
+        const QRect handle =
+            ViewGeometry::toQt(Rect(corner.x - 8, corner.y - 8, 16, 16), canvas().height())
+                .toAlignedRect();
+        EXPECT_TRUE((QRegion(handle) - paints.region).isEmpty());
+    }
+    EXPECT_EQ(largestDifference(painted(renderer(), canvas().rect()), synchronous()), 0);
+    window.setSelectionIndexes({});
+
     struct Step {
         const char* what;
         std::function<void()> change;
         bool whole;
     };
-    Graphic& rectangle = *highlights[0];
-    Graphic& oval = *highlights[1];
     const std::vector<Step> steps{
         {"rectangle one point right",
          [&] {
