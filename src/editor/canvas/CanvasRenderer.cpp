@@ -207,8 +207,9 @@ bool CanvasRenderer::prefetch(const DeviceGrid& grid, const CanvasScene& scene)
     return makePieces(device, grid.pointRectFor(device), scene, true, batch);
 }
 
-std::vector<Rect> CanvasRenderer::prepareForThreads(const CanvasScene& scene)
+std::vector<Rect> CanvasRenderer::prepareForThreads(const CanvasScene& scene, bool* threadSafe)
 {
+    *threadSafe = true;
     std::vector<Rect> painted;
     if (!scene.graphics)
         return painted;
@@ -221,8 +222,9 @@ std::vector<Rect> CanvasRenderer::prepareForThreads(const CanvasScene& scene)
             static_cast<const Overlay&>(*g).drawingPath();
         anyPixelated = anyPixelated || DrawingOrder::isPixelated(*g);
     }
+    // Without memory for the mosaic every tile would try to make it again, each on its thread.
     if (anyPixelated && scene.image)
-        scene.image->pixelatedImage();
+        *threadSafe = !scene.image->pixelatedImage().isNull() || scene.image->image().isNull();
     return painted;
 }
 
@@ -254,7 +256,8 @@ std::vector<CanvasRenderer::RasterJob> CanvasRenderer::rasterJobs(const Rect& ar
 bool CanvasRenderer::makePieces(const QRect& device, const Rect& area, const CanvasScene& scene,
                                 bool prefetching, size_t limit)
 {
-    const std::vector<Rect> painted = prepareForThreads(scene);
+    bool threadSafe = true;
+    const std::vector<Rect> painted = prepareForThreads(scene, &threadSafe);
     // Lives until the jobs have run: they hold on to it.
     const CanvasBackdrop::DrawFunction drawBackdrop = [this, &scene](GraphicsContext& gc,
                                                                      const Rect& part) {
@@ -286,8 +289,12 @@ bool CanvasRenderer::makePieces(const QRect& device, const Rect& area, const Can
         pieces.resize(limit);
     std::vector<ParallelJobs::Job> jobs;
     jobs.reserve(pieces.size());
-    for (Piece& piece : pieces)
-        jobs.push_back(piece.run);
+    for (Piece& piece : pieces) {
+        if (threadSafe)
+            jobs.push_back(piece.run);
+        else
+            piece.run();
+    }
     ParallelJobs::run(jobs);
     for (Piece& piece : pieces)
         piece.finish();

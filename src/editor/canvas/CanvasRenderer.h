@@ -100,8 +100,9 @@ private:
     };
     static DrawingTarget targetFor(const CanvasScene& scene);
     // Builds on this thread what the threads of a batch all read (every mark's bounds, each
-    // highlight's outline, the mosaic), and answers each mark's painted bounds.
-    static std::vector<Rect> prepareForThreads(const CanvasScene& scene);
+    // highlight's outline, the mosaic), and answers each mark's painted bounds; `threadSafe`
+    // turns false when that could not be done (no memory for the mosaic).
+    static std::vector<Rect> prepareForThreads(const CanvasScene& scene, bool* threadSafe);
     std::vector<RasterJob> rasterJobs(const Rect& area, const CanvasScene& scene,
                                       const std::vector<Rect>& painted, bool prefetching);
     void syncScene(const DeviceGrid& grid, const CanvasScene& scene);
