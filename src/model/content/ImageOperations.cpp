@@ -163,7 +163,7 @@ private:
             const double total = double(plain) + kSide * double(downEdges + acrossEdges) +
                                  kSide * kSide * double(cornerEdges);
             // The total is a weighted mean of bytes, so it is never meaningfully below 0.
-            colour[ch] = uint8_t(std::clamp(int(total / count + 0.5), 0, 255));
+            colour[ch] = uint8_t(std::clamp(std::lround(total / count), 0L, 255L));
         }
         uint32_t pixel = 0;
         std::memcpy(&pixel, colour, sizeof pixel);
