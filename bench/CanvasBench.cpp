@@ -8,7 +8,11 @@
 //    the paint of the old and new bounds alone;
 //  - the hit test and cursor choice of one mouse move over the marks.
 // Goal: a full repaint under 16 ms, a one-mark move under 4 ms. Times are the median processor
-// time of the main thread, so a busy machine does not blur them.
+// time of the main thread, so a busy machine does not blur them; the first paint of the document
+// and a highlight's move, whose work spreads over every core, are given in wall time and in the
+// processor time of all threads, each beside the anchor (the renderer without its fast paths:
+// every piece made in turn on the main thread, a highlight's whole place redrawn), the two run
+// in turn.
 #include "BenchSupport.h"
 #include "editor/canvas/CanvasView.h"
 #include "editor/canvas/CanvasViewController.h"
@@ -133,14 +137,19 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+double clockMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // The main thread's own processor time in milliseconds. Painting happens on that thread alone,
 // and unlike the wall clock this does not count the time other programs on a busy machine take
 // the processor away.
 double threadMs()
 {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    return clockMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // Runs `f` `runs` times and answers the median in milliseconds.
@@ -153,6 +162,53 @@ double measure(int runs, const std::function<void()>& f)
         times.push_back(threadMs() - start);
     }
     return median(times);
+}
+
+// One run's wall time and the processor time of the whole process (every thread).
+struct Times {
+    double wallMs = 0;
+    double processMs = 0;
+};
+
+Times timed(const std::function<void()>& f)
+{
+    const double wall = clockMs(CLOCK_MONOTONIC);
+    const double cpu = clockMs(CLOCK_PROCESS_CPUTIME_ID);
+    f();
+    return {clockMs(CLOCK_MONOTONIC) - wall, clockMs(CLOCK_PROCESS_CPUTIME_ID) - cpu};
+}
+
+// Ours and the anchor run in turn (ours, anchor, ours, ...), after one run of each to warm up,
+// so a machine that gets busier or quieter meanwhile weighs on both alike.
+struct Alternation {
+    int runs = 0;
+    Times ours;
+    Times anchor;
+
+    void print() const
+    {
+        std::printf("  ours:   %8.2f ms wall, %8.2f ms processor\n", ours.wallMs, ours.processMs);
+        std::printf("  anchor: %8.2f ms wall, %8.2f ms processor  (ours/anchor: wall %.2f, "
+                    "processor %.2f)\n",
+                    anchor.wallMs, anchor.processMs, ours.wallMs / anchor.wallMs,
+                    ours.processMs / anchor.processMs);
+    }
+};
+
+Alternation alternate(int runs, const std::function<void()>& ours,
+                      const std::function<void()>& anchor)
+{
+    ours();
+    anchor();
+    std::vector<double> wall[2], cpu[2];
+    for (int i = 0; i < runs; ++i) {
+        for (int side = 0; side < 2; ++side) {
+            const Times t = timed(side == 0 ? ours : anchor);
+            wall[side].push_back(t.wallMs);
+            cpu[side].push_back(t.processMs);
+        }
+    }
+    return {runs, {median(wall[0]), median(cpu[0])}, {median(wall[1]), median(cpu[1])}};
 }
 
 // Counts the paints a widget gets, so a figure can show that it measured one.
@@ -197,6 +253,9 @@ int main(int argc, char** argv)
     top.resize(viewport);
     content.view()->setGeometry(top.rect());
     window.setDocument(&document);
+    // Opening the document fits the window to the screen; the bench looks through its own size.
+    top.resize(viewport);
+    content.view()->setGeometry(top.rect());
     top.show();
     settle();
 
@@ -227,7 +286,34 @@ int main(int argc, char** argv)
     }
     window.setSelectionIndexes({arrowIndex});
 
+    // The mosaic is made in the background from the moment the picture is opened.
+    const Times mosaic = timed([&] { document.image()->pixelatedImage(); });
     const double coldMs = measure(1, [&] { canvas.repaint(visible); });
+
+    // The first paint of the document, as opening it again would give: nothing kept. Ours (every
+    // piece in view made on every core, the rest later) and the anchor (every piece made in turn
+    // on the main thread) alternate.
+    CanvasRenderer& renderer = canvas.renderer();
+    const auto firstPaint = [&](bool fast) {
+        return [&, fast] {
+            renderer.setFastPaths(fast);
+            renderer.rasters().clear();
+            renderer.backdrop().clear();
+            canvas.repaint(visible);
+        };
+    };
+    const Alternation first = alternate(7, firstPaint(true), firstPaint(false));
+    renderer.setFastPaths(true);
+    // What the first paint leaves for later, made a batch per turn of the event loop.
+    renderer.rasters().clear();
+    renderer.backdrop().clear();
+    canvas.repaint(visible);
+    const Times rest = timed([&] {
+        while (canvas.hasPendingPrefetch())
+            QApplication::processEvents();
+    });
+    const size_t restRasters = renderer.rasters().count();
+    const size_t restTiles = renderer.backdrop().tileCount();
 
     const double fullMs = measure(30, [&] { canvas.repaint(visible); });
     const double coldBackdropMs = measure(3, [&] {
@@ -267,14 +353,18 @@ int main(int argc, char** argv)
             break;
         }
     }
-    const double highlightMs = highlight
-                                   ? measure(20,
-                                             [&] {
-                                                 highlight->translateWithDelta({direction, 0}, {});
-                                                 direction = -direction;
-                                                 settle();
-                                             })
-                                   : -1;
+    const auto moveHighlight = [&](bool fast) {
+        return [&, fast] {
+            renderer.setFastPaths(fast);
+            highlight->translateWithDelta({direction, 0}, {});
+            direction = -direction;
+            settle();
+        };
+    };
+    Alternation highlightMove;
+    if (highlight)
+        highlightMove = alternate(21, moveHighlight(true), moveHighlight(false));
+    renderer.setFastPaths(true);
 
     canvas.hide();
     const double moveModelMs = measure(50, [&] {
@@ -301,15 +391,25 @@ int main(int argc, char** argv)
                          double(points.size());
 
     std::printf("full repaint, caches warm:        %8.2f ms (goal < 16)\n", fullMs);
-    std::printf("first paint, filling the caches:  %8.2f ms (one-time pixelated copy included)\n",
-                coldMs);
+    std::printf("mosaic of the picture:            %8.2f ms wall, %8.2f ms processor (made "
+                "before the first paint)\n",
+                mosaic.wallMs, mosaic.processMs);
+    std::printf("first paint in this process:      %8.2f ms (fonts loaded)\n", coldMs);
+    std::printf("first paint of the document, median of %d, alternating (goal < 100 ms wall):\n",
+                first.runs);
+    first.print();
+    std::printf("  made after the first frame:     %8.2f ms wall, %8.2f ms processor "
+                "(to %zu rasters, %zu tiles)\n",
+                rest.wallMs, rest.processMs, restRasters, restTiles);
     std::printf("  backdrop tiles drawn again:     %8.2f ms\n", coldBackdropMs);
     std::printf("  mark rasters drawn again:       %8.2f ms\n", coldRastersMs);
     std::printf("full repaint, all passes live:    %8.2f ms\n", liveMs);
     std::printf("one arrow moved by one point:     %8.2f ms (goal < 4; %d paints in 50 moves)\n",
                 moveMs, movePaints);
     std::printf("  of which model and events:      %8.2f ms\n", moveModelMs);
-    std::printf("one highlight moved by one point: %8.2f ms\n", highlightMs);
+    std::printf("one highlight moved by one point, median of %d, alternating (goal < 4 ms):\n",
+                highlightMove.runs);
+    highlightMove.print();
     std::printf("mouse-move hit test and cursor:   %8.4f ms\n", hitMs);
     std::printf("kept: %zu mark rasters (%.1f MB), %zu backdrop tiles (%.1f MB)\n",
                 canvas.renderer().rasters().count(),

@@ -47,6 +47,25 @@ void CanvasBackdrop::invalidate(const Rect& rect)
     }
 }
 
+void CanvasBackdrop::invalidate(const QRegion& region)
+{
+    const QRegion device = region.intersected(m_grid.deviceBounds());
+    if (device.isEmpty())
+        return;
+    for (auto& [key, tile] : m_tiles) {
+        const QRect r = tileRect(key);
+        const QRegion stale = device.intersected(r);
+        if (!stale.isEmpty())
+            tile.stale += stale.translated(-r.topLeft());
+    }
+}
+
+void CanvasBackdrop::clear()
+{
+    m_tiles.clear();
+    m_bytes = 0;
+}
+
 void CanvasBackdrop::invalidateAll()
 {
     for (auto& [key, tile] : m_tiles)
@@ -112,22 +131,64 @@ void CanvasBackdrop::refresh(const Key& key, Tile& tile, const QRect& needed,
     const QRegion todo = tile.stale.intersected(needed);
     if (todo.isEmpty())
         return;
-    // One pass over the bounding box: the stale parts of a tile are few and close together (the
-    // old and new place of a mark), and every draw pass has a fixed cost.
+    drawRegion(key, tile.image, todo, draw);
+    tile.stale -= todo;
+}
+
+void CanvasBackdrop::drawRegion(const Key& key, QImage& image, const QRegion& todo,
+                                const DrawFunction& draw) const
+{
+    // One pass, clipped to the stale parts: every draw pass has a fixed cost, and the stale
+    // parts of a tile are few (the old and new place of a mark, the band a highlight's edge
+    // swept), so the pass covers their bounding box but draws only inside them.
     const QRect local = todo.boundingRect();
     const QRect r = tileRect(key);
-    QPainter painter(&tile.image);
+    QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(local, Qt::transparent);
+    for (const QRect& part : todo)
+        painter.fillRect(part, Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setClipRect(local);
-    {
-        // The tile's top row is device row r.top() of the canvas.
-        GraphicsContext gc(painter, m_grid.height - r.top() / m_grid.scale, m_grid.scale);
-        gc.translate(-r.left() / m_grid.scale, 0);
-        draw(gc, m_grid.pointRectFor(local.translated(r.topLeft())));
+    if (todo.rectCount() == 1)
+        painter.setClipRect(local);
+    else
+        painter.setClipRegion(todo);
+    // The tile's top row is device row r.top() of the canvas.
+    GraphicsContext gc(painter, m_grid.height - r.top() / m_grid.scale, m_grid.scale);
+    gc.translate(-r.left() / m_grid.scale, 0);
+    draw(gc, m_grid.pointRectFor(local.translated(r.topLeft())));
+}
+
+std::vector<CanvasBackdrop::Job> CanvasBackdrop::jobsFor(const QRect& deviceRect,
+                                                         const DrawFunction& draw, bool mayEvict)
+{
+    std::vector<Job> jobs;
+    const QRect area = deviceRect.intersected(m_grid.deviceBounds());
+    if (area.isEmpty())
+        return jobs;
+    for (int row = area.top() / tileSize; row <= area.bottom() / tileSize; ++row) {
+        for (int column = area.left() / tileSize; column <= area.right() / tileSize; ++column) {
+            const Key key{column, row};
+            const QRect r = tileRect(key);
+            if (!m_tiles.contains(key)) {
+                const qsizetype size = bytesOf(r.size());
+                if (mayEvict)
+                    makeRoomFor(size, area);
+                else if (m_bytes + size > m_budget)
+                    continue;
+            }
+            Tile* t = tile(key);
+            if (!t)
+                continue;
+            const QRegion todo = t->stale.intersected(area.intersected(r).translated(-r.topLeft()));
+            if (todo.isEmpty())
+                continue;
+            // Map nodes stay where they are while no tile is added or dropped.
+            jobs.push_back({[this, key, t, todo, &draw] { drawRegion(key, t->image, todo, draw); },
+                            [t, todo] { t->stale -= todo; },
+                            qsizetype(todo.boundingRect().width()) * todo.boundingRect().height()});
+        }
     }
-    tile.stale -= local;
+    return jobs;
 }
 
 void CanvasBackdrop::makeRoomFor(qsizetype bytes, const QRect& keepDeviceRect)

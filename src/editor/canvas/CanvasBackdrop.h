@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -43,11 +44,30 @@ public:
     const DeviceGrid& grid() const { return m_grid; }
 
     void invalidate(const Rect& rect);
+    // Marks the device pixels of `region` stale.
+    void invalidate(const QRegion& region);
     void invalidateAll();
+    // Drops every tile.
+    void clear();
 
     // Copies the backdrop of `deviceRect` onto `painter` (whose user space must be the widget's
     // own y-down points, untransformed), drawing first whatever of it is stale or not made yet.
     void paint(QPainter& painter, const QRect& deviceRect, const DrawFunction& draw);
+
+    // A piece of the canvas that wants drawing (here, one tile's stale part): `run` draws it, on
+    // any thread; `finish` then records it on the calling thread. Tiles are independent of each
+    // other, so their jobs may run at once, as long as `draw` only reads what it shares.
+    struct Job {
+        std::function<void()> run;
+        std::function<void()> finish;
+        // Device pixels drawn, to hand out the dearest first.
+        qsizetype pixels = 0;
+    };
+    // The jobs that bring every tile of `deviceRect` up to date, making the missing tiles.
+    // With `mayEvict` false no tile is made beyond the budget; with it true tiles outside
+    // `deviceRect` make room, as a paint does. Nothing may change the backdrop until the jobs
+    // are run and finished.
+    std::vector<Job> jobsFor(const QRect& deviceRect, const DrawFunction& draw, bool mayEvict);
 
     size_t tileCount() const { return m_tiles.size(); }
     qsizetype bytes() const { return m_bytes; }
@@ -63,6 +83,8 @@ private:
 
     Tile* tile(const Key& key);
     void refresh(const Key& key, Tile& tile, const QRect& needed, const DrawFunction& draw);
+    void drawRegion(const Key& key, QImage& image, const QRegion& todo,
+                    const DrawFunction& draw) const;
     QRect tileRect(const Key& key) const;
     void makeRoomFor(qsizetype bytes, const QRect& keepDeviceRect);
 

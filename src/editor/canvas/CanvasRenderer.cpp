@@ -7,10 +7,14 @@
 #include "model/drawing/DrawingOrder.h"
 #include "model/marks/Overlay.h"
 #include "model/marks/Selection.h"
+#include "platform/concurrency/ParallelJobs.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/ui/View.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace scrivlet {
 
@@ -19,6 +23,40 @@ namespace {
 // A highlight inks its outline and the shadow inside it, both clipped to the outline's outer
 // edge; one more point covers the antialiased rim.
 constexpr double highlightRim = 1;
+
+// A selected mark's handle is a disc of 5 points around a corner, with a hairline rim and a soft
+// shadow: all of it lies within this many points of the corner.
+constexpr double handleReach = 10;
+
+// Beyond the distance an outline moved, the veil's edge may differ by the antialiasing of its
+// clip and by how finely the outline's curves were flattened: two points cover both.
+constexpr double veilEdgeMargin = 2;
+
+// The device pixels where the veil may differ once a highlight's outline went from `before` to
+// `after`. When the outline only moved by d, every changed point lies within |d| of the old
+// edge (the segment from a point to where it came from crosses the edge), so a band along the
+// old edge covers the change: a few thin rectangles instead of the outline's whole area. Any
+// other change (a resize) takes both outlines' whole bounds.
+QRegion veilChange(const QPainterPath& before, const QPainterPath& after, const DeviceGrid& grid)
+{
+    const QPointF d = after.boundingRect().topLeft() - before.boundingRect().topLeft();
+    if (before.translated(d) != after) {
+        const Rect both = Rect::fromQt(before.boundingRect().united(after.boundingRect()));
+        return QRegion(grid.deviceRectFor(both.insetBy(-veilEdgeMargin, -veilEdgeMargin)));
+    }
+    const double reach = std::hypot(d.x(), d.y()) + veilEdgeMargin;
+    QRegion band;
+    for (const QPolygonF& polygon : before.toSubpathPolygons()) {
+        for (qsizetype i = 0; i < polygon.size(); ++i) {
+            const QPointF& a = polygon[i];
+            const QPointF& b = polygon[(i + 1) % polygon.size()];
+            const Rect edge(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(b.x() - a.x()),
+                            std::abs(b.y() - a.y()));
+            band += grid.deviceRectFor(edge.insetBy(-reach, -reach));
+        }
+    }
+    return band;
+}
 
 } // namespace
 
@@ -47,41 +85,94 @@ void CanvasRenderer::setCachingEnabled(bool on)
     m_backdrop.invalidateAll();
 }
 
-void CanvasRenderer::graphicDidChange(const Graphic& graphic, const Rect& rect)
+std::vector<Rect> CanvasRenderer::graphicDidChange(const Graphic& graphic, const Rect& rect,
+                                                   const GraphicList* graphics)
 {
     m_rasters.invalidate(&graphic);
     if (DrawingOrder::isHighlight(graphic)) {
-        const Rect now = paintedBounds(graphic);
-        auto [known, isNew] = m_highlightBounds.try_emplace(&graphic, now);
-        // Unknown before: it may have been anywhere, so its whole rectangle goes.
-        m_backdrop.invalidate(isNew ? rect : known->second);
-        m_backdrop.invalidate(now);
-        known->second = now;
-    } else if (isDrawnInBackdrop(graphic)) {
-        m_backdrop.invalidate(rect);
+        const bool present =
+            graphics && std::any_of(graphics->begin(), graphics->end(),
+                                    [&](const auto& g) { return g.get() == &graphic; });
+        return highlightDidChange(graphic, rect, present);
     }
+    if (isDrawnInBackdrop(graphic))
+        m_backdrop.invalidate(rect);
+    return {rect};
+}
+
+std::vector<Rect> CanvasRenderer::highlightDidChange(const Graphic& graphic, const Rect& rect,
+                                                     bool present)
+{
+    const auto& highlight = static_cast<const Overlay&>(graphic);
+    auto known = m_highlights.find(&graphic);
+    if (!present) {
+        // Gone: its hole in the veil closes, and with the last one the veil goes.
+        if (known != m_highlights.end())
+            m_highlights.erase(known);
+        m_backdrop.invalidate(rect);
+        return {rect};
+    }
+    const KnownHighlight now{highlight.drawingPath(), paintedBounds(graphic)};
+    if (known == m_highlights.end()) {
+        // Unknown before: it may have been anywhere, so its whole rectangle goes.
+        m_highlights.emplace(&graphic, now);
+        m_backdrop.invalidate(rect);
+        return {rect};
+    }
+    KnownHighlight before = std::exchange(known->second, now);
+    if (!m_fastPaths) {
+        m_backdrop.invalidate(before.painted);
+        m_backdrop.invalidate(now.painted);
+        return {rect};
+    }
+    if (before.outline != now.outline)
+        m_backdrop.invalidate(veilChange(before.outline, now.outline, m_backdrop.grid()));
+    // The veil changed only between the old and the new outline, and the outline itself, with
+    // the handles of a selected one, is painted around its bounds.
+    const auto withHandles = [&](const KnownHighlight& h) {
+        return Rect::fromQt(h.outline.boundingRect()).insetBy(-handleReach, -handleReach);
+    };
+    return {before.painted.united(withHandles(before)), now.painted.united(withHandles(now))};
 }
 
 void CanvasRenderer::backdropDidChange()
 {
     m_backdrop.invalidateAll();
-    m_highlightBounds.clear();
+    m_highlights.clear();
 }
 
-void CanvasRenderer::paint(QPainter& painter, const QRectF& logicalRect, const DeviceGrid& grid,
-                           const CanvasScene& scene)
+void CanvasRenderer::syncScene(const DeviceGrid& grid, const CanvasScene& scene)
 {
     m_rasters.setGrid(grid);
     m_backdrop.setGrid(grid);
-    const QRect device = grid.deviceRectForLogical(logicalRect);
-    if (device.isEmpty())
-        return;
-    const Rect area = grid.pointRectFor(device);
     const bool hasHighlight = scene.graphics && DrawingOrder::hasHighlight(*scene.graphics);
     if (hasHighlight != m_hadHighlight) {
         m_backdrop.invalidateAll();
         m_hadHighlight = hasHighlight;
     }
+    if (!hasHighlight)
+        return;
+    // Highlights the veil was drawn with but that never changed since: their outline now is
+    // the one the tiles show.
+    for (const auto& g : *scene.graphics) {
+        if (DrawingOrder::isHighlight(*g) && !m_highlights.contains(g.get()))
+            m_highlights.emplace(
+                g.get(),
+                KnownHighlight{static_cast<const Overlay&>(*g).drawingPath(), paintedBounds(*g)});
+    }
+}
+
+void CanvasRenderer::paint(QPainter& painter, const QRectF& logicalRect, const DeviceGrid& grid,
+                           const CanvasScene& scene)
+{
+    syncScene(grid, scene);
+    const QRect device = grid.deviceRectForLogical(logicalRect);
+    if (device.isEmpty())
+        return;
+    const Rect area = grid.pointRectFor(device);
+
+    if (m_caching && m_fastPaths)
+        makePieces(device, area, scene, false, std::numeric_limits<size_t>::max());
 
     // Passes 1 and 2, with the picture under them.
     const auto drawBackdrop = [this, &scene](GraphicsContext& gc, const Rect& part) {
@@ -100,6 +191,114 @@ void CanvasRenderer::paint(QPainter& painter, const QRectF& logicalRect, const D
     }
 
     drawMarks(painter, area, grid, scene);
+}
+
+bool CanvasRenderer::prefetch(const DeviceGrid& grid, const CanvasScene& scene)
+{
+    if (!m_caching || !m_fastPaths)
+        return false;
+    syncScene(grid, scene);
+    const QRect device = grid.deviceBounds();
+    if (device.isEmpty())
+        return false;
+    // A batch keeps every thread busy for a few milliseconds, so the window stays responsive
+    // between batches.
+    const size_t batch = size_t(ParallelJobs::concurrency());
+    return makePieces(device, grid.pointRectFor(device), scene, true, batch);
+}
+
+std::vector<Rect> CanvasRenderer::prepareForThreads(const CanvasScene& scene, bool* threadSafe)
+{
+    *threadSafe = true;
+    std::vector<Rect> painted;
+    if (!scene.graphics)
+        return painted;
+    bool anyPixelated = false;
+    painted.reserve(scene.graphics->size());
+    for (const auto& g : *scene.graphics) {
+        painted.push_back(paintedBounds(*g));
+        g->drawingBounds();
+        if (DrawingOrder::isHighlight(*g))
+            static_cast<const Overlay&>(*g).drawingPath();
+        anyPixelated = anyPixelated || DrawingOrder::isPixelated(*g);
+    }
+    // Without memory for the mosaic every tile would try to make it again, each on its thread.
+    if (anyPixelated && scene.image)
+        *threadSafe = !scene.image->pixelatedImage().isNull() || scene.image->image().isNull();
+    return painted;
+}
+
+std::vector<CanvasRenderer::RasterJob> CanvasRenderer::rasterJobs(const Rect& area,
+                                                                  const CanvasScene& scene,
+                                                                  const std::vector<Rect>& painted,
+                                                                  bool prefetching)
+{
+    std::vector<RasterJob> jobs;
+    if (!scene.graphics)
+        return jobs;
+    qsizetype plannedBytes = 0;
+    for (size_t i = 0; i < scene.graphics->size(); ++i) {
+        const auto& g = (*scene.graphics)[i];
+        if (DrawingOrder::passOf(*g) != DrawingPass::Marks || g.get() == scene.creatingGraphic ||
+            g.get() == scene.editingText || !painted[i].intersects(area) || m_rasters.find(g))
+            continue;
+        const QRect rect = m_rasters.rasterRectFor(painted[i]);
+        if (rect.isEmpty())
+            continue;
+        plannedBytes += qsizetype(rect.width()) * rect.height() * 4;
+        if (prefetching && !m_rasters.hasRoomFor(plannedBytes))
+            break;
+        jobs.push_back({g, rect, {}});
+    }
+    return jobs;
+}
+
+bool CanvasRenderer::makePieces(const QRect& device, const Rect& area, const CanvasScene& scene,
+                                bool prefetching, size_t limit)
+{
+    bool threadSafe = true;
+    const std::vector<Rect> painted = prepareForThreads(scene, &threadSafe);
+    // Lives until the jobs have run: they hold on to it.
+    const CanvasBackdrop::DrawFunction drawBackdrop = [this, &scene](GraphicsContext& gc,
+                                                                     const Rect& part) {
+        this->drawBackdrop(gc, part, scene);
+    };
+    // A tile's job and a raster's take the same form.
+    using Piece = CanvasBackdrop::Job;
+    std::vector<Piece> pieces = m_backdrop.jobsFor(device, drawBackdrop, !prefetching);
+    // The marks above the veil that lack a raster, each drawn into its own.
+    std::vector<RasterJob> rasters = rasterJobs(area, scene, painted, prefetching);
+    const DrawingTarget target = targetFor(scene);
+    const DeviceGrid grid = m_rasters.grid();
+    for (RasterJob& job : rasters) {
+        pieces.push_back({[&job, grid, target] {
+                              job.raster =
+                                  MarkRasterCache::draw(*job.graphic, job.rect, grid, target);
+                          },
+                          [this, &job] { m_rasters.insert(job.graphic, std::move(job.raster)); },
+                          qsizetype(job.rect.width()) * job.rect.height()});
+    }
+    if (pieces.empty())
+        return false;
+
+    // The dearest first, so the batch ends evenly across the threads.
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.pixels > b.pixels; });
+    const bool leftOver = pieces.size() > limit;
+    if (leftOver)
+        pieces.resize(limit);
+    std::vector<ParallelJobs::Job> jobs;
+    jobs.reserve(pieces.size());
+    for (Piece& piece : pieces) {
+        if (threadSafe)
+            jobs.push_back(piece.run);
+        else
+            piece.run();
+    }
+    ParallelJobs::run(jobs);
+    for (Piece& piece : pieces)
+        piece.finish();
+    return leftOver;
 }
 
 DrawingTarget CanvasRenderer::targetFor(const CanvasScene& scene)

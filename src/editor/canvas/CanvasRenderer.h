@@ -6,9 +6,11 @@
 #include "editor/canvas/MarkRasterCache.h"
 #include "model/drawing/DrawingOrder.h"
 
+#include <QPainterPath>
 #include <QRectF>
 
 #include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -29,6 +31,14 @@ struct CanvasScene;
 // of pass 3 are copied from rasters of their own (MarkRasterCache). Whoever changes what the
 // canvas shows tells the renderer (graphicDidChange, backdropDidChange) as well as asking for the
 // repaint.
+//
+// A paint first makes the tiles and rasters it lacks, all at once on every core (ParallelJobs):
+// they are independent pictures, and the first paint of a document needs a hundred of them.
+// What the paint does not show (the canvas scrolled out of view, marks there) is made
+// afterwards in small batches (prefetch), so scrolling finds it ready. While a batch runs the
+// main thread waits, so nothing changes the marks; each mark is drawn by one thread at a time,
+// and what several threads read (a highlight's outline, the pixelated picture, every mark's
+// bounds) is built beforehand on the main thread.
 class CanvasRenderer {
 public:
     CanvasRenderer();
@@ -42,12 +52,15 @@ public:
                const CanvasScene& scene);
 
     // A mark now draws differently somewhere in `rect` (its old or new bounds): its raster goes,
-    // and the backdrop in `rect` when the mark is drawn in it. Also for marks that come and go.
+    // and the backdrop in `rect` when the mark is drawn in it. Also for marks that come and go;
+    // `graphics` are the marks shown now. Answers what must be painted again.
     //
-    // A highlight is the exception: its bounds are the whole canvas, but moving it changes the
-    // veil only where it was and where it is now, so only those parts of the backdrop are drawn
-    // again (the repaint still covers the canvas; copying it is cheap).
-    void graphicDidChange(const Graphic& graphic, const Rect& rect);
+    // A highlight is the exception: its bounds are the whole canvas, but a change of it changes
+    // the veil only where its outline went, so only the band its edge swept is drawn again in
+    // the backdrop, and only its outline's old and new place is painted again. One that comes or
+    // goes repaints everything (the veil may appear or vanish with it).
+    std::vector<Rect> graphicDidChange(const Graphic& graphic, const Rect& rect,
+                                       const GraphicList* graphics);
     // The picture or the movie's frame changed.
     void backdropDidChange();
 
@@ -56,27 +69,61 @@ public:
     // Pixelated areas and highlights (through the veil) are drawn in the backdrop.
     static bool isDrawnInBackdrop(const Graphic& graphic);
 
+    // Makes one batch of the tiles and rasters the canvas does not show yet, within the caches'
+    // budgets (nothing shown is pushed out for them). Answers whether more is left to make.
+    bool prefetch(const DeviceGrid& grid, const CanvasScene& scene);
+
     // With caching off every pass is drawn live, as an export draws it; for comparisons.
     void setCachingEnabled(bool on);
     bool isCachingEnabled() const { return m_caching; }
+    // With the fast paths off the renderer works as it first did, for comparisons: the pieces a
+    // paint lacks are made one after the other on the calling thread, nothing is made ahead,
+    // and a changed highlight redraws the veil over its whole old and new place and repaints
+    // the whole canvas.
+    void setFastPaths(bool on) { m_fastPaths = on; }
+    bool hasFastPaths() const { return m_fastPaths; }
 
     MarkRasterCache& rasters() { return m_rasters; }
     CanvasBackdrop& backdrop() { return m_backdrop; }
 
 private:
     class PaintHooks;
+    struct KnownHighlight {
+        QPainterPath outline;
+        Rect painted;
+    };
+    // A raster a paint or a prefetch lacks, and where it is drawn meanwhile.
+    struct RasterJob {
+        std::shared_ptr<Graphic> graphic;
+        QRect rect;
+        MarkRasterCache::Raster raster;
+    };
     static DrawingTarget targetFor(const CanvasScene& scene);
+    // Builds on this thread what the threads of a batch all read (every mark's bounds, each
+    // highlight's outline, the mosaic), and answers each mark's painted bounds; `threadSafe`
+    // turns false when that could not be done (no memory for the mosaic).
+    static std::vector<Rect> prepareForThreads(const CanvasScene& scene, bool* threadSafe);
+    std::vector<RasterJob> rasterJobs(const Rect& area, const CanvasScene& scene,
+                                      const std::vector<Rect>& painted, bool prefetching);
+    void syncScene(const DeviceGrid& grid, const CanvasScene& scene);
+    // Makes the backdrop of `device` and the rasters of the marks wanted in `area` that are
+    // missing, in parallel. For a prefetch at most `limit` pieces, none beyond the budgets;
+    // answers whether pieces were left over.
+    bool makePieces(const QRect& device, const Rect& area, const CanvasScene& scene,
+                    bool prefetching, size_t limit);
+    std::vector<Rect> highlightDidChange(const Graphic& graphic, const Rect& rect, bool present);
     void drawBackdrop(GraphicsContext& gc, const Rect& area, const CanvasScene& scene);
     void drawMarks(QPainter& painter, const Rect& area, const DeviceGrid& grid,
                    const CanvasScene& scene);
 
     MarkRasterCache m_rasters;
     CanvasBackdrop m_backdrop;
-    // Where each highlight was last known to paint, for the part of the veil it changes.
-    std::unordered_map<const Graphic*, Rect> m_highlightBounds;
+    // Where each highlight's outline was last known to lie, for the part of the veil it changes.
+    std::unordered_map<const Graphic*, KnownHighlight> m_highlights;
     // The veil covers the whole canvas as soon as there is one highlight and goes with the last.
     bool m_hadHighlight = false;
     bool m_caching = true;
+    bool m_fastPaths = true;
 };
 
 } // namespace scrivlet

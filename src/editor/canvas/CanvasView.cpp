@@ -117,8 +117,8 @@ void CanvasView::setNeedsDisplay()
 
 void CanvasView::graphicDidChange(const Graphic& graphic, const Rect& rect)
 {
-    m_renderer.graphicDidChange(graphic, rect);
-    setNeedsDisplayInRect(rect);
+    for (const Rect& damaged : m_renderer.graphicDidChange(graphic, rect, m_graphics))
+        setNeedsDisplayInRect(damaged);
 }
 
 void CanvasView::backdropDidChange()
@@ -155,8 +155,29 @@ void CanvasView::paintCanvas(QPainter& painter, const QRectF& logicalRect)
 
 void CanvasView::paintEvent(QPaintEvent* event)
 {
-    QPainter painter(this);
-    paintCanvas(painter, QRectF(event->rect()));
+    {
+        QPainter painter(this);
+        paintCanvas(painter, QRectF(event->rect()));
+    }
+    schedulePrefetch();
+}
+
+void CanvasView::schedulePrefetch()
+{
+    // A turn later: the frame just painted reaches the screen first.
+    if (m_prefetchScheduled || !m_renderer.hasFastPaths())
+        return;
+    m_prefetchScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_prefetchScheduled = false;
+        if (isVisible() && m_renderer.prefetch(grid(), scene()))
+            schedulePrefetch();
+    });
+}
+
+bool CanvasView::hasPendingPrefetch() const
+{
+    return m_prefetchScheduled;
 }
 
 void CanvasView::setCanvasCursor(const QCursor& cursor)

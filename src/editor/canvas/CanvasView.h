@@ -67,6 +67,8 @@ public:
     CanvasScene scene() const;
     DeviceGrid grid() const;
     CanvasRenderer& renderer() { return m_renderer; }
+    // Whether pieces of the canvas out of view are still to be made after the last paint.
+    bool hasPendingPrefetch() const;
 
     // ---- Cursor: one over the whole canvas; the arrow while a modal dialog of the window is up.
     void setCanvasCursor(const QCursor& cursor);
@@ -98,6 +100,8 @@ private:
     Point locationOf(const QMouseEvent* event);
     void scheduleFirstResponder();
     void applyCursor();
+    // Makes what the canvas does not show yet, a batch per turn of the event loop.
+    void schedulePrefetch();
 
     const GraphicList* m_graphics = nullptr;
     IndexSet m_selectionIndexes;
@@ -113,6 +117,7 @@ private:
     // Tells a scheduled turn-on whether the focus it was for is still the present one.
     std::uint64_t m_focusGeneration = 0;
     std::optional<Point> m_mouseLocation;
+    bool m_prefetchScheduled = false;
 };
 
 } // namespace scrivlet

@@ -43,37 +43,73 @@ const MarkRasterCache::Raster* MarkRasterCache::raster(const std::shared_ptr<Gra
 {
     if (!graphic)
         return nullptr;
-    if (auto it = m_entries.find(graphic.get()); it != m_entries.end()) {
-        // The same address may come back as another mark once the first is gone.
-        if (it->second.graphic.lock() == graphic) {
-            it->second.lastUse = ++m_clock;
-            return &it->second.raster;
-        }
+    if (const Raster* kept = find(graphic))
+        return kept;
+    const QRect device = rasterRectFor(paintedBounds);
+    if (device.isEmpty())
+        return nullptr;
+    // Room first, so the old rasters go before the new one is allocated.
+    makeRoomFor(bytesOf(device.size()));
+    return insert(graphic, draw(*graphic, device, m_grid, target));
+}
+
+const MarkRasterCache::Raster* MarkRasterCache::find(const std::shared_ptr<Graphic>& graphic)
+{
+    auto it = m_entries.find(graphic.get());
+    if (it == m_entries.end())
+        return nullptr;
+    // The same address may come back as another mark once the first is gone.
+    if (it->second.graphic.lock() != graphic) {
         invalidate(graphic.get());
+        return nullptr;
     }
+    it->second.lastUse = ++m_clock;
+    return &it->second.raster;
+}
 
+QRect MarkRasterCache::rasterRectFor(const Rect& paintedBounds) const
+{
     const QRect device = m_grid.deviceRectFor(paintedBounds);
-    const qsizetype size = bytesOf(device.size());
-    if (device.isEmpty() || size > m_budget / largestShare)
-        return nullptr;
-    makeRoomFor(size);
+    if (device.isEmpty() || bytesOf(device.size()) > m_budget / largestShare)
+        return {};
+    return device;
+}
 
-    QImage image(device.size(), QImage::Format_ARGB32_Premultiplied);
+bool MarkRasterCache::hasRoomFor(qsizetype bytes) const
+{
+    return m_bytes + bytes <= m_budget;
+}
+
+MarkRasterCache::Raster MarkRasterCache::draw(const Graphic& graphic, const QRect& deviceRect,
+                                              const DeviceGrid& grid, const DrawingTarget& target)
+{
+    QImage image(deviceRect.size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
-        return nullptr;
+        return {};
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        // The raster's pixel grid is the canvas's: its top row is device row device.top().
-        GraphicsContext gc(painter, m_grid.height - device.top() / m_grid.scale, m_grid.scale);
-        gc.translate(-device.left() / m_grid.scale, 0);
+        // The raster's pixel grid is the canvas's: its top row is device row deviceRect.top().
+        GraphicsContext gc(painter, grid.height - deviceRect.top() / grid.scale, grid.scale);
+        gc.translate(-deviceRect.left() / grid.scale, 0);
         gc.save();
-        graphic->drawContentsInView(gc, target, false, false);
+        graphic.drawContentsInView(gc, target, false, false);
         gc.restore();
     }
+    return {std::move(image), deviceRect.topLeft()};
+}
+
+const MarkRasterCache::Raster* MarkRasterCache::insert(const std::shared_ptr<Graphic>& graphic,
+                                                       Raster raster)
+{
+    if (!graphic || raster.image.isNull())
+        return nullptr;
+    invalidate(graphic.get());
+    const qsizetype size = bytesOf(raster.image.size());
+    makeRoomFor(size);
     Entry& entry = m_entries[graphic.get()];
     entry.graphic = graphic;
-    entry.raster = Raster{std::move(image), device.topLeft()};
+    entry.raster = std::move(raster);
     entry.lastUse = ++m_clock;
     m_bytes += size;
     return &entry.raster;

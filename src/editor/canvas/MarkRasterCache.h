@@ -51,6 +51,20 @@ public:
     const Raster* raster(const std::shared_ptr<Graphic>& graphic, const Rect& paintedBounds,
                          const DrawingTarget& target);
 
+    // The raster kept for `graphic`, or null; draws nothing.
+    const Raster* find(const std::shared_ptr<Graphic>& graphic);
+    // The device pixels a raster of a mark painting `paintedBounds` covers; empty when such a
+    // raster is not kept (nothing on the canvas, or too large).
+    QRect rasterRectFor(const Rect& paintedBounds) const;
+    // Whether `bytes` more fit without pushing a raster out.
+    bool hasRoomFor(qsizetype bytes) const;
+    // Draws the raster of `graphic` over `deviceRect` (from rasterRectFor) on `grid`. Touches no
+    // cache, so rasters of different marks may be drawn on several threads at once.
+    static Raster draw(const Graphic& graphic, const QRect& deviceRect, const DeviceGrid& grid,
+                       const DrawingTarget& target);
+    // Keeps a raster drawn for `graphic` on the present grid, making room for it.
+    const Raster* insert(const std::shared_ptr<Graphic>& graphic, Raster raster);
+
     void invalidate(const Graphic* graphic);
     void clear();
 

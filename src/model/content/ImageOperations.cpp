@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/content/ImageOperations.h"
 
+#include "platform/concurrency/ParallelJobs.h"
 #include "platform/image/LargeImage.h"
 
 #include <QPainter>
@@ -52,19 +53,23 @@ public:
     {
     }
 
-    void run(QImage& out)
+    // Fills the rows of cells [firstBand, lastBand) of `out`, whose pixels must be allocated
+    // and not shared (bits() would copy them otherwise). Bands are independent of each other,
+    // so Pixelators on several threads may fill different bands of one picture.
+    void run(uchar* out, qsizetype bytesPerLine, size_t firstBand, size_t lastBand)
     {
-        // Once: every scanLine() call would check whether the image must detach.
-        m_out = out.bits();
-        m_outBytesPerLine = out.bytesPerLine();
+        m_out = out;
+        m_outBytesPerLine = bytesPerLine;
         const std::vector<int> xs = cellEdges(m_width);
         const std::vector<int> ys = cellEdges(m_height);
-        for (size_t r = 0; r + 1 < ys.size(); ++r) {
+        for (size_t r = firstBand; r < lastBand && r + 1 < ys.size(); ++r) {
             sumBand(ys[r], ys[r + 1]);
             for (size_t c = 0; c + 1 < xs.size(); ++c)
                 fillCell(xs[c], xs[c + 1], ys[r], ys[r + 1]);
         }
     }
+
+    static size_t bandCount(int height) { return cellEdges(height).size() - 1; }
 
 private:
     const uint8_t* row(int y) const { return m_src.constScanLine(std::clamp(y, 0, m_height - 1)); }
@@ -158,7 +163,7 @@ private:
             const double total = double(plain) + kSide * double(downEdges + acrossEdges) +
                                  kSide * kSide * double(cornerEdges);
             // The total is a weighted mean of bytes, so it is never meaningfully below 0.
-            colour[ch] = uint8_t(std::clamp(int(total / count + 0.5), 0, 255));
+            colour[ch] = uint8_t(std::clamp(std::lround(total / count), 0L, 255L));
         }
         uint32_t pixel = 0;
         std::memcpy(&pixel, colour, sizeof pixel);
@@ -188,7 +193,19 @@ Picture pixelateImage(const Picture& picture)
     QImage out = makeLargeImage(src.size(), QImage::Format_ARGB32_Premultiplied);
     if (src.isNull() || out.isNull())
         return {}; // out of memory
-    Pixelator(src).run(out);
+    // Once: every scanLine() call would check whether the image must detach.
+    uchar* bits = out.bits();
+    const qsizetype bytesPerLine = out.bytesPerLine();
+    // A 5K picture takes a good tenth of a second on one core, and the canvas may be waiting
+    // for it to show the first frame: its bands are shared out, a few per job.
+    const size_t bands = Pixelator::bandCount(src.height());
+    const size_t perJob = std::max<size_t>(8, bands / size_t(ParallelJobs::concurrency() * 2));
+    std::vector<ParallelJobs::Job> jobs;
+    for (size_t first = 0; first < bands; first += perJob)
+        jobs.push_back([&src, bits, bytesPerLine, first, last = std::min(first + perJob, bands)] {
+            Pixelator(src).run(bits, bytesPerLine, first, last);
+        });
+    ParallelJobs::run(jobs);
     return Picture(std::move(out), picture.pointSize());
 }
 

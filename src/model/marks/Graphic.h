@@ -83,7 +83,11 @@ public:
     // first filter of hit-testing.
     virtual Rect drawingBounds() const = 0;
     // Paints the mark, leaving the context's state as it found it. The target's view is null in
-    // exports; its picture is the one the marks lie on.
+    // exports; its picture is the one the marks lie on. The canvas calls it on worker threads
+    // while the main thread waits, for several marks at once: a mark above the veil is drawn by
+    // one thread at a time, so what it keeps for its drawing may be filled then, but a
+    // pixelated area is drawn for several tiles at once and must only read. Anything shared
+    // between marks needs a lock.
     virtual void drawContentsInView(GraphicsContext& gc, const DrawingTarget& target,
                                     bool isBeingCreated, bool isBeingEdited) const = 0;
     // Paints the selection outline of a selected mark (many marks paint nothing).

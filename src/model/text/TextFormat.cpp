@@ -4,16 +4,21 @@
 #include <QFontInfo>
 #include <QHash>
 
+#include <mutex>
+
 namespace scrivlet {
 
 namespace {
 
 // The installed family a name stands for ("Helvetica Neue" is an alias of the application's
 // fontconfig file). Qt skips unknown names in a family list instead of asking fontconfig, so
-// the list is made of what the names resolve to. Main thread only, like all text layout.
+// the list is made of what the names resolve to. Marks are drawn on several threads at once,
+// so the answers kept are shared under a lock.
 QString installedFamily(const QString& name)
 {
     static QHash<QString, QString> resolved;
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
     const auto it = resolved.constFind(name);
     if (it != resolved.constEnd())
         return *it;

@@ -48,7 +48,9 @@ TextFormat boundedFormat(TextFormat format)
 
 TextLayout& TextLayout::shared()
 {
-    static TextLayout instance;
+    // One per thread: the canvas draws marks on several threads at once, and a layout (Qt's
+    // and the one kept here) belongs to the thread that made it.
+    thread_local TextLayout instance;
     return instance;
 }
 

@@ -41,6 +41,7 @@ public:
         int numberOfLines = 0;
     };
 
+    // The calling thread's instance.
     static TextLayout& shared();
 
     // Lays out `text` in a container `width` points wide. An empty text is measured as "I",

@@ -96,8 +96,10 @@ TEST(PixelateImage, CellsAreLaidOutFromTheCentre)
 
 TEST(PixelateImage, GridMatchesTheReferenceOnBusyPictures)
 {
-    // Sizes whose halves fall on every remainder, including cells narrower than the blur.
-    const QSize sizes[] = {{1, 1}, {3, 2}, {20, 1}, {21, 9}, {37, 24}, {10, 10}, {11, 31}};
+    // Sizes whose halves fall on every remainder, including cells narrower than the blur, and a
+    // tall one whose rows of cells are shared out among several threads.
+    const QSize sizes[] = {{1, 1},   {3, 2},   {20, 1},  {21, 9},
+                           {37, 24}, {10, 10}, {11, 31}, {23, 1205}};
     for (QSize size : sizes) {
         QImage src(size, QImage::Format_ARGB32_Premultiplied);
         for (int y = 0; y < size.height(); ++y)
