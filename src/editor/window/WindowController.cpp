@@ -10,6 +10,7 @@
 #include "editor/content/ContentViewController.h"
 #include "editor/content/WindowSizing.h"
 #include "editor/interaction/CanvasInteraction.h"
+#include "editor/overlay/OverlayViewController.h"
 #include "editor/toolbar/EmojiButton.h"
 #include "editor/toolbar/ResizeToolbarControl.h"
 #include "editor/toolbar/ToolSizeSlider.h"
@@ -53,7 +54,10 @@ QString describe(const QObject* object)
 
 } // namespace
 
-WindowController::WindowController(QObject* parent) : QObject(parent) {}
+WindowController::WindowController(QObject* parent)
+    : QObject(parent), m_overlayViewController(new OverlayViewController(this))
+{
+}
 
 WindowController::~WindowController()
 {

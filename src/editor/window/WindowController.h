@@ -26,6 +26,7 @@ namespace scrivlet {
 class ColorPickerButton;
 class ContentViewController;
 class Document;
+class OverlayViewController;
 class UndoManager;
 class View;
 
@@ -76,6 +77,10 @@ public:
     // The top-level widget; the controller joins the responder chain after it.
     QWidget* window() const;
     void setWindow(QWidget* window);
+
+    // The window's overlay messages ("Uploading", "Copied", ...), shown over its content; made
+    // with the controller and owned by it.
+    OverlayViewController* overlayViewController() const { return m_overlayViewController; }
 
     // The window's toolbar; the controller receives its items' actions.
     EditorToolbar* toolbar() const { return m_toolbar.data(); }
@@ -133,6 +138,7 @@ private:
     QWidget* toolView(const QString& identifier) const;
 
     Document* m_document = nullptr;
+    OverlayViewController* m_overlayViewController = nullptr;
     QPointer<ContentViewController> m_contentViewController;
     QPointer<QWidget> m_window;
     ResponderChain::Attachment m_windowAttachment;

@@ -47,7 +47,7 @@ TEST_F(MainMenuTest, KeyEquivalentsFollowTheSettings)
     EXPECT_EQ(shown(menu.windowMenuItem()), QKeySequence("Meta+Alt+9"));
 
     const struct {
-        const char* what;
+        const char* what = nullptr;
         Value value;
     } none[] = {{"a record without a key", *Shortcut(-1, ModifierFlags::kShift).data()},
                 {"unreadable data", QByteArray("garbage")},
@@ -114,4 +114,16 @@ TEST_F(MainMenuTest, EveryWindowsMenuBarSharesTheSameItems)
               0);
     for (QAction* title : first->actions())
         EXPECT_FALSE(title->text().contains('&')) << title->text().toStdString();
+}
+
+TEST_F(MainMenuTest, TheHelpMenuCarriesTheProTips)
+{
+    std::unique_ptr<QMenuBar> bar(menu.createMenuBar());
+    QMenu* help = bar->actions().back()->menu();
+    ASSERT_EQ(help->title(), "Help");
+    QAction* proTips = help->actions().back();
+    EXPECT_EQ(proTips->text(), "Pro Tips");
+    ASSERT_NE(proTips->menu(), nullptr);
+    ASSERT_EQ(proTips->menu()->actions().size(), 4);
+    EXPECT_EQ(proTips->menu()->actions()[3]->text(), "Share Link");
 }
