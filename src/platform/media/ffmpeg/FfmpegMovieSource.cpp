@@ -43,7 +43,7 @@ MovieTrack trackOf(const AVStream* stream)
 int64_t toStreamTime(double seconds, const AVStream* stream, int64_t start)
 {
     const double units = std::round(seconds / av_q2d(stream->time_base));
-    constexpr double limit = double(std::numeric_limits<int64_t>::max() / 4);
+    constexpr double limit = double(std::numeric_limits<int64_t>::max()) / 4;
     return start + int64_t(std::clamp(units, 0.0, limit));
 }
 
