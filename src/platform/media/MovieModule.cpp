@@ -46,18 +46,18 @@ const MovieModuleEntry* loadFrom(const QString& file, QString& reason)
     const auto entryPoint =
         reinterpret_cast<MovieModuleEntry::Entry>(library.resolve(MovieModuleEntry::kSymbol));
     const MovieModuleEntry* entry = entryPoint ? entryPoint() : nullptr;
-    if (!entry || !entry->open) {
+    if (!entry || !entry->open)
         reason = QStringLiteral("%1 is not a movie module").arg(file);
-        return nullptr;
-    }
-    if (entry->version != MovieModuleEntry::kVersion) {
+    else if (entry->version != MovieModuleEntry::kVersion)
         reason = QStringLiteral("%1 is of version %2, this program needs version %3")
                      .arg(file)
                      .arg(entry->version)
                      .arg(MovieModuleEntry::kVersion);
-        return nullptr;
-    }
-    return entry;
+    else
+        return entry;
+    // Nothing was made through a library that does not serve, so it can go again.
+    library.unload();
+    return nullptr;
 }
 
 } // namespace

@@ -57,6 +57,10 @@ TEST_F(MovieModuleTest, AModuleThatCannotServeMakesReadingAMovieFailWithAReason)
          QStringLiteral("does not exist")},
         {"not a library", garbage, garbage},
         {"another library", foreign, QStringLiteral("is not a movie module")},
+        {"another version", QStringLiteral(SCRIVLET_STALE_MOVIE_MODULE),
+         QStringLiteral("is of version %1, this program needs version %2")
+             .arg(MovieModuleEntry::kVersion + 1)
+             .arg(MovieModuleEntry::kVersion)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
