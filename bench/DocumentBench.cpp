@@ -4,6 +4,11 @@
 // (bytes to a rebuilt document), the file size, and how much of the save is the picture's PNG
 // encoding. Goal: save and open each under 300 ms.
 //
+// Opening is timed twice in the same run, alternating: with the picture reader's PNG decoder
+// (ours) and with Qt's reader alone (the anchor, how pictures were read before it), wall and
+// processor time each; then the picture's decoding alone, opaque and with transparency. Goal:
+// the open under 200 ms.
+//
 // Then how saving grows with the marks: 250, 1,000, 4,000 and 16,000 marks over a small picture
 // (so the marks are what is measured), each beside the 250-mark save scaled up, and one pen of
 // 300,000 points. Goal: linear growth (the time per mark stays flat) and the pen well under a
@@ -23,6 +28,7 @@
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
 #include "platform/concurrency/WorkerPool.h"
+#include "platform/image/PictureReader.h"
 #include "platform/image/PngWriter.h"
 
 #include <QBuffer>
@@ -35,6 +41,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -90,6 +97,75 @@ double medianMs(int runs, const std::function<void()>& work)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+double processorMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double wallMs;
+    double processorMs;
+};
+
+// Medians of `runs` timings of each side, taken in turn (ours, anchor, ours, anchor, ...) so a
+// change in the machine's load reaches both alike. The anchor is the picture reader without its
+// PNG decoder.
+std::pair<Timing, Timing> alternating(int runs, const std::function<void()>& work)
+{
+    std::vector<double> wall[2];
+    std::vector<double> cpu[2];
+    for (int i = 0; i < 2 * runs; ++i) {
+        const int side = i % 2;
+        PictureReader::setPngDecoderEnabled(side == 0);
+        QElapsedTimer timer;
+        const double cpuStart = processorMs();
+        timer.start();
+        work();
+        wall[side].push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu[side].push_back(processorMs() - cpuStart);
+    }
+    PictureReader::setPngDecoderEnabled(true);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    return {{median(wall[0]), median(cpu[0])}, {median(wall[1]), median(cpu[1])}};
+}
+
+void printSides(const char* what, const std::pair<Timing, Timing>& t)
+{
+    std::printf("%s: ours %.1f ms wall, %.1f ms processor; anchor (Qt's reader) %.1f ms wall, "
+                "%.1f ms processor; ratio %.2f wall, %.2f processor\n",
+                what, t.first.wallMs, t.first.processorMs, t.second.wallMs, t.second.processorMs,
+                t.first.wallMs / t.second.wallMs, t.first.processorMs / t.second.processorMs);
+}
+
+// The PNG of a 5K capture with a transparent margin, as a window capture with its shadow has.
+QByteArray transparentCapturePng()
+{
+    QImage pixels = bench::screenLikeCapture().pixels().copy();
+    QPainter p(&pixels);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(0, 0, pixels.width(), 120), QColor(0, 0, 0, 60));
+    p.fillRect(QRect(0, pixels.height() - 120, pixels.width(), 120), Qt::transparent);
+    p.end();
+    return *PngWriter::encode(pixels, 5669, 5669);
+}
+
+void printPictureDecoding(const QByteArray& opaquePng, int runs)
+{
+    const QByteArray transparentPng = transparentCapturePng();
+    for (const auto& [name, png] : {std::pair{"decode, opaque 5K picture", opaquePng},
+                                    std::pair{"decode, 5K picture with alpha", transparentPng}}) {
+        printSides(name, alternating(runs, [&png = png] {
+                       if (!PictureReader::readData(png).ok())
+                           std::fprintf(stderr, "the picture did not decode\n");
+                   }));
+    }
 }
 
 Document::GraphicList longPen(int points)
@@ -192,7 +268,7 @@ int main(int argc, char** argv)
     });
     const double pictureArchiveMs = medianMs(kRuns, [&] { ImageArchive::archive(*doc.image()); });
 
-    const double openMs = medianMs(kRuns, [&] {
+    const auto open = alternating(2 * kRuns + 1, [&] {
         Document read(&pool);
         Error error;
         if (!read.readFromData(bytes, Document::typeName, &error) || read.graphics().size() != 1000)
@@ -204,7 +280,9 @@ int main(int argc, char** argv)
     std::printf("save: %.1f ms (picture archive %.1f ms, of which PNG encoding %.1f ms = %.0f%% of "
                 "the save)\n",
                 saveMs, pictureArchiveMs, pngMs, 100 * pngMs / saveMs);
-    std::printf("open: %.1f ms\n", openMs);
+    printSides("open", open);
+    printPictureDecoding(*PngWriter::encode(doc.image()->image().pixels(), 5669, 5669),
+                         2 * kRuns + 1);
     std::printf("the picture alone: our PNG %.1f ms (%lld bytes), Qt's PNG writer %.1f ms (%lld "
                 "bytes)\n",
                 pngMs, static_cast<long long>(pngBytes), qtPngMs, static_cast<long long>(qtBytes));

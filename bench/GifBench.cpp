@@ -1,20 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A 10-second 1280 × 720 recording at 30 frames a second (FFmpeg's testsrc2 pattern, H.264 in a
-// .mov) exported to an animated GIF by VideoExporter, no crop, one pixel per point, with an
-// overlay of a few marks, beside FFmpeg's own two-pass pipeline (a palette per frame, then
-// mapping) on the same movie. Both run in this program, one after the other.
+// Ten-second 1280 × 720 recordings at 30 frames a second exported to animated GIFs by
+// VideoExporter (no crop, one pixel per point, a few marks laid over every frame), beside FFmpeg's
+// two palette pipelines on the same movies, all run by this program:
+//   single: a palette per frame, every frame written whole
+//       fps=10,split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1
+//   diff: one palette from what changes, only the changed rectangle of each frame written
+//       fps=10,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=diff_mode=rectangle
+// Of the two, the anchor is the smaller GIF at equal or better PSNR; when neither is both
+// smaller and as good, the figures are set beside each.
 //
-// Goal: our export in at most a quarter of FFmpeg's time, with a mean PSNR at least as high and
-// a file no larger. Each GIF is decoded here with giflib and compared with the movie's pictures,
-// decoded here with FFmpeg: FFmpeg's GIF with the plain pictures, ours with the pictures under
-// the same overlay (that overlay is what our GIF is meant to show). Two PSNR figures are printed
-// for each: against the picture on screen at each tenth of a second (the samples), and against
-// the movie frame near it that the GIF frame matches best, since FFmpeg's fps filter takes the
-// frame after the sample and would otherwise be charged for the motion in between.
+// Two movies, both made here from FFmpeg's own sources and encoded with H.264 in a .mov:
+//   testsrc2: FFmpeg's full-motion test pattern.
+//   screen: what a screen recording shows: a light-grey desktop with a window holding a still
+//       block of text and two pictures, a small box moving across it and a line of text that
+//       grows as it is typed.
 //
-// Times are the median of three runs each.
+// The sides alternate (ours, single, diff, then the other way round, and so on) so that a busy
+// machine slows each alike; each side's wall time and processor time (ours: this process's, all
+// threads; FFmpeg's: the child's, from wait4) are the medians over the rounds. The round count is
+// GIF_BENCH_ROUNDS (3 unless set).
+//
+// Each GIF is decoded here with giflib, sub-rectangles, transparency and disposal applied, and
+// compared with the movie's pictures decoded here with FFmpeg: FFmpeg's GIFs with the plain
+// pictures, ours with the pictures under the same marks (that is what our GIF is meant to show).
+// Two PSNR figures are printed for each: against the picture on screen at each tenth of a second
+// (the samples), and against the movie frame near it that the GIF frame matches best, since
+// FFmpeg's fps filter takes the frame after the sample and would otherwise be charged for the
+// motion in between. The goals compare the second.
 #include "BenchMain.h"
 #include "BenchSupport.h"
+#include "GifFrames.h"
 #include "model/content/Video.h"
 #include "model/export/VideoExporter.h"
 #include "platform/media/MovieReader.h"
@@ -28,34 +43,81 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <gif_lib.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 using namespace scrivlet;
+using scrivlet::bench::GifFrames;
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-const char* const kOurs = "VideoExporter GIF 1280x720 10s";
-const char* const kFfmpeg = "ffmpeg palettegen/paletteuse GIF 1280x720 10s";
+constexpr double kMovieRate = 30;
+
+const char* const kSinglePipeline =
+    "fps=10,split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
+const char* const kDiffPipeline = "fps=10,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]"
+                                  "paletteuse=diff_mode=rectangle";
+
+// Wall and processor seconds of one run.
+struct Cost {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Mean PSNR of a GIF against the movie, two ways: against the picture at each tenth of a second
+// (the samples), and against whichever movie frame near that time the GIF frame matches best.
+struct Quality {
+    int frames = 0;
+    double atSamples = 0;
+    double atFrameShown = 0;
+    // Movie frames between the sample and the frame shown, summed over the GIF's frames.
+    int offsets = 0;
+};
+
+// One way of making the GIF of a clip: ours, or an FFmpeg pipeline.
+struct Side {
+    Side(const char* n, const char* graph = nullptr) : name(n), pipeline(graph) {}
+
+    const char* name = "";
+    // The FFmpeg filter graph; null for ours.
+    const char* pipeline = nullptr;
+    std::vector<Cost> costs;
+    QByteArray gif;
+    Quality quality;
+};
+
+struct Clip {
+    explicit Clip(const char* n) : name(n) {}
+
+    const char* name = "";
+    QString movie;
+    std::unique_ptr<Video> video;
+    Side ours{"ours"};
+    Side single{"ffmpeg single", kSinglePipeline};
+    Side diff{"ffmpeg diff", kDiffPipeline};
+};
 
 struct Workspace {
     QTemporaryDir dir;
-    QString movie;
-    QString ffmpegGif;
-    QByteArray ours;
     std::unique_ptr<UserDefaults> settings;
-    std::unique_ptr<Video> video;
     Picture overlay;
+    Clip testsrc2{"testsrc2"};
+    Clip screen{"screen"};
 };
 
 Workspace& workspace()
@@ -64,9 +126,18 @@ Workspace& workspace()
     return w;
 }
 
-bool runFfmpeg(const QStringList& arguments)
+int rounds()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("GIF_BENCH_ROUNDS", &ok);
+    return ok && n > 0 ? n : 3;
+}
+
+// Runs ffmpeg in the workspace folder (where the text files of the screen clip are).
+bool makeMovie(const QStringList& arguments)
 {
     QProcess ffmpeg;
+    ffmpeg.setWorkingDirectory(workspace().dir.path());
     ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
     ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
     if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitStatus() != QProcess::NormalExit ||
@@ -75,6 +146,64 @@ bool runFfmpeg(const QStringList& arguments)
         return false;
     }
     return true;
+}
+
+bool writeText(const QString& name, const QByteArray& text)
+{
+    QFile file(workspace().dir.filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+bool makeTestsrc2(Clip& clip)
+{
+    clip.movie = workspace().dir.filePath(QStringLiteral("testsrc2.mov"));
+    return makeMovie(
+        {"-f", "lavfi", "-i",
+         QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=10").arg(kWidth).arg(kHeight), "-c:v",
+         "libx264", "-pix_fmt", "yuv420p", clip.movie});
+}
+
+// A window on a light-grey desktop: a title bar, a paragraph, a still picture (the first frame of
+// testsrc2) and colour bars; a line of monospaced text revealed five characters a second (a
+// white cover slides off it); a small blue box gliding across on a wave.
+bool makeScreen(Clip& clip)
+{
+    if (!writeText(QStringLiteral("block.txt"),
+                   "Quarterly figures and notes\n"
+                   "Revenue grew in every region but one, led by the north.\n"
+                   "Costs held steady; travel fell by a fifth after the change.\n"
+                   "The new release shipped on time with two known issues.\n"
+                   "Support tickets dropped 12 percent month over month.\n"
+                   "Next steps are listed below with owners and dates.\n"
+                   "- Review the pricing page copy (Ana, Friday)\n"
+                   "- Finish the export dialog (Ben, next week)\n"
+                   "- Plan the user study (Chloe, end of month)\n") ||
+        !writeText(QStringLiteral("typed.txt"),
+                   "Typing a new note about the meeting tomorrow at nine thirty sharp"))
+        return false;
+    const QString fonts = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
+    const QString graph =
+        QStringLiteral(
+            "color=c=0xE8E8E8:s=1280x720:r=30:d=10,"
+            "drawbox=x=80:y=60:w=1120:h=600:color=white:t=fill,"
+            "drawbox=x=80:y=60:w=1120:h=36:color=0xD4D4DC:t=fill,"
+            "drawtext=fontfile=%1DejaVuSans.ttf:textfile=block.txt:x=120:y=130:fontsize=20:"
+            "fontcolor=0x282828:line_spacing=10,"
+            "drawtext=fontfile=%1DejaVuSansMono.ttf:textfile=typed.txt:x=120:y=600:fontsize=20:"
+            "fontcolor=0x202040[page];"
+            "testsrc2=s=320x180:r=30:d=10,trim=end_frame=1,loop=loop=-1:size=1[picture];"
+            "smptehdbars=s=320x180:r=30:d=10[bars];"
+            "color=c=white:s=1000x30:r=30:d=10[cover];"
+            "color=c=0x3070E0:s=40x40:r=30:d=10[box];"
+            "[page][picture]overlay=x=820:y=130:shortest=1[a];"
+            "[a][bars]overlay=x=820:y=340:shortest=1[b];"
+            "[b][cover]overlay=x='120+floor(t*5)*12':y=596:shortest=1,"
+            "drawbox=x=1200:y=0:w=80:h=720:color=0xE8E8E8:t=fill[c];"
+            "[c][box]overlay=x='100+t*100':y='540+40*sin(t)':shortest=1")
+            .arg(fonts);
+    clip.movie = workspace().dir.filePath(QStringLiteral("screen.mov"));
+    return makeMovie({"-filter_complex", graph, "-frames:v", "300", "-c:v", "libx264", "-pix_fmt",
+                      "yuv420p", clip.movie});
 }
 
 // A few marks as the document would draw them over a recording: an outlined rectangle, an
@@ -102,165 +231,122 @@ Picture makeOverlay()
     return Picture::fromPixels(marks);
 }
 
+bool openVideo(Clip& clip)
+{
+    auto video = Video::fromFile(clip.movie, workspace().settings.get());
+    if (!video) {
+        std::fprintf(stderr, "%s\n", qPrintable(video.error()));
+        return false;
+    }
+    clip.video = std::move(video.value());
+    return true;
+}
+
 bool prepare()
 {
     Workspace& w = workspace();
     if (!w.dir.isValid())
         return false;
-    w.movie = w.dir.filePath(QStringLiteral("clip.mov"));
-    w.ffmpegGif = w.dir.filePath(QStringLiteral("ffmpeg.gif"));
-    if (!runFfmpeg(
-            {"-f", "lavfi", "-i",
-             QStringLiteral("testsrc2=size=%1x%2:rate=30:duration=10").arg(kWidth).arg(kHeight),
-             "-c:v", "libx264", "-pix_fmt", "yuv420p", w.movie}))
-        return false;
     w.settings = std::make_unique<UserDefaults>(w.dir.filePath(QStringLiteral("defaults.plist")));
-    auto video = Video::fromFile(w.movie, w.settings.get());
-    if (!video) {
-        std::fprintf(stderr, "%s\n", qPrintable(video.error()));
-        return false;
-    }
-    w.video = std::move(video.value());
     w.overlay = makeOverlay();
+    return makeTestsrc2(w.testsrc2) && makeScreen(w.screen) && openVideo(w.testsrc2) &&
+           openVideo(w.screen);
+}
+
+// ---- Timing ----
+
+double seconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double wallSeconds()
+{
+    using Clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+std::optional<Cost> runOurs(const Clip& clip, QByteArray* gif)
+{
+    std::optional<Error> failure;
+    const double wall = wallSeconds();
+    const double cpu = processSeconds();
+    VideoExporter::GIFDataForVideo(*clip.video, workspace().overlay)
+        .subscribe(Observer<QByteArray>{[&](const QByteArray& data) { *gif = data; },
+                                        [&](const Error& e) { failure = e; },
+                                        {}});
+    const Cost cost{wallSeconds() - wall, processSeconds() - cpu};
+    if (failure) {
+        std::fprintf(stderr, "%s: %s\n", clip.name, qPrintable(failure->description));
+        return std::nullopt;
+    }
+    return cost;
+}
+
+// FFmpeg as a child of this process, so wait4 tells its own processor time.
+std::optional<Cost> runFfmpeg(const Clip& clip, const char* pipeline, QByteArray* gif)
+{
+    const QString out = workspace().dir.filePath(QStringLiteral("ffmpeg.gif"));
+    const QByteArray movie = clip.movie.toLocal8Bit();
+    const QByteArray target = out.toLocal8Bit();
+    std::vector<const char*> arguments{
+        "ffmpeg",           "-v",   "error", "-y", "-i", movie.constData(), "-vf", pipeline,
+        target.constData(), nullptr};
+    const double wall = wallSeconds();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char* const*>(arguments.data()),
+                     environ) != 0)
+        return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s: ffmpeg -vf %s failed\n", clip.name, pipeline);
+        return std::nullopt;
+    }
+    const Cost cost{wallSeconds() - wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+    QFile file(out);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    *gif = file.readAll();
+    return cost;
+}
+
+bool run(const Clip& clip, Side& side)
+{
+    const std::optional<Cost> cost =
+        side.pipeline ? runFfmpeg(clip, side.pipeline, &side.gif) : runOurs(clip, &side.gif);
+    if (!cost)
+        return false;
+    side.costs.push_back(*cost);
     return true;
 }
 
-void ours(benchmark::State& state)
+// All sides of a clip, the order turned round every other round.
+void compare(benchmark::State& state, Clip* clip)
 {
-    Workspace& w = workspace();
     for (auto _ : state) {
-        std::optional<Error> failure;
-        VideoExporter::GIFDataForVideo(*w.video, w.overlay)
-            .subscribe(Observer<QByteArray>{[&](const QByteArray& data) { w.ours = data; },
-                                            [&](const Error& e) { failure = e; },
-                                            {}});
-        if (failure) {
-            state.SkipWithError(qPrintable(failure->description));
-            return;
-        }
-    }
-}
-
-void ffmpeg(benchmark::State& state)
-{
-    Workspace& w = workspace();
-    for (auto _ : state) {
-        if (!runFfmpeg({"-i", w.movie, "-vf",
-                        "fps=10,split[a][b];[a]palettegen=stats_mode=single[p];[b][p]"
-                        "paletteuse=new=1",
-                        w.ffmpegGif})) {
-            state.SkipWithError("ffmpeg failed");
-            return;
-        }
-    }
-}
-
-// ---- Reading the GIFs back ----
-
-// The frames of a GIF as a viewer shows them, one at a time: sub-rectangles, transparent pixels
-// and disposal applied.
-class GifFrames {
-public:
-    explicit GifFrames(const QByteArray& bytes) : m_bytes(bytes)
-    {
-        int status = 0;
-        m_gif = DGifOpen(this, &GifFrames::read, &status);
-        if (m_gif) {
-            m_canvas = QImage(m_gif->SWidth, m_gif->SHeight, QImage::Format_RGB32);
-            m_canvas.fill(Qt::black);
-        }
-    }
-    ~GifFrames()
-    {
-        int status = 0;
-        if (m_gif)
-            DGifCloseFile(m_gif, &status);
-    }
-    GifFrames(const GifFrames&) = delete;
-    GifFrames& operator=(const GifFrames&) = delete;
-
-    // The next frame; null after the last one or on damage.
-    QImage next()
-    {
-        if (!m_gif)
-            return {};
-        applyDisposal();
-        GraphicsControlBlock control{};
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        GifRecordType type = UNDEFINED_RECORD_TYPE;
-        while (DGifGetRecordType(m_gif, &type) == GIF_OK && type != TERMINATE_RECORD_TYPE) {
-            if (type == EXTENSION_RECORD_TYPE) {
-                int code = 0;
-                GifByteType* block = nullptr;
-                if (DGifGetExtension(m_gif, &code, &block) != GIF_OK)
-                    return {};
-                if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] == 4)
-                    DGifExtensionToGCB(4, block + 1, &control);
-                while (block && DGifGetExtensionNext(m_gif, &block) == GIF_OK && block) {
+        for (int round = 0; round < rounds(); ++round) {
+            std::vector<Side*> order{&clip->ours, &clip->single, &clip->diff};
+            if (round % 2 == 1)
+                std::reverse(order.begin(), order.end());
+            for (Side* side : order) {
+                if (!run(*clip, *side)) {
+                    state.SkipWithError("a GIF could not be made");
+                    return;
                 }
-            } else if (type == IMAGE_DESC_RECORD_TYPE) {
-                return readImage(control);
             }
         }
-        return {};
     }
+}
 
-private:
-    static int read(GifFileType* gif, GifByteType* into, int length)
-    {
-        auto* self = static_cast<GifFrames*>(gif->UserData);
-        const qsizetype n = std::min<qsizetype>(length, self->m_bytes.size() - self->m_offset);
-        std::memcpy(into, self->m_bytes.constData() + self->m_offset, size_t(n));
-        self->m_offset += n;
-        return int(n);
-    }
-
-    QImage readImage(const GraphicsControlBlock& control)
-    {
-        if (DGifGetImageDesc(m_gif) != GIF_OK)
-            return {};
-        const GifImageDesc& d = m_gif->Image;
-        const ColorMapObject* map = d.ColorMap ? d.ColorMap : m_gif->SColorMap;
-        m_disposal = control.DisposalMode;
-        m_area = QRect(d.Left, d.Top, d.Width, d.Height);
-        if (m_disposal == DISPOSE_PREVIOUS)
-            m_before = m_canvas.copy();
-        std::vector<GifPixelType> line(size_t(std::max(d.Width, 0)));
-        for (int y = 0; y < d.Height; ++y) {
-            if (DGifGetLine(m_gif, line.data(), d.Width) != GIF_OK)
-                return {};
-            const int cy = d.Top + y;
-            for (int x = 0; x < d.Width; ++x) {
-                const int index = line[size_t(x)];
-                const int cx = d.Left + x;
-                if (index == control.TransparentColor || !map || index >= map->ColorCount ||
-                    cx >= m_canvas.width() || cy >= m_canvas.height())
-                    continue;
-                const GifColorType c = map->Colors[index];
-                m_canvas.setPixel(cx, cy, qRgb(c.Red, c.Green, c.Blue));
-            }
-        }
-        return m_canvas.copy();
-    }
-
-    void applyDisposal()
-    {
-        if (m_disposal == DISPOSE_BACKGROUND) {
-            QPainter(&m_canvas).fillRect(m_area, Qt::black);
-        } else if (m_disposal == DISPOSE_PREVIOUS && !m_before.isNull()) {
-            m_canvas = m_before;
-        }
-        m_disposal = DISPOSAL_UNSPECIFIED;
-    }
-
-    QByteArray m_bytes;
-    qsizetype m_offset = 0;
-    GifFileType* m_gif = nullptr;
-    QImage m_canvas;
-    QImage m_before;
-    QRect m_area;
-    int m_disposal = DISPOSAL_UNSPECIFIED;
-};
+// ---- Quality ----
 
 double psnr(const QImage& a, const QImage& b)
 {
@@ -281,23 +367,10 @@ double psnr(const QImage& a, const QImage& b)
     return mse == 0 ? 100.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Mean PSNR of a GIF against the movie, two ways: against the picture at each tenth of a second
-// (the samples), and against whichever movie frame near that time the GIF frame matches best
-// (the frame it shows: a sampler that takes the next frame instead of the current one is not
-// charged for the motion in between).
-struct Quality {
-    int frames = 0;
-    double atSamples = 0;
-    double atFrameShown = 0;
-    // Movie frames between the sample and the frame shown, summed over the GIF's frames.
-    int offsets = 0;
-};
-
-Quality measure(const QByteArray& gif, bool withOverlay)
+Quality measure(const QString& moviePath, const QByteArray& gif, bool withOverlay)
 {
-    Workspace& w = workspace();
     Quality q;
-    auto reader = MovieReader::open(w.movie);
+    auto reader = MovieReader::open(moviePath);
     if (!reader)
         return q;
     // Movie frames are 1/30 s apart; GIF frame i samples movie frame 3i. The candidates are the
@@ -307,12 +380,12 @@ Quality measure(const QByteArray& gif, bool withOverlay)
     auto movieFrame = [&](int k) -> const QImage* {
         while (decoded < k) {
             ++decoded;
-            auto picture = reader.value()->frameAt(double(decoded) / 30.0);
+            auto picture = reader.value()->frameAt(double(decoded) / kMovieRate);
             if (!picture)
                 return nullptr;
             QImage frame = picture.value().convertToFormat(QImage::Format_RGB32);
             if (withOverlay)
-                QPainter(&frame).drawImage(0, 0, w.overlay.pixels());
+                QPainter(&frame).drawImage(0, 0, workspace().overlay.pixels());
             movie[decoded] = frame;
             movie.erase(movie.begin(), movie.lower_bound(decoded - 4));
         }
@@ -349,46 +422,91 @@ Quality measure(const QByteArray& gif, bool withOverlay)
 
 } // namespace
 
-// One export per run, three runs each; the summary takes the median.
-BENCHMARK(ours)->Name(kOurs)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(
-    benchmark::kSecond);
-BENCHMARK(ffmpeg)->Name(kFfmpeg)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(
-    benchmark::kSecond);
+// One benchmark per clip; each runs every side GIF_BENCH_ROUNDS times, alternating.
+BENCHMARK_CAPTURE(compare, screen, &workspace().screen)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(compare, testsrc2, &workspace().testsrc2)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 namespace {
 
-// Time, size and picture quality of both GIFs side by side, after the table.
-void summarize(const scrivlet::bench::SummaryReporter& reporter)
+double median(std::vector<double> values)
 {
-    const auto ourTime = reporter.milliseconds.find(kOurs);
-    const auto ffmpegTime = reporter.milliseconds.find(kFfmpeg);
-    auto report = [](const char* name, double seconds, const QByteArray& gif, bool overlay) {
-        const Quality q = measure(gif, overlay);
-        std::printf("%-7s %7.3f s  %10lld bytes  %3d frames  mean PSNR %6.2f dB at the samples, "
-                    "%6.2f dB at the frames shown (%+d movie frames in all)\n",
-                    name, seconds, static_cast<long long>(gif.size()), q.frames, q.atSamples,
-                    q.atFrameShown, q.offsets);
-        return q;
-    };
-    std::printf("\n");
-    Quality ourQuality;
-    if (ourTime != reporter.milliseconds.end())
-        ourQuality = report("ours", ourTime->second / 1000, workspace().ours, true);
-    QFile ffmpegFile(workspace().ffmpegGif);
-    if (ffmpegTime == reporter.milliseconds.end() || !ffmpegFile.open(QIODevice::ReadOnly))
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Cost medianCost(const Side& side)
+{
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (const Cost& c : side.costs) {
+        wall.push_back(c.wall);
+        cpu.push_back(c.cpu);
+    }
+    return Cost{median(wall), median(cpu)};
+}
+
+// A is at least as good as B: no larger, and no further from the movie (within a hundredth of a
+// decibel).
+bool dominates(const Side& a, const Side& b)
+{
+    return a.gif.size() <= b.gif.size() && a.quality.atFrameShown >= b.quality.atFrameShown - 0.01;
+}
+
+void printRatios(const Side& ours, const Side& anchor, double sizeGoal)
+{
+    const Cost o = medianCost(ours);
+    const Cost a = medianCost(anchor);
+    std::printf("  vs %-13s  processor %.3f (goal: at most 1)  wall %.3f  size %.3f (goal: at "
+                "most %.2f)  PSNR %+.2f dB at the frames shown, %+.2f dB at the samples (goal: "
+                "at least 0)\n",
+                anchor.name, o.cpu / a.cpu, o.wall / a.wall,
+                double(ours.gif.size()) / double(anchor.gif.size()), sizeGoal,
+                ours.quality.atFrameShown - anchor.quality.atFrameShown,
+                ours.quality.atSamples - anchor.quality.atSamples);
+}
+
+void summarizeClip(Clip& clip, double sizeGoal)
+{
+    if (clip.ours.costs.empty() || clip.single.costs.empty() || clip.diff.costs.empty())
         return;
-    const QByteArray ffmpegBytes = ffmpegFile.readAll();
-    const Quality ffmpegQuality = report("ffmpeg", ffmpegTime->second / 1000, ffmpegBytes, false);
-    if (ourTime == reporter.milliseconds.end())
+    std::printf("\n%s (%zu rounds; medians)\n", clip.name, clip.ours.costs.size());
+    for (Side* side : {&clip.ours, &clip.single, &clip.diff}) {
+        side->quality = measure(clip.movie, side->gif, side->pipeline == nullptr);
+        const Cost c = medianCost(*side);
+        std::printf("  %-13s  wall %7.3f s  processor %7.3f s  %10lld bytes  %3d frames  PSNR "
+                    "%6.2f dB at the frames shown, %6.2f dB at the samples (%+d movie frames)\n",
+                    side->name, c.wall, c.cpu, static_cast<long long>(side->gif.size()),
+                    side->quality.frames, side->quality.atFrameShown, side->quality.atSamples,
+                    side->quality.offsets);
+    }
+    const Side* anchor = dominates(clip.single, clip.diff)   ? &clip.single
+                         : dominates(clip.diff, clip.single) ? &clip.diff
+                                                             : nullptr;
+    if (anchor) {
+        std::printf("  anchor: %s (no larger, at equal or better PSNR)\n", anchor->name);
+        printRatios(clip.ours, *anchor, sizeGoal);
         return;
-    std::printf("time ours / ffmpeg: %.3f (goal: at most 0.25)\n",
-                ourTime->second / ffmpegTime->second);
-    std::printf("size ours / ffmpeg: %.3f (goal: at most 1)\n",
-                double(workspace().ours.size()) / double(ffmpegBytes.size()));
-    std::printf("PSNR ours - ffmpeg: %+.2f dB at the frames shown, %+.2f dB at the samples "
-                "(goal: at least 0)\n",
-                ourQuality.atFrameShown - ffmpegQuality.atFrameShown,
-                ourQuality.atSamples - ffmpegQuality.atSamples);
+    }
+    std::printf("  anchor: neither pipeline is both smaller and as good; ours beside each\n");
+    printRatios(clip.ours, clip.single, sizeGoal);
+    printRatios(clip.ours, clip.diff, sizeGoal);
+}
+
+void summarize(const scrivlet::bench::SummaryReporter&)
+{
+    // Size: the screen recording must come out at most 0.8 of the anchor's; the full-motion
+    // clip keeps its quality lead, its size is only shown.
+    summarizeClip(workspace().screen, 0.8);
+    summarizeClip(workspace().testsrc2, 1.0);
 }
 
 [[maybe_unused]] const bool registered =

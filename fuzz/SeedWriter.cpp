@@ -7,8 +7,10 @@
 // writes corpus/fuzz_color (a colour archive of each kind) and corpus/fuzz_archive (a graphics
 // archive of each kind of mark, one of all of them, one in XML form, and image archives
 // holding a tiny PNG and a tiny TIFF picture) and corpus/fuzz_document (saved documents with and
-// without marks, and the large or lying inputs of writeLargeDocumentSeeds). Every seed is a few
-// hundred bytes to a few KB, but for a long text (60 KB) and a long pen stroke (about 860 KB).
+// without marks, and the large or lying inputs of writeLargeDocumentSeeds) and corpus/fuzz_png
+// (small PNGs of each kind our writer and Qt's write, with and without colour profile and
+// density). Every seed is a few hundred bytes to a few KB, but for a long text (60 KB) and a long
+// pen stroke (about 860 KB).
 #include "FuzzSupport.h"
 
 #include "model/content/Image.h"
@@ -30,11 +32,13 @@
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/LegacyColorCodec.h"
 #include "platform/core/IndexSet.h"
+#include "platform/image/PngWriter.h"
 #include "platform/plist/PlistNodes.h"
 
 #include <plist/plist.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
@@ -379,6 +383,43 @@ void writeDocumentSeeds(SeedFolder& folder)
         savedDocument({everyKind().back()}, InputType::FileOpened, Export::gifType, &error), error);
 }
 
+// Small PNGs of the kinds the decoder takes and of one it leaves (16 bits a channel): our
+// writer's opaque and transparent files, Qt's for each format it writes differently, and one
+// with a colour profile.
+void writePngSeeds(SeedFolder& folder)
+{
+    QImage picture(23, 17, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qPremultiply(qRgba(x * 11, y * 15, (x ^ y) * 7, (x * y) % 256)));
+    QImage opaque = picture.convertToFormat(QImage::Format_RGB32);
+    QString error;
+    const auto ours = [&](const QImage& image, int dpm) {
+        return PngWriter::encode(image, dpm, dpm, &error);
+    };
+    folder.write(QStringLiteral("png-ours-opaque"), ours(opaque, 5669), error);
+    folder.write(QStringLiteral("png-ours-alpha"), ours(picture, 0), error);
+    const auto qt = [](const QImage& image) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "png").write(image);
+        return png;
+    };
+    folder.write(QStringLiteral("png-qt-rgb"), qt(opaque));
+    folder.write(QStringLiteral("png-qt-argb"), qt(picture.convertToFormat(QImage::Format_ARGB32)));
+    folder.write(QStringLiteral("png-qt-grey"),
+                 qt(opaque.convertToFormat(QImage::Format_Grayscale8)));
+    folder.write(QStringLiteral("png-qt-palette"),
+                 qt(picture.convertToFormat(QImage::Format_Indexed8)));
+    folder.write(QStringLiteral("png-qt-mono"), qt(opaque.convertToFormat(QImage::Format_Mono)));
+    folder.write(QStringLiteral("png-qt-16-bit"),
+                 qt(opaque.convertToFormat(QImage::Format_RGBA64)));
+    QImage profiled = opaque;
+    profiled.setColorSpace(QColorSpace::DisplayP3);
+    folder.write(QStringLiteral("png-qt-display-p3"), qt(profiled));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -395,5 +436,7 @@ int main(int argc, char** argv)
     writeArchiveSeeds(archive);
     SeedFolder document(root + QStringLiteral("/fuzz_document"));
     writeDocumentSeeds(document);
-    return color.ok() && archive.ok() && document.ok() ? 0 : 1;
+    SeedFolder png(root + QStringLiteral("/fuzz_png"));
+    writePngSeeds(png);
+    return color.ok() && archive.ok() && document.ok() && png.ok() ? 0 : 1;
 }

@@ -4,16 +4,30 @@
 #include "sharing/SharingConstants.h"
 #include "sharing/ui/AlternateMenu.h"
 #include "sharing/ui/ExportActionsController.h"
+#include "sharing/ui/NamedImage.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace scrivlet {
 namespace {
+
+// How many pixels of `icon` at `side` points are drawn (not transparent).
+int inkedPixels(const QIcon& icon, int side)
+{
+    const QImage image = icon.pixmap(QSize(side, side)).toImage();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            inked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+    }
+    return inked;
+}
 
 const QStringList kTitles = {"Upload", "Email", "Copy", "Message", "Tweet", "Post", "Save", "Drag"};
 
@@ -196,6 +210,32 @@ TEST_F(ExportActionsTest, ToolbarItemsAreNamedAfterTheirAction)
         controller.exportAction(ExportActionType::Tweet)->alternateKeyEquivalentModifierMask(),
         0x20000u);
     EXPECT_EQ(controller.exportAction(ExportActionType::Drag)->alternateAction(), "");
+}
+
+} // namespace
+} // namespace scrivlet
+
+namespace scrivlet {
+namespace {
+
+TEST_F(ExportActionsTest, EveryShareItemShowsAPicture)
+{
+    ExportActionsController controller;
+    for (const auto& action : controller.exportActions()) {
+        const QIcon menuIcon = action->mainMenuMenuItem()->icon();
+        const QIcon toolbarIcon = action->toolbarItem()->icon();
+        EXPECT_FALSE(menuIcon.isNull()) << action->title().toStdString();
+        EXPECT_GT(inkedPixels(menuIcon, 16), 12) << action->title().toStdString();
+        EXPECT_GT(inkedPixels(toolbarIcon, 18), 12) << action->title().toStdString();
+    }
+    // The service pictures differ from each other and from the plain Upload picture.
+    const QImage upload = NamedImage::icon("Toolbar Upload").pixmap(18, 18).toImage();
+    const QImage dropbox = NamedImage::icon("Toolbar Dropbox").pixmap(18, 18).toImage();
+    const QImage cloudApp = NamedImage::icon("Toolbar CloudApp").pixmap(18, 18).toImage();
+    EXPECT_NE(upload, dropbox);
+    EXPECT_NE(upload, cloudApp);
+    EXPECT_NE(dropbox, cloudApp);
+    EXPECT_TRUE(NamedImage::icon("Toolbar Nothing").isNull());
 }
 
 } // namespace

@@ -1,22 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/toolbar/ToolbarImages.h"
+#include "platform/graphics/DrawnImages.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include <functional>
-#include <map>
-
 namespace scrivlet {
 
 namespace {
-
-using Draw = std::function<void(QPainter&)>;
-
-struct Picture {
-    QSize size;
-    Draw draw;
-};
 
 const QColor ink(0x33, 0x33, 0x33);
 const QColor accent(0xf5, 0x9e, 0x0b);
@@ -172,9 +163,9 @@ void separator(QPainter& p)
     p.fillRect(QRectF(6.5, 4, 1, 20), QColor(0, 0, 0, 60));
 }
 
-const std::map<QString, Picture>& pictures()
+const DrawnImages& pictures()
 {
-    static const std::map<QString, Picture> all = {
+    static const DrawnImages all({
         {QStringLiteral("Toolbar Arrow"), {{18, 18}, arrow}},
         {QStringLiteral("Toolbar Line"), {{18, 18}, line}},
         {QStringLiteral("Toolbar Rectangle"), {{18, 18}, rectangle}},
@@ -192,7 +183,7 @@ const std::map<QString, Picture>& pictures()
         {QStringLiteral("ToolSizeSliderBackground"), {{43, 10}, sliderBackground}},
         {QStringLiteral("ToolSizeSliderKnob"), {{12, 12}, sliderKnob}},
         {QStringLiteral("Toolbar Separator"), {{14, 28}, separator}},
-    };
+    });
     return all;
 }
 
@@ -200,33 +191,17 @@ const std::map<QString, Picture>& pictures()
 
 QSize ToolbarImages::pointSize(const QString& name)
 {
-    const auto it = pictures().find(name);
-    return it == pictures().end() ? QSize() : it->second.size;
+    return pictures().pointSize(name);
 }
 
 QImage ToolbarImages::image(const QString& name, double devicePixelRatio)
 {
-    const auto it = pictures().find(name);
-    if (it == pictures().end())
-        return {};
-    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    const QSize pixels = (QSizeF(it->second.size) * ratio).toSize();
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    it->second.draw(painter);
-    return image;
+    return pictures().image(name, devicePixelRatio);
 }
 
 QImage ToolbarImages::templateImage(const QImage& image, const QColor& color)
 {
-    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&out);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(QPointF(0, 0), out.deviceIndependentSize()), color);
-    return out;
+    return DrawnImages::templateImage(image, color);
 }
 
 } // namespace scrivlet

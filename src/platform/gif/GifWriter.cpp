@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gif/GifWriter.h"
 
+#include "platform/gif/FrameDifference.h"
 #include "platform/gif/FrameQuantizer.h"
 
 #include <gif_lib.h>
@@ -51,8 +52,41 @@ int paletteSizeFor(size_t colours)
 
 struct Job {
     int index = 0;
-    QImage frame;
+    FrameDifference::Change change;
 };
+
+// A frame that changes nothing: one transparent pixel, shown for the frame's delay.
+IndexedFrame unchangedFrame()
+{
+    IndexedFrame frame;
+    frame.size = QSize(1, 1);
+    frame.palette = {qRgb(0, 0, 0), qRgb(0, 0, 0)};
+    frame.indices = {0};
+    frame.transparentIndex = 0;
+    return frame;
+}
+
+// A changed rectangle over more than this share of the frame is full motion, and its palette is
+// searched quickly: the time goes with the pixels handed to the quantiser, the rectangle's.
+constexpr double kQuickShare = 0.25;
+
+std::optional<IndexedFrame> indexChange(const FrameDifference::Change& change, QSize frameSize,
+                                        QString* failure)
+{
+    if (change.area.isEmpty())
+        return unchangedFrame();
+    if (change.changed.empty())
+        return FrameQuantizer::quantize(change.pixels, failure);
+    const double area = double(change.area.width()) * change.area.height();
+    const auto effort = area > kQuickShare * frameSize.width() * frameSize.height()
+                            ? FrameQuantizer::Effort::Quick
+                            : FrameQuantizer::Effort::Thorough;
+    std::optional<IndexedFrame> frame =
+        FrameQuantizer::quantizeChange(change.pixels, change.changed, effort, failure);
+    if (frame)
+        frame->origin = change.area.topLeft();
+    return frame;
+}
 
 } // namespace
 
@@ -75,6 +109,8 @@ struct GifWriter::State {
     bool finished = false;
     std::optional<Error> failure;
     std::vector<std::thread> threads;
+    // Used by the thread that adds frames only.
+    FrameDifference difference;
 
     GifFileType* gif = nullptr;
     QByteArray output;
@@ -111,8 +147,8 @@ void GifWriter::State::work()
         queue.pop_front();
         lock.unlock();
         QString why;
-        std::optional<IndexedFrame> indexed = FrameQuantizer::quantize(job.frame, &why);
-        job.frame = QImage();
+        std::optional<IndexedFrame> indexed = indexChange(job.change, size, &why);
+        job.change = {};
         lock.lock();
         if (failure)
             return;
@@ -177,7 +213,8 @@ bool GifWriter::State::writeFrame(const IndexedFrame& frame)
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = delay;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor =
+        frame.transparentIndex >= 0 ? frame.transparentIndex : NO_TRANSPARENT_COLOR;
     GifByteType extension[4] = {};
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK)
@@ -193,16 +230,18 @@ bool GifWriter::State::writeFrame(const IndexedFrame& frame)
         return false;
     // giflib keeps its own copy of the map.
     const bool described =
-        EGifPutImageDesc(gif, 0, 0, size.width(), size.height(), false, map) == GIF_OK;
+        EGifPutImageDesc(gif, frame.origin.x(), frame.origin.y(), frame.size.width(),
+                         frame.size.height(), false, map) == GIF_OK;
     GifFreeMapObject(map);
     if (!described)
         return false;
     // giflib masks the pixels of a line in place, so it gets a copy of each row.
-    std::vector<GifPixelType> row(size_t(size.width()));
-    for (int y = 0; y < size.height(); ++y) {
-        const uint8_t* source = frame.indices.data() + size_t(y) * size_t(size.width());
-        std::copy(source, source + size.width(), row.begin());
-        if (EGifPutLine(gif, row.data(), size.width()) != GIF_OK)
+    const int width = frame.size.width();
+    std::vector<GifPixelType> row(static_cast<size_t>(width));
+    for (int y = 0; y < frame.size.height(); ++y) {
+        const uint8_t* source = frame.indices.data() + size_t(y) * size_t(width);
+        std::copy(source, source + width, row.begin());
+        if (EGifPutLine(gif, row.data(), width) != GIF_OK)
             return false;
     }
     return true;
@@ -277,10 +316,21 @@ bool GifWriter::addFrame(const QImage& frame)
                    .arg(frame.height())
                    .arg(s.size.width())
                    .arg(s.size.height()));
+    if (s.failure)
+        return false;
+    lock.unlock();
+    // Worked out here, in frame order, while the threads quantise the frames before.
+    const QImage opaque = FrameQuantizer::opaqueRgbx(frame);
+    FrameDifference::Change change;
+    if (!opaque.isNull())
+        change = s.difference.next(opaque);
+    lock.lock();
+    if (opaque.isNull() || (!change.area.isEmpty() && change.pixels.isNull()))
+        s.fail(ErrorCode::Quantization, QStringLiteral("Out of memory for a GIF frame."));
     s.progress.wait(lock, [&] { return s.failure || s.added - s.written < s.inFlightLimit; });
     if (s.failure)
         return false;
-    s.queue.push_back(Job{s.added++, frame});
+    s.queue.push_back(Job{s.added++, std::move(change)});
     s.workAvailable.notify_one();
     return true;
 }

@@ -13,8 +13,13 @@
 namespace scrivlet {
 
 // Writes an animated GIF in memory, one frame at a time: GIF89a, a loop block that repeats
-// forever, and per frame a graphics control block with the frame's delay (no transparency, the
-// frame left in place) and an image with its own palette (FrameQuantizer).
+// forever, and per frame a graphics control block with the frame's delay (the frame left in place
+// for the next to draw over) and an image with its own palette (FrameQuantizer).
+//
+// The first frame is written whole. Each later one holds only the rectangle it changes, with the
+// pixels inside it that stay as they were left transparent (FrameDifference); a frame that changes
+// nothing is one transparent pixel. A screen recording, mostly still, so costs a fraction of the
+// time and size of whole frames, and a viewer shows the same pictures.
 //
 // Choosing a palette is by far the slowest step, so frames are quantised on several threads at
 // once while the frames before them are written, always in the order they were added. Only a

@@ -10,6 +10,13 @@ namespace scrivlet {
 // 4 KiB). Large bitmaps therefore ask the kernel for transparent huge pages, which cut the faults
 // 512-fold where the system allows it; elsewhere this is a plain QImage. Null when the memory
 // cannot be had.
-QImage makeLargeImage(QSize size, QImage::Format format);
+//
+// Rows are packed (bytesPerLine is the width times the bytes of a pixel, rounded up to 4), and
+// the buffer behind bits() holds at least `minimumBytes`: a decoder may stage its input at the
+// buffer's end and fill the rows from the top (see PngDecoder).
+QImage makeLargeImage(QSize size, QImage::Format format, qsizetype minimumBytes = 0);
+
+// The bytes of the buffer makeLargeImage(size, format, minimumBytes) gives.
+qsizetype largeImageBytes(QSize size, QImage::Format format, qsizetype minimumBytes = 0);
 
 } // namespace scrivlet

@@ -2,14 +2,19 @@
 #include "platform/image/PictureReader.h"
 
 #include "platform/image/DensityReader.h"
+#include "platform/image/PngDecoder.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
+#include <atomic>
+
 namespace scrivlet {
 
 namespace {
+
+std::atomic<bool> pngDecoderEnabled{true};
 
 PictureReadResult failure(PictureReadError error, const QString& message)
 {
@@ -49,6 +54,10 @@ PictureReadResult PictureReader::readData(const QByteArray& bytes)
     if (bytes.size() > kMaxFileBytes)
         return failure(PictureReadError::TooLarge,
                        QStringLiteral("data of %1 bytes is too large").arg(bytes.size()));
+    const bool isPng = bytes.startsWith("\x89PNG\r\n\x1a\n");
+    if (isPng && !PngDecoder::chunksFit(bytes))
+        return failure(PictureReadError::NotAPicture,
+                       QStringLiteral("the PNG file is cut short: a chunk runs past its end"));
     QByteArray copy = bytes; // QBuffer wants a non-const array; this shares, never copies
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
@@ -56,8 +65,13 @@ PictureReadResult PictureReader::readData(const QByteArray& bytes)
     // The size the header claims, read before anything is decoded.
     if (const QSize claimed = reader.size(); claimed.isValid() && isTooLarge(claimed))
         return failure(PictureReadError::TooLarge, tooLargeMessage(claimed));
-    reader.setAllocationLimit(kMaxDecodedMegabytes);
-    QImage pixels = reader.read();
+    QImage pixels;
+    if (pngDecoderEnabled && isPng)
+        pixels = PngDecoder::decode(bytes);
+    if (pixels.isNull()) {
+        reader.setAllocationLimit(kMaxDecodedMegabytes);
+        pixels = reader.read();
+    }
     if (pixels.isNull()) {
         const QSize size = reader.size();
         const bool tooLarge =
@@ -71,6 +85,11 @@ PictureReadResult PictureReader::readData(const QByteArray& bytes)
     const Density dpi = DensityReader::read(bytes).value_or(Density{});
     const Size points(pixels.width() * 72.0 / dpi.x, pixels.height() * 72.0 / dpi.y);
     return {Picture(std::move(pixels), points), PictureReadError::None, {}};
+}
+
+void PictureReader::setPngDecoderEnabled(bool enabled)
+{
+    pngDecoderEnabled = enabled;
 }
 
 } // namespace scrivlet

@@ -26,6 +26,9 @@ struct PictureReadResult {
 // Turns a picture file into a Picture whose point size follows the density the file states:
 // points = pixels × 72 / dpi, 72 dpi when the file states none (see DensityReader).
 //
+// PNG files go through PngDecoder first, which takes the common kinds straight into the format
+// the canvas draws; the rest, and every other file type, through Qt's image readers.
+//
 // Outside files never crash us or make us allocate without bound: the file size is capped, and
 // a picture of more than Picture::kMaxPixels pixels is refused from the size its header states,
 // before any pixel is decoded. Anything the decoders refuse is a NotAPicture error.
@@ -40,6 +43,10 @@ public:
 
     static PictureReadResult readFile(const QString& path);
     static PictureReadResult readData(const QByteArray& bytes);
+
+    // Whether PNG files try PngDecoder first (the default). The benchmark turns it off to time
+    // Qt's reader beside it; nothing else should.
+    static void setPngDecoderEnabled(bool enabled);
 };
 
 } // namespace scrivlet

@@ -6,8 +6,9 @@
 
 namespace scrivlet {
 
-// The program's images by name ("Action Email", "Toolbar Dropbox"), as monochrome masks that
-// menus and toolbars tint with the palette's text colour.
+// The share pictures by name ("Action Email" for menus, "Toolbar Dropbox" for toolbars), drawn
+// in code as shapes painted in the palette's text colour at 1x and 2x. An unknown name gives a
+// null icon, so the item shows its title alone.
 class NamedImage {
 public:
     static QIcon icon(const QString& name);

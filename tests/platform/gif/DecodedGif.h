@@ -15,7 +15,8 @@
 namespace scrivlet::test {
 
 // A GIF read back with giflib's own decoder, so the tests check what any reader of the file
-// sees rather than what our writer meant to write.
+// sees rather than what our writer meant to write. Each frame is drawn over the ones before as a
+// viewer draws it.
 struct DecodedGif {
     struct Frame {
         QRect rect;
@@ -25,7 +26,9 @@ struct DecodedGif {
         int transparentIndex = -2;
         // Entries of the frame's own colour table; 0 when it has none.
         int localColours = 0;
-        // The frame's pixels in its own colours.
+        // The whole picture a viewer shows once this frame is drawn: the frame's pixels in its own
+        // colours over what the frames before left (transparent pixels and disposal applied;
+        // black before the first frame).
         QImage image;
     };
 
@@ -68,6 +71,14 @@ inline std::optional<int> loopCountIn(const SavedImage& image)
     return std::nullopt;
 }
 
+inline void fill(QImage& image, const QRect& area, QRgb colour)
+{
+    const QRect clipped = area.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            image.setPixel(x, y, colour);
+}
+
 } // namespace detail
 
 inline DecodedGif decodeGif(const QByteArray& bytes)
@@ -88,6 +99,8 @@ inline DecodedGif decodeGif(const QByteArray& bytes)
     }
     out.screen = QSize(gif->SWidth, gif->SHeight);
     out.hasGlobalColours = gif->SColorMap != nullptr;
+    QImage canvas(out.screen, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& saved = gif->SavedImages[i];
         if (!out.loopCount)
@@ -107,14 +120,22 @@ inline DecodedGif decodeGif(const QByteArray& bytes)
         }
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         frame.localColours = desc.ColorMap ? desc.ColorMap->ColorCount : 0;
-        frame.image = QImage(desc.Width, desc.Height, QImage::Format_RGB32);
+        const QImage before = canvas;
         for (int y = 0; y < desc.Height; ++y)
             for (int x = 0; x < desc.Width; ++x) {
                 const int index = saved.RasterBits[y * desc.Width + x];
+                if (index == frame.transparentIndex ||
+                    !canvas.rect().contains(desc.Left + x, desc.Top + y))
+                    continue;
                 const GifColorType c =
                     map && index < map->ColorCount ? map->Colors[index] : GifColorType{0, 0, 0};
-                frame.image.setPixel(x, y, qRgb(c.Red, c.Green, c.Blue));
+                canvas.setPixel(desc.Left + x, desc.Top + y, qRgb(c.Red, c.Green, c.Blue));
             }
+        frame.image = canvas;
+        if (frame.disposal == DISPOSE_BACKGROUND)
+            detail::fill(canvas, frame.rect, qRgb(0, 0, 0));
+        else if (frame.disposal == DISPOSE_PREVIOUS)
+            canvas = before;
         out.frames.push_back(std::move(frame));
     }
     DGifCloseFile(gif, &status);

@@ -3,8 +3,10 @@
 
 #include "platform/gif/DecodedGif.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,20 @@ int distance(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
                      std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Peak signal-to-noise ratio of `b` against `a`, in decibels.
+double psnr(const QImage& a, const QImage& b)
+{
+    double squares = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                squares += d * d;
+        }
+    return 10 * std::log10(255.0 * 255.0 / (squares / (3.0 * a.width() * a.height())));
 }
 
 } // namespace
@@ -124,16 +140,7 @@ TEST(GifWriterTest, WritesAFrameWithMoreColoursThanAPaletteHolds)
     ASSERT_TRUE(gif.ok);
     ASSERT_EQ(gif.frames.size(), 1u);
     EXPECT_LE(gif.frames[0].localColours, 256);
-    double squares = 0;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 256; ++x) {
-            const QRgb a = frame.pixel(x, y);
-            const QRgb b = gif.frames[0].image.pixel(x, y);
-            for (int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
-                squares += d * d;
-        }
-    const double psnr = 10 * std::log10(255.0 * 255.0 / (squares / (256.0 * 64 * 3)));
-    EXPECT_GT(psnr, 30.0);
+    EXPECT_GT(psnr(frame, gif.frames[0].image), 30.0);
 }
 
 TEST(GifWriterTest, UsesTheSmallestColourTableThatHoldsThePalette)
@@ -142,6 +149,121 @@ TEST(GifWriterTest, UsesTheSmallestColourTableThatHoldsThePalette)
     ASSERT_TRUE(gif.ok);
     ASSERT_EQ(gif.frames.size(), 1u);
     EXPECT_EQ(gif.frames[0].localColours, 2);
+}
+
+// ---- Later frames: only what changed ----
+
+// A still page with a few flat colours and a small box that moves, the way a screen recording
+// looks; the last two frames are the same picture.
+std::vector<QImage> screenFrames()
+{
+    std::vector<QImage> frames;
+    const QPoint box[] = {{4, 20}, {10, 21}, {16, 22}, {22, 22}, {22, 22}};
+    for (const QPoint& at : box) {
+        QImage frame = solid(QSize(48, 32), QColor(232, 232, 232));
+        QPainter p(&frame);
+        p.fillRect(QRect(2, 2, 30, 4), QColor(40, 40, 40));
+        p.fillRect(QRect(2, 8, 22, 4), QColor(40, 40, 40));
+        p.fillRect(QRect(36, 2, 10, 10), QColor(220, 60, 30));
+        p.fillRect(QRect(at, QSize(6, 6)), QColor(48, 112, 224));
+        p.end();
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+int largestDistance(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            largest = std::max(largest, distance(a.pixel(x, y), b.pixel(x, y)));
+    return largest;
+}
+
+TEST(GifWriterTest, LaterFramesHoldOnlyTheChangedRectangleOverTheFramesBefore)
+{
+    const std::vector<QImage> frames = screenFrames();
+    const DecodedGif gif = decodeGif(writeGif(frames));
+    ASSERT_TRUE(gif.ok) << gif.error.toStdString();
+    ASSERT_EQ(gif.frames.size(), frames.size());
+
+    const DecodedGif::Frame& first = gif.frames[0];
+    EXPECT_EQ(first.rect, QRect(0, 0, 48, 32));
+    EXPECT_EQ(first.transparentIndex, NO_TRANSPARENT_COLOR);
+    // From the old box to the new one. A diagonal step leaves two corners of the rectangle as
+    // they were, transparent; a step by the box's own width changes every pixel in it.
+    const QRect moved[] = {QRect(4, 20, 12, 7), QRect(10, 21, 12, 7), QRect(16, 22, 12, 6)};
+    const bool keepsPixels[] = {true, true, false};
+    for (size_t i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gif.frames[i].rect, moved[i - 1]);
+        EXPECT_EQ(gif.frames[i].transparentIndex != NO_TRANSPARENT_COLOR, keepsPixels[i - 1]);
+    }
+    // Nothing changed: one transparent pixel that keeps the frame's time.
+    EXPECT_EQ(gif.frames[4].rect.size(), QSize(1, 1));
+    EXPECT_NE(gif.frames[4].transparentIndex, NO_TRANSPARENT_COLOR);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gif.frames[i].disposal, DISPOSE_DO_NOT);
+        EXPECT_EQ(gif.frames[i].delay, 10);
+        EXPECT_LE(largestDistance(gif.frames[i].image, frames[i]), 1);
+    }
+}
+
+TEST(GifWriterTest, QtShowsTheSameFramesAsTheMovie)
+{
+    // A second, independent reader: Qt's own GIF decoder, drawing each frame as a viewer does.
+    const std::vector<QImage> frames = screenFrames();
+    QByteArray bytes = writeGif(frames);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "gif");
+    ASSERT_TRUE(reader.canRead());
+    EXPECT_EQ(reader.imageCount(), int(frames.size()));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QImage shown = reader.read().convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(shown.isNull()) << reader.errorString().toStdString();
+        ASSERT_EQ(shown.size(), frames[i].size());
+        EXPECT_LE(largestDistance(shown, frames[i]), 1);
+        EXPECT_EQ(reader.nextImageDelay(), 100);
+    }
+}
+
+TEST(GifWriterTest, AChangeWithinTheShimmerOfAMovieKeepsThePictureShown)
+{
+    QImage still = solid(QSize(8, 8), QColor(100, 150, 200));
+    QImage shimmer = still.copy();
+    shimmer.setPixel(3, 3, qRgb(102, 149, 198));
+    const DecodedGif gif = decodeGif(writeGif({still, shimmer}));
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[1].rect.size(), QSize(1, 1));
+    EXPECT_EQ(gif.frames[1].image.pixel(3, 3), gif.frames[0].image.pixel(3, 3));
+}
+
+TEST(GifWriterTest, FullMotionFramesStayCloseToThePicture)
+{
+    // Every pixel changes from one frame to the next, as in a film: the later frames take the
+    // quick palette search and must still show the pictures closely.
+    std::vector<QImage> frames;
+    for (int i = 0; i < 3; ++i) {
+        QImage frame(96, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 96; ++x)
+                frame.setPixel(
+                    x, y,
+                    qRgb((x * 2 + i * 40) % 256, (y * 4 + i * 30) % 256, (x + y + i * 50) % 256));
+        frames.push_back(frame);
+    }
+    const DecodedGif gif = decodeGif(writeGif(frames));
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gif.frames[i].rect, QRect(0, 0, 96, 64));
+        EXPECT_GT(psnr(frames[i], gif.frames[i].image), 30.0);
+    }
 }
 
 struct DelayCase {
