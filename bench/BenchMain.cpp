@@ -3,6 +3,8 @@
 
 #include "BenchSupport.h"
 
+#include "platform/media/MovieModule.h"
+
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -35,6 +37,7 @@ int main(int argc, char** argv)
     using namespace scrivlet::bench;
     QTemporaryDir home;
     prepareEnvironment(home);
+    scrivlet::MovieModule::setLocation(QStringLiteral(SCRIVLET_MOVIE_MODULE));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/media/MovieModule.h"
+
 #include <QGuiApplication>
 #ifdef SCRIVLET_TEST_WIDGETS
 #include <QApplication>
@@ -62,6 +64,9 @@ int main(int argc, char** argv)
     QFile::setPermissions(home.filePath("runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     useFontAlias(home);
+#ifdef SCRIVLET_MOVIE_MODULE
+    scrivlet::MovieModule::setLocation(QStringLiteral(SCRIVLET_MOVIE_MODULE));
+#endif
     TestApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

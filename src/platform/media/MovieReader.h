@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/media/MediaResult.h"
+#include "platform/media/MovieSource.h"
 #include "platform/media/MovieTrack.h"
 
 #include <QImage>
@@ -13,17 +14,20 @@
 
 namespace scrivlet {
 
-// Reads a movie file through FFmpeg: its length, its tracks and the pictures of its first video
+// Reads a movie file: its length, its tracks and the pictures of its first video
 // track at given times. A movie is outside input, so every failure comes back as a message and
 // the work per call is bounded: frames larger than kMaxSide or kMaxPixels are refused, and one
 // frame request reads at most kMaxPacketsPerFrame packets.
 //
+// The decoding itself (FFmpeg) lives in the movie module, loaded on the first open (MovieModule);
+// when it cannot be loaded, opening fails with a message that says so.
+//
 // Frames are decoded on the calling thread; a reader is not shared between threads.
 class MovieReader {
 public:
-    static constexpr int kMaxSide = 16384;
-    static constexpr qint64 kMaxPixels = qint64(8192) * 8192;
-    static constexpr int kMaxPacketsPerFrame = 20000;
+    static constexpr int kMaxSide = MovieSource::kMaxSide;
+    static constexpr qint64 kMaxPixels = MovieSource::kMaxPixels;
+    static constexpr int kMaxPacketsPerFrame = MovieSource::kMaxPacketsPerFrame;
     // A request for more samples than this is refused rather than filling memory with frames.
     static constexpr int kMaxSamples = 10000;
 
@@ -52,11 +56,10 @@ public:
     static bool isDecodableSize(QSize size);
 
 private:
-    struct State;
-    explicit MovieReader(QString path, std::unique_ptr<State> state);
+    MovieReader(QString path, std::unique_ptr<MovieSource> source);
 
     QString m_path;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<MovieSource> m_source;
 };
 
 } // namespace scrivlet
