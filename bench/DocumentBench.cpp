@@ -68,8 +68,10 @@ Document::GraphicList mixedMarks(int count)
         const Point at(40 + (i * 97) % 2400, 40 + (i * 53) % 1300);
         auto mark = kinds[i % 9](at);
         HandleArray h = mark->handles();
-        for (int k = 0; k < mark->numberOfHandles(); ++k)
-            h[size_t(k)] = at + Point(30 * (k % 2) + k, 20 * (k / 2) + k);
+        for (int k = 0; k < mark->numberOfHandles(); ++k) {
+            const int row = k / 2;
+            h[size_t(k)] = at + Point(30 * (k % 2) + k, 20 * row + k);
+        }
         mark->setHandles(h);
         marks.push_back(std::move(mark));
     }
@@ -125,8 +127,10 @@ Document::GraphicList longPen(int points)
     auto pen = Pen::descriptor().create(Point(10, 10));
     std::vector<Point> path;
     path.reserve(size_t(points));
-    for (int i = 0; i < points; ++i)
-        path.push_back(Point(10 + (i % 4000) * 0.25, 10 + (i / 4000) * 1.5 + (i % 7) * 0.125));
+    for (int i = 0; i < points; ++i) {
+        const int row = i / 4000;
+        path.push_back(Point(10 + (i % 4000) * 0.25, 10 + row * 1.5 + (i % 7) * 0.125));
+    }
     static_cast<Pen&>(*pen).setPoints(path);
     return {pen};
 }

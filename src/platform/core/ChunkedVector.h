@@ -57,7 +57,7 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<T[]>> m_chunks;
+    std::vector<std::unique_ptr<T[]>> m_chunks{};
     size_t m_size = 0;
 };
 
