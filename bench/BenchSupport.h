@@ -30,6 +30,15 @@ public:
     void start(QObject*, Task) override {}
 };
 
+// A photo-like gradient from blue at the band's top-left corner to orange at its bottom-right.
+inline void paintPhotoBand(QPainter& p, const QRect& band)
+{
+    QLinearGradient gradient(QRectF(band).topLeft(), QRectF(band).bottomRight());
+    gradient.setColorAt(0, QColor(30, 90, 160));
+    gradient.setColorAt(1, QColor(220, 140, 60));
+    p.fillRect(band, gradient);
+}
+
 // What a 5K capture holds (5120 × 2880 pixels, 2 per point): windows with lines of text on a
 // light desktop and a photo-like gradient.
 inline Picture screenLikeCapture()
@@ -50,10 +59,7 @@ inline Picture screenLikeCapture()
                 window.x() + 30, window.y() + 100 + line * 34,
                 QStringLiteral("Line %1 of window %2: figures, notes, 12,345.67").arg(line).arg(w));
     }
-    QLinearGradient gradient(0, 2300, 1800, 2880);
-    gradient.setColorAt(0, QColor(30, 90, 160));
-    gradient.setColorAt(1, QColor(220, 140, 60));
-    p.fillRect(QRect(0, 2300, 1800, 580), gradient);
+    paintPhotoBand(p, QRect(0, 2300, 1800, 580));
     p.end();
     return Picture::fromPixels(image, 2);
 }

@@ -5,18 +5,11 @@
 // 16,000 × 16,000 pixels, a 3 × 2 picture claiming 19,999 × 19,999 points). Prints the peak
 // resident memory after each step beside the bound's own bitmap size (4 bytes a pixel).
 // Goal: every step within a small multiple of the bound.
-#include "BenchSupport.h"
+#include "DocumentBenchSupport.h"
 #include "model/ModelConstants.h"
-#include "model/content/Image.h"
-#include "model/document/Document.h"
-#include "model/export/Export.h"
 #include "platform/image/PictureReader.h"
 #include "platform/settings/UserDefaults.h"
-
-#include <QBuffer>
-#include <QGuiApplication>
-#include <QImageWriter>
-#include <QtEndian>
+#include "support/PngChunks.h"
 
 #include <sys/resource.h>
 
@@ -45,50 +38,24 @@ Picture boundPicture()
     QImage image(15360, 4320, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(236, 236, 236));
     QPainter p(&image);
-    QLinearGradient gradient(0, 0, 15360, 4320);
-    gradient.setColorAt(0, QColor(30, 90, 160));
-    gradient.setColorAt(1, QColor(220, 140, 60));
-    p.fillRect(QRect(0, 3800, 15360, 520), gradient);
+    bench::paintPhotoBand(p, QRect(0, 3800, 15360, 520));
     p.end();
     return Picture::fromPixels(image, 2);
-}
-
-QByteArray pngClaiming(quint32 w, quint32 h)
-{
-    QImage one(1, 1, QImage::Format_RGB32);
-    one.fill(Qt::white);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(one);
-    qToBigEndian(w, png.data() + 16);
-    qToBigEndian(h, png.data() + 20);
-    quint32 crc = 0xffffffffu;
-    for (qsizetype i = 12; i < 29; ++i) {
-        crc ^= quint8(png[i]);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
-    }
-    qToBigEndian(~crc, png.data() + 29);
-    return png;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    bench::prepareEnvironment(home);
-    QGuiApplication app(argc, argv);
-    Export::registerDefaults();
-    bench::IdlePool pool;
+    bench::DocumentBenchSetting setting(argc, argv);
+    bench::IdlePool& pool = setting.pool;
     std::printf("bound: %lld pixels, %.0f MB as a bitmap\n",
                 static_cast<long long>(Picture::kMaxPixels),
                 double(Picture::kMaxPixels) * 4 / (1 << 20));
     report("start", true);
 
     // The hostile cases first, while the peak is still low.
-    const PictureReadResult claimed = PictureReader::readData(pngClaiming(16000, 16000));
+    const PictureReadResult claimed = PictureReader::readData(test::pngClaiming(16000, 16000));
     report("open a PNG claiming 16,000 x 16,000 pixels", claimed.ok());
     {
         QImage tiny(3, 2, QImage::Format_ARGB32_Premultiplied);
@@ -106,10 +73,9 @@ int main(int argc, char** argv)
     QByteArray saved;
     {
         Document doc(&pool);
-        doc.setImage(std::make_unique<Image>(boundPicture(), &pool));
+        bench::openCapture(doc, boundPicture(), pool, QStringLiteral("/captures/Wide.png"));
         // Without a shadow, whose margin would take the full-pixel export past the bound.
         doc.image()->setHasShadow(false);
-        doc.commonSetupForURL(QStringLiteral("/captures/Wide.png"), InputType::AreaSnapshot);
         report("make a 15360 x 4320 picture", true);
         Error error;
         saved = doc.dataOfType(Document::typeName, &error).value_or(QByteArray());

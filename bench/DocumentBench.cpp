@@ -4,20 +4,18 @@
 // (bytes to a rebuilt document), the file size, and how much of the save is the picture's PNG
 // encoding. Goal: save and open each under 300 ms.
 //
+// Then how saving grows: 250, 1,000, 4,000 and 16,000 marks over a small picture (so the marks
+// are what is measured), each beside the 250-mark save scaled up, and one pen of 50,000, 100,000
+// and 300,000 points beside the 50,000-point save scaled up. Wall and processor time, the median
+// of several runs, the sizes measured in turn so that a busy machine slows them alike. Goal:
+// linear growth (the time per mark or point stays flat) and the long pen well under a second.
+//
 // Opening is timed twice in the same run, alternating: with the picture reader's PNG decoder
 // (ours) and with Qt's reader alone (the anchor, how pictures were read before it), wall and
 // processor time each; then the picture's decoding alone, opaque and with transparency. Goal:
 // the open under 200 ms.
-//
-// Then how saving grows with the marks: 250, 1,000, 4,000 and 16,000 marks over a small picture
-// (so the marks are what is measured), each beside the 250-mark save scaled up, and one pen of
-// 300,000 points. Goal: linear growth (the time per mark stays flat) and the pen well under a
-// second.
-#include "BenchSupport.h"
-#include "model/content/Image.h"
+#include "DocumentBenchSupport.h"
 #include "model/content/ImageArchive.h"
-#include "model/document/Document.h"
-#include "model/export/Export.h"
 #include "model/marks/ArrowLine.h"
 #include "model/marks/ArrowNormal.h"
 #include "model/marks/OverlayCircle.h"
@@ -34,10 +32,8 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,26 +74,21 @@ Document::GraphicList mixedMarks(int count)
         const Point at(40 + (i * 97) % 2400, 40 + (i * 53) % 1300);
         auto mark = kinds[i % 9](at);
         HandleArray h = mark->handles();
-        for (int k = 0; k < mark->numberOfHandles(); ++k)
-            h[size_t(k)] = at + Point(30 * (k % 2) + k, 20 * (k / 2) + k);
+        for (int k = 0; k < mark->numberOfHandles(); ++k) {
+            const int row = k / 2;
+            h[size_t(k)] = at + Point(30 * (k % 2) + k, 20 * row + k);
+        }
         mark->setHandles(h);
         marks.push_back(std::move(mark));
     }
     return marks;
 }
 
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+// Wall and processor time of one run of some work, in milliseconds.
+struct Times {
+    double wall = 0;
+    double processor = 0;
+};
 
 double processorMs()
 {
@@ -106,42 +97,58 @@ double processorMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-struct Timing {
-    double wallMs;
-    double processorMs;
-};
+Times timed(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    const double cpu = processorMs();
+    timer.start();
+    work();
+    return {double(timer.nsecsElapsed()) / 1e6, processorMs() - cpu};
+}
+
+// The medians of wall and processor time (each on its own) over `times`.
+Times median(std::vector<Times> times)
+{
+    const size_t middle = times.size() / 2;
+    Times m;
+    std::nth_element(times.begin(), times.begin() + qsizetype(middle), times.end(),
+                     [](const Times& a, const Times& b) { return a.wall < b.wall; });
+    m.wall = times[middle].wall;
+    std::nth_element(times.begin(), times.begin() + qsizetype(middle), times.end(),
+                     [](const Times& a, const Times& b) { return a.processor < b.processor; });
+    m.processor = times[middle].processor;
+    return m;
+}
+
+double medianMs(int runs, const std::function<void()>& work)
+{
+    std::vector<Times> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(timed(work));
+    return median(times).wall;
+}
 
 // Medians of `runs` timings of each side, taken in turn (ours, anchor, ours, anchor, ...) so a
 // change in the machine's load reaches both alike. The anchor is the picture reader without its
 // PNG decoder.
-std::pair<Timing, Timing> alternating(int runs, const std::function<void()>& work)
+std::pair<Times, Times> alternating(int runs, const std::function<void()>& work)
 {
-    std::vector<double> wall[2];
-    std::vector<double> cpu[2];
+    std::vector<Times> sides[2];
     for (int i = 0; i < 2 * runs; ++i) {
         const int side = i % 2;
         PictureReader::setPngDecoderEnabled(side == 0);
-        QElapsedTimer timer;
-        const double cpuStart = processorMs();
-        timer.start();
-        work();
-        wall[side].push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpu[side].push_back(processorMs() - cpuStart);
+        sides[side].push_back(timed(work));
     }
     PictureReader::setPngDecoderEnabled(true);
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    return {{median(wall[0]), median(cpu[0])}, {median(wall[1]), median(cpu[1])}};
+    return {median(sides[0]), median(sides[1])};
 }
 
-void printSides(const char* what, const std::pair<Timing, Timing>& t)
+void printSides(const char* what, const std::pair<Times, Times>& t)
 {
     std::printf("%s: ours %.1f ms wall, %.1f ms processor; anchor (Qt's reader) %.1f ms wall, "
                 "%.1f ms processor; ratio %.2f wall, %.2f processor\n",
-                what, t.first.wallMs, t.first.processorMs, t.second.wallMs, t.second.processorMs,
-                t.first.wallMs / t.second.wallMs, t.first.processorMs / t.second.processorMs);
+                what, t.first.wall, t.first.processor, t.second.wall, t.second.processor,
+                t.first.wall / t.second.wall, t.first.processor / t.second.processor);
 }
 
 // The PNG of a 5K capture with a transparent margin, as a window capture with its shadow has.
@@ -173,69 +180,90 @@ Document::GraphicList longPen(int points)
     auto pen = Pen::descriptor().create(Point(10, 10));
     std::vector<Point> path;
     path.reserve(size_t(points));
-    for (int i = 0; i < points; ++i)
-        path.push_back(Point(10 + (i % 4000) * 0.25, 10 + (i / 4000) * 1.5 + (i % 7) * 0.125));
+    for (int i = 0; i < points; ++i) {
+        const int row = i / 4000;
+        path.push_back(Point(10 + (i % 4000) * 0.25, 10 + row * 1.5 + (i % 7) * 0.125));
+    }
     static_cast<Pen&>(*pen).setPoints(path);
     return {pen};
 }
 
-// The median save time of a document of `marks` over a 400 × 300 picture, and its size.
-std::pair<double, qsizetype> saveTime(WorkerPool& pool, const Document::GraphicList& marks,
-                                      int runs)
+// A document of `marks` over a 400 × 300 picture, ready to save.
+std::unique_ptr<Document> documentOf(WorkerPool& pool, const Document::GraphicList& marks)
 {
-    Document doc(&pool);
+    auto doc = std::make_unique<Document>(&pool);
     QImage pixels(400, 300, QImage::Format_ARGB32_Premultiplied);
     pixels.fill(Qt::white);
-    doc.setImage(std::make_unique<Image>(Picture::fromPixels(pixels), &pool));
-    doc.commonSetupForURL(QStringLiteral("/captures/Marks.png"), InputType::AreaSnapshot);
+    bench::openCapture(*doc, Picture::fromPixels(pixels), pool,
+                       QStringLiteral("/captures/Marks.png"));
     IndexSet at;
     for (size_t i = 0; i < marks.size(); ++i)
         at.add(i);
-    doc.insertGraphics(marks, at);
-    qsizetype size = 0;
-    const double ms = medianMs(runs, [&] {
-        Error error;
-        size = doc.dataOfType(Document::typeName, &error).value_or(QByteArray()).size();
-    });
-    return {size > 0 ? ms : -1, size};
+    doc->insertGraphics(marks, at);
+    return doc;
+}
+
+// One row of a growth table: a document of `count` marks or points.
+struct Growth {
+    int count = 0;
+    std::unique_ptr<Document> doc;
+    std::vector<Times> times;
+    qsizetype bytes = 0;
+};
+
+// Saves each document `runs` times, one after the other in turn, and prints the medians with
+// the time per `unit` beside the first row's.
+void printGrowth(std::vector<Growth>& rows, int runs, const char* unit)
+{
+    for (int run = 0; run < runs; ++run)
+        for (Growth& row : rows)
+            row.times.push_back(timed([&] {
+                Error error;
+                row.bytes =
+                    row.doc->dataOfType(Document::typeName, &error).value_or(QByteArray()).size();
+            }));
+    double anchor = 0;
+    for (Growth& row : rows) {
+        if (row.bytes == 0) {
+            std::printf("%7d %s: the document could not be saved\n", row.count, unit);
+            continue;
+        }
+        const Times m = median(row.times);
+        const double perUnit = 1000 * m.processor / row.count;
+        if (anchor == 0)
+            anchor = perUnit;
+        std::printf("%7d %s: %7.1f ms wall, %7.1f ms processor (%5.2f us a %s, %.2fx the first "
+                    "row's), %lld bytes\n",
+                    row.count, unit, m.wall, m.processor, perUnit, unit, perUnit / anchor,
+                    static_cast<long long>(row.bytes));
+    }
 }
 
 void printSaveGrowth(WorkerPool& pool)
 {
-    std::printf("\nsave time by marks (400 x 300 picture), median of 3 runs:\n");
-    double anchorPerMark = 0;
-    for (const int count : {250, 1000, 4000, 16000}) {
-        const auto [ms, bytes] = saveTime(pool, mixedMarks(count), 3);
-        if (ms < 0) {
-            std::printf("%6d marks: the document could not be saved\n", count);
-            continue;
-        }
-        const double perMark = ms / count;
-        if (anchorPerMark == 0)
-            anchorPerMark = perMark;
-        std::printf("%6d marks: %8.1f ms (%6.1f us a mark, %.2fx the 250-mark rate), %lld bytes\n",
-                    count, ms, 1000 * perMark, perMark / anchorPerMark,
-                    static_cast<long long>(bytes));
-    }
-    const auto [penMs, penBytes] = saveTime(pool, longPen(300000), 3);
-    std::printf("one pen of 300000 points: %.1f ms, %lld bytes\n", penMs,
-                static_cast<long long>(penBytes));
+    std::printf("\nsave time by marks (400 x 300 picture), median of 5 runs:\n");
+    std::vector<Growth> marks;
+    for (const int count : {250, 1000, 4000, 16000})
+        marks.push_back({count, documentOf(pool, mixedMarks(count)), {}, 0});
+    printGrowth(marks, 5, "mark");
+
+    std::printf("\nsave time of one pen stroke by points, median of 5 runs:\n");
+    std::vector<Growth> pens;
+    for (const int count : {50000, 100000, 300000})
+        pens.push_back({count, documentOf(pool, longPen(count)), {}, 0});
+    printGrowth(pens, 5, "point");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    bench::prepareEnvironment(home);
-    QGuiApplication app(argc, argv);
-    Export::registerDefaults();
-    bench::IdlePool pool;
+    bench::DocumentBenchSetting setting(argc, argv);
+    bench::IdlePool& pool = setting.pool;
     constexpr int kRuns = 5;
 
     Document doc(&pool);
-    doc.setImage(std::make_unique<Image>(bench::screenLikeCapture(), &pool));
-    doc.commonSetupForURL(QStringLiteral("/captures/Big.png"), InputType::AreaSnapshot);
+    bench::openCapture(doc, bench::screenLikeCapture(), pool, QStringLiteral("/captures/Big.png"));
     const Document::GraphicList marks = mixedMarks(1000);
     IndexSet at;
     for (size_t i = 0; i < marks.size(); ++i)

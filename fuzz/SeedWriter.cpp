@@ -34,6 +34,7 @@
 #include "platform/core/IndexSet.h"
 #include "platform/image/PngWriter.h"
 #include "platform/plist/PlistNodes.h"
+#include "support/PngChunks.h"
 
 #include <plist/plist.h>
 
@@ -315,31 +316,6 @@ std::optional<QByteArray> withPictureBitmap(const QByteArray& document, const QB
     return result;
 }
 
-// A PNG of one pixel whose header claims w × h pixels (checksum mended, so only the size lies).
-QByteArray pngClaiming(quint32 w, quint32 h)
-{
-    QImage one(1, 1, QImage::Format_RGB32);
-    one.fill(Qt::white);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "png").write(one);
-    const auto be32 = [&](qsizetype at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            png[at + i] = char(v >> (24 - 8 * i));
-    };
-    be32(16, w);
-    be32(20, h);
-    quint32 crc = 0xffffffffu;
-    for (qsizetype i = 12; i < 29; ++i) {
-        crc ^= quint8(png[i]);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
-    }
-    be32(29, ~crc);
-    return png;
-}
-
 // The inputs a review made by hand: a long pasted line, a long pen stroke, and pictures that
 // claim far more than they hold.
 void writeLargeDocumentSeeds(SeedFolder& folder)
@@ -361,7 +337,7 @@ void writeLargeDocumentSeeds(SeedFolder& folder)
 
     const auto plain = savedDocument({}, InputType::AreaSnapshot, Export::pngType, &error);
     folder.write(QStringLiteral("document-png-header-16000"),
-                 plain ? withPictureBitmap(*plain, pngClaiming(16000, 16000)) : std::nullopt,
+                 plain ? withPictureBitmap(*plain, test::pngClaiming(16000, 16000)) : std::nullopt,
                  QStringLiteral("no document to change"));
     folder.write(QStringLiteral("document-points-19999"),
                  savedDocument({}, InputType::AreaSnapshot, Export::pngType, &error,

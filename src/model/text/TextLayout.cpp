@@ -136,6 +136,19 @@ void TextLayout::draw(QPainter& painter, QPointF topLeft, const QString& text,
     painter.restore();
 }
 
+bool TextLayout::hasOnlyBitmapGlyphs(const QRawFont& font)
+{
+    const QString name = font.familyName() + QLatin1Char('\n') + font.styleName();
+    if (const auto it = m_bitmapOnlyFonts.find(name); it != m_bitmapOnlyFonts.end())
+        return it->second;
+    // Colour bitmaps come in a "CBDT" or "sbix" table; outlines in "glyf", "CFF " or "CFF2".
+    // (Each table is copied out whole, hence the memo: the emoji font's bitmaps take 10 MB.)
+    const bool bitmaps = !font.fontTable("CBDT").isEmpty() || !font.fontTable("sbix").isEmpty();
+    const bool outlines = !font.fontTable("glyf").isEmpty() || !font.fontTable("CFF ").isEmpty() ||
+                          !font.fontTable("CFF2").isEmpty();
+    return m_bitmapOnlyFonts.emplace(name, bitmaps && !outlines).first->second;
+}
+
 QPainterPath TextLayout::glyphOutlines(const QString& text, const TextFormat& format, double width)
 {
     QPainterPath outlines;
@@ -145,6 +158,8 @@ QPainterPath TextLayout::glyphOutlines(const QString& text, const TextFormat& fo
     for (const auto& paragraph : laid.paragraphs) {
         for (const QGlyphRun& run : paragraph->glyphRuns()) {
             const QRawFont font = run.rawFont();
+            if (hasOnlyBitmapGlyphs(font))
+                continue;
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
             for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)

@@ -9,9 +9,11 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
+class QRawFont;
 
 namespace scrivlet {
 
@@ -54,7 +56,9 @@ public:
     void draw(QPainter& painter, QPointF topLeft, const QString& text, const TextFormat& format,
               double width);
     // The outlines of every glyph, placed as draw() places them with the container's top-left
-    // corner at the origin. Bitmap glyphs (colour emoji) have no outline.
+    // corner at the origin. Bitmap glyphs (colour emoji) have no outline: their fonts are not
+    // asked for one, since Qt's engine for such a font, asked for a glyph's path, keeps the
+    // wrong size from then on and draws that font's glyphs at that size as nothing at all.
     QPainterPath glyphOutlines(const QString& text, const TextFormat& format, double width);
 
 private:
@@ -67,8 +71,12 @@ private:
     };
 
     const Laid& layout(const QString& text, const TextFormat& format, double width);
+    // Whether a font's glyphs are colour bitmaps only, with no outline to ask for. Remembered by
+    // family and style.
+    bool hasOnlyBitmapGlyphs(const QRawFont& font);
 
     std::unique_ptr<Laid> m_last;
+    std::unordered_map<QString, bool> m_bitmapOnlyFonts;
 };
 
 } // namespace scrivlet

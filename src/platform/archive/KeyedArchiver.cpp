@@ -168,7 +168,10 @@ std::optional<KeyedArchiver::Uid> KeyedArchiver::pointUid(Point p)
         return std::nullopt;
     }
     const Uid uid = reserveObject();
-    const Ref text = m_writer.uid(*stringUid(PointText::format(p)));
+    std::array<char, PointText::kMaxFormatted> buffer{};
+    const std::string_view formatted = PointText::format(p, buffer);
+    const Ref text = m_writer.uid(addObject(
+        m_writer.string(QLatin1StringView(formatted.data(), qsizetype(formatted.size())))));
     if (!m_pointParts)
         m_pointParts = {m_writer.string(AF::kValueKindKey), m_writer.string(AF::kPointValueKey),
                         m_writer.string(AF::kClassKey), classReference(kValueClass)};
@@ -179,26 +182,34 @@ std::optional<KeyedArchiver::Uid> KeyedArchiver::pointUid(Point p)
     return uid;
 }
 
-std::optional<KeyedArchiver::Uid> KeyedArchiver::arrayUid(const ArchiveArray& array)
+template <typename ElementUid>
+std::optional<KeyedArchiver::Uid> KeyedArchiver::arrayUid(size_t count, bool isMutable,
+                                                          const ElementUid& elementUid)
 {
     if (!enterNesting())
         return std::nullopt;
     const NestingScope nesting(m_nesting);
     const Uid uid = reserveObject();
     std::vector<Ref> refs;
-    refs.reserve(array.elements().size());
-    for (const ArchiveArray::Element& element : array.elements()) {
-        const auto ref = elementUid(element);
+    refs.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::optional<Uid> ref = elementUid(i);
         if (!ref)
             return std::nullopt;
         refs.push_back(m_writer.uid(*ref));
     }
     const Ref items = m_writer.array(refs);
-    const bool isMutable = array.arrayClass() == ArchiveArray::Class::MutableArray;
     setObject(uid, dictOf({{AF::kArrayObjectsKey, items},
                            {AF::kClassKey,
                             classReference(isMutable ? kMutableArrayClass : kArrayClass)}}));
     return uid;
+}
+
+std::optional<KeyedArchiver::Uid> KeyedArchiver::arrayUid(const ArchiveArray& array)
+{
+    const auto& elements = array.elements();
+    return arrayUid(elements.size(), array.arrayClass() == ArchiveArray::Class::MutableArray,
+                    [&](size_t i) { return elementUid(elements[i]); });
 }
 
 std::optional<KeyedArchiver::Uid> KeyedArchiver::objectUid(const KeyedEncodable& object)
@@ -299,10 +310,11 @@ void KeyedArchiver::encodePoint(const QString& key, Point value)
 
 void KeyedArchiver::encodePoints(const QString& key, std::span<const Point> points)
 {
-    ArchiveArray array;
-    for (const Point p : points)
-        array.appendPoint(p);
-    encodeArray(key, array);
+    // What encodeArray() writes for an ArchiveArray of the points, without making one: a long
+    // pen stroke has hundreds of thousands.
+    if (canSet(key))
+        setReference(key,
+                     arrayUid(points.size(), false, [&](size_t i) { return pointUid(points[i]); }));
 }
 
 void KeyedArchiver::encodeArray(const QString& key, const ArchiveArray& array)
@@ -325,13 +337,16 @@ std::optional<QByteArray> KeyedArchiver::finish()
     if (failed())
         return std::nullopt;
     const Ref top = dictOf(m_scopes.front().entries);
-    const Ref objects = m_writer.array(m_objects);
+    std::vector<Ref> list;
+    list.reserve(m_objects.size());
+    m_objects.forEach([&](Ref object) { list.push_back(object); });
+    const Ref objects = m_writer.array(list);
     const Ref root = dictOf({{AF::kArchiverKey, m_writer.string(AF::kArchiverName)},
                              {AF::kVersionKey, m_writer.integer(AF::kVersion)},
                              {AF::kTopKey, top},
                              {AF::kObjectsKey, objects}});
     const quint64 objectCount = m_objects.size();
-    m_objects = {};
+    m_objects.clear();
     m_scopes.clear();
     QByteArray bytes = m_writer.finish(root);
     // What the unarchiver measures before it reads anything, measured the same way here.

@@ -3,6 +3,7 @@
 
 #include "platform/archive/ArchiveArray.h"
 #include "platform/archive/ArchiveClass.h"
+#include "platform/core/ChunkedVector.h"
 #include "platform/geometry/Point.h"
 #include "platform/plist/BinaryPropertyListWriter.h"
 
@@ -103,13 +104,16 @@ private:
     std::optional<Uid> numberUid(const ArchiveArray::Number& n);
     std::optional<Uid> pointUid(Point p);
     std::optional<Uid> arrayUid(const ArchiveArray& array);
+    // An array of `count` elements, the UID of element i from elementUid(i).
+    template <typename ElementUid>
+    std::optional<Uid> arrayUid(size_t count, bool isMutable, const ElementUid& elementUid);
     std::optional<Uid> objectUid(const KeyedEncodable& object);
     std::optional<Uid> elementUid(const ArchiveArray::Element& element);
     bool enterNesting();
 
     BinaryPropertyListWriter m_writer;
     // "$objects" as it grows: index = UID, value = the written object.
-    std::vector<Ref> m_objects;
+    ChunkedVector<Ref> m_objects;
     // The dictionaries being written: "$top" first, then each coded object being encoded.
     std::vector<Scope> m_scopes;
     // Coded objects being encoded, to refuse one that contains itself.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/image/DensityReader.h"
 
+#include "platform/image/PngChunk.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -52,13 +54,7 @@ public:
     }
     uint32_t crc(qsizetype at, qsizetype count) const
     {
-        uint32_t c = 0xffffffffu;
-        for (qsizetype i = 0; i < count; ++i) {
-            c ^= uint8_t(m_data[m_begin + at + i]);
-            for (int k = 0; k < 8; ++k)
-                c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-        }
-        return c ^ 0xffffffffu;
+        return PngChunk::crc(QByteArrayView(m_data).sliced(m_begin + at, count));
     }
 
 private:

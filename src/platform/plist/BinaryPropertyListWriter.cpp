@@ -62,13 +62,19 @@ QByteArrayView BinaryPropertyListWriter::bytesOf(Ref ref) const
     return QByteArrayView(m_out.constData() + o.at, qsizetype(o.size));
 }
 
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addScalar(qsizetype start)
+{
+    m_objects.push_back({quint64(start), quint64(m_out.size() - start), quint64(Kind::Scalar)});
+    return m_objects.size() - 1;
+}
+
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::shareScalar(qsizetype start)
 {
     const QByteArrayView bytes(m_out.constData() + start, m_out.size() - start);
     const size_t hash = qHash(bytes);
-    const auto tag = quint32(hash >> 32);
+    const auto tag = quint32(hash ^ (hash >> 32));
     const size_t mask = m_scalars.size() - 1;
-    size_t i = hash & mask;
+    size_t i = tag & mask;
     for (; m_scalars[i].ref != kEmpty; i = (i + 1) & mask) {
         const Slot& slot = m_scalars[i];
         if (slot.tag == tag && bytesOf(slot.ref) == bytes) {
@@ -76,8 +82,7 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::shareScalar(qsizetype st
             return slot.ref;
         }
     }
-    const Ref ref = m_objects.size();
-    m_objects.push_back({quint64(start), quint64(bytes.size()), quint64(Kind::Scalar)});
+    const Ref ref = addScalar(start);
     if (ref >= kEmpty)
         return ref;
     m_scalars[i] = {tag, quint32(ref)};
@@ -86,6 +91,7 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::shareScalar(qsizetype st
     return ref;
 }
 
+// The tag places a slot, so the slots move without a look at the scalars they stand for.
 void BinaryPropertyListWriter::growScalarTable()
 {
     std::vector<Slot> old(m_scalars.size() * 2);
@@ -94,20 +100,25 @@ void BinaryPropertyListWriter::growScalarTable()
     for (const Slot& slot : old) {
         if (slot.ref == kEmpty)
             continue;
-        const Object& o = m_objects[slot.ref];
-        size_t i = qHash(QByteArrayView(m_out.constData() + o.at, qsizetype(o.size))) & mask;
+        size_t i = slot.tag & mask;
         while (m_scalars[i].ref != kEmpty)
             i = (i + 1) & mask;
         m_scalars[i] = slot;
     }
 }
 
+char* BinaryPropertyListWriter::grow(qsizetype bytes)
+{
+    const qsizetype at = m_out.size();
+    m_out.resize(at + bytes);
+    return m_out.data() + at;
+}
+
 void BinaryPropertyListWriter::writeBigEndian(quint64 value, int width)
 {
-    char bytes[8] = {};
+    char* out = grow(width);
     for (int i = 0; i < width; ++i)
-        bytes[i] = char(value >> (8 * (width - 1 - i)));
-    m_out.append(bytes, width);
+        out[i] = char(value >> (8 * (width - 1 - i)));
 }
 
 void BinaryPropertyListWriter::writeMarker(quint8 type, quint64 length)
@@ -158,7 +169,9 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::string(const QString& va
     const qsizetype start = m_out.size();
     if (isAscii(value)) {
         writeMarker(kAsciiType, quint64(value.size()));
-        m_out.append(value.toLatin1());
+        char* out = grow(value.size());
+        for (const QChar c : value)
+            *out++ = char(c.unicode());
         return shareScalar(start);
     }
     const QString text = QString::fromUtf8(value.toUtf8());
@@ -170,6 +183,18 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::string(const QString& va
         *out++ = char(c.unicode() >> 8);
         *out++ = char(c.unicode());
     }
+    return shareScalar(start);
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::string(QLatin1StringView value)
+{
+    const bool ascii =
+        std::all_of(value.begin(), value.end(), [](char c) { return quint8(c) < 0x80; });
+    if (!ascii)
+        return string(QString(value));
+    const qsizetype start = m_out.size();
+    writeMarker(kAsciiType, quint64(value.size()));
+    std::memcpy(grow(value.size()), value.data(), size_t(value.size()));
     return shareScalar(start);
 }
 
@@ -187,18 +212,37 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::uid(quint64 value)
     const int width = powerOfTwoWidth(value);
     m_out.append(char((kUidType << 4) | (width - 1)));
     writeBigEndian(value, width);
-    return shareScalar(start);
+    // An archive refers to its objects by their place in its own list, so the values stay below
+    // the number of objects: a table indexed by value is dense, and filled mostly in order. The
+    // bound keeps a list of a few far-off values from making it large; those go to the hash
+    // table, which from then on is asked too, so equal values are shared either way.
+    const quint64 bound = 4 * quint64(m_objects.size()) + 1024;
+    if (value >= bound) {
+        m_uidsHashed = true;
+        return shareScalar(start);
+    }
+    if (value >= m_uids.size())
+        m_uids.resize(std::max(size_t(value) + 1, 2 * m_uids.size()), kEmpty);
+    if (const quint32 known = m_uids[size_t(value)]; known != kEmpty) {
+        m_out.truncate(start);
+        return known;
+    }
+    const Ref ref = m_uidsHashed ? shareScalar(start) : addScalar(start);
+    if (ref < kEmpty)
+        m_uids[size_t(value)] = quint32(ref);
+    return ref;
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addContainer(Kind kind, quint64 count)
 {
     m_objects.push_back({quint64(m_refs.size()) - count, count, quint64(kind)});
+    ++m_containerCount;
     return m_objects.size() - 1;
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::array(std::span<const Ref> items)
 {
-    m_refs.insert(m_refs.end(), items.begin(), items.end());
+    m_refs.append(items);
     return addContainer(Kind::Array, items.size());
 }
 
@@ -231,28 +275,33 @@ QByteArray BinaryPropertyListWriter::finish(Ref top)
 {
     const quint64 count = m_objects.size();
     const int refWidth = widthOf(count > 0 ? count - 1 : 0);
-    // Scalars already sit in the output; containers follow them, in index order.
-    std::vector<quint64> offsets(count);
-    quint64 lastOffset = 0;
-    for (quint64 i = 0; i < count; ++i) {
-        const Object& o = m_objects[size_t(i)];
-        if (Kind(o.kind) == Kind::Scalar) {
-            offsets[size_t(i)] = o.at;
-        } else {
-            offsets[size_t(i)] = quint64(m_out.size());
-            writeContainer(o, refWidth);
-        }
-        lastOffset = std::max(lastOffset, offsets[size_t(i)]);
-    }
     m_scalars = {};
-    m_objects = {};
-    m_refs = {};
+    m_uids = {};
+    // The containers in one allocation: each a marker of at most ten bytes and its references.
+    m_out.reserve(m_out.size() + qsizetype(m_containerCount) * 10 +
+                  qsizetype(m_refs.size()) * refWidth);
+    // Scalars already sit in the output; containers follow them, in index order. Each object
+    // keeps its offset, which the table lists.
+    quint64 lastOffset = 0;
+    m_objects.forEach([&](Object& o) {
+        if (Kind(o.kind) != Kind::Scalar) {
+            const auto at = quint64(m_out.size());
+            writeContainer(o, refWidth);
+            o.at = at;
+        }
+        lastOffset = std::max(lastOffset, o.at);
+    });
+    m_refs.clear();
 
     const quint64 tableAt = quint64(m_out.size());
     const int offsetWidth = widthOf(lastOffset);
     m_out.reserve(m_out.size() + qsizetype(count) * offsetWidth + kTrailerBytes);
-    for (const quint64 offset : offsets)
-        writeBigEndian(offset, offsetWidth);
+    char* out = grow(qsizetype(count) * offsetWidth);
+    m_objects.forEach([&](const Object& o) {
+        for (int b = offsetWidth - 1; b >= 0; --b)
+            *out++ = char(o.at >> (8 * b));
+    });
+    m_objects.clear();
     // Trailer: five unused bytes, the sort version, the two widths, then the object count, the
     // root object and where the offset table starts.
     m_out.append(6, '\0');

@@ -191,12 +191,14 @@ bool BinaryScan::readLength(qint64& at, quint8 low, quint64& out) const
 
 QString BinaryScan::readObject(quint64 index, Frame& out) const
 {
-    const QString damaged =
-        QStringLiteral("object %1 of the binary property list is damaged").arg(index);
+    // Made only when needed: a large list has millions of objects.
+    const auto damaged = [index] {
+        return QStringLiteral("object %1 of the binary property list is damaged").arg(index);
+    };
     const quint64 offset =
         readBigEndian(m_b.constData() + m_tableAt + qint64(index) * m_offsetSize, m_offsetSize);
     if (offset < 8 || offset >= quint64(m_objectsEnd))
-        return damaged;
+        return damaged();
     qint64 at = qint64(offset);
     const quint8 marker = quint8(m_b[at++]);
     const quint8 type = marker >> 4;
@@ -208,12 +210,12 @@ QString BinaryScan::readObject(quint64 index, Frame& out) const
     switch (type) {
     case 0x0: // null, false, true, fill
         if (low != 0x0 && low != 0x8 && low != 0x9 && low != 0xF)
-            return damaged;
+            return damaged();
         break;
     case 0x1: // integer of 2^low bytes
     case 0x2: // real
         if (low > 4)
-            return damaged;
+            return damaged();
         bytes = 1u << low;
         break;
     case 0x3: // date
@@ -226,7 +228,7 @@ QString BinaryScan::readObject(quint64 index, Frame& out) const
     case 0x5: // ASCII string
     case 0x6: // UTF-16 string
         if (!readLength(at, low, count) || count > quint64(m_objectsEnd - at))
-            return damaged;
+            return damaged();
         bytes = type == 0x6 ? count * 2 : count;
         // UTF-16 text becomes up to three UTF-8 bytes per unit.
         out.cost += type == 0x6 ? count * 3 : count;
@@ -235,7 +237,7 @@ QString BinaryScan::readObject(quint64 index, Frame& out) const
     case 0xC: // set
     case 0xD: // dict: the key references, then the value references
         if (!readLength(at, low, count) || count > quint64(m_objectsEnd - at))
-            return damaged;
+            return damaged();
         out.container = true;
         out.height = 1;
         out.refCount = type == 0xD ? count * 2 : count;
@@ -246,7 +248,7 @@ QString BinaryScan::readObject(quint64 index, Frame& out) const
             .arg(index);
     }
     if (bytes > quint64(m_objectsEnd - at))
-        return damaged;
+        return damaged();
     if ((type == 0x5 || type == 0x6) && hasNul(m_b.constData() + at, qint64(bytes), type == 0x6))
         return kNulInString;
     out.refsAt = at;

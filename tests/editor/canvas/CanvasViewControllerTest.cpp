@@ -2,6 +2,8 @@
 #include "editor/EditorConstants.h"
 #include "editor/text/TextEditingView.h"
 #include "model/ModelConstants.h"
+#include "model/export/ExportRenderer.h"
+#include "platform/archive/LegacyColorCodec.h"
 #include "platform/core/NotificationCenter.h"
 
 #include "CanvasFixture.h"
@@ -283,6 +285,54 @@ TEST_F(CanvasNotificationTest, AnEmojiIsOneTextAtTheCentreAddedInOneStep)
     EXPECT_FALSE(undo().canUndo());
     undo().redo();
     EXPECT_EQ(marks().size(), 1u);
+}
+
+TEST_F(CanvasNotificationTest, AnEmojiShowsInColourOnTheCanvasAndInTheExport)
+{
+    // A dark blue text with its outline (the setting's default), so neither the text's colour
+    // nor its white outline nor the white picture counts as the emoji's yellow. Its glyph is a
+    // colour bitmap, which the outline must leave alone.
+    const test::SettingsGuard guard{keys::color, keys::hasOutline, keys::isBold};
+    UserDefaults::standard().setValue(keys::color, LegacyColorCodec::encode(Color::rgb(0, 0, 0.5)));
+    UserDefaults::standard().setValue(keys::hasOutline, true);
+    UserDefaults::standard().setValue(keys::isBold, true);
+    postEmoji(&window, QStringLiteral("😀"));
+    ASSERT_EQ(marks().size(), 1u);
+    const auto* text = dynamic_cast<const Text*>(marks()[0].get());
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(text->hasOutline());
+    // The box fits the glyph: as wide as a square emoji at 48 points, not a sliver.
+    EXPECT_GT(text->bounds().width(), 48);
+    window.setSelectionIndexes({});
+    settle();
+
+    const auto yellowIn = [](const QImage& image, const QRect& box) {
+        int count = 0;
+        for (int y = std::max(box.top(), 0); y <= std::min(box.bottom(), image.height() - 1); ++y)
+            for (int x = std::max(box.left(), 0); x <= std::min(box.right(), image.width() - 1);
+                 ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) > 180 && qGreen(p) > 100 && qBlue(p) < 90)
+                    ++count;
+            }
+        return count;
+    };
+    // The face fills most of a 48-point square: well over a thousand pixels at one per point.
+    const QRect onCanvas = ViewGeometry::toQt(text->bounds(), canvas().height()).toAlignedRect();
+    EXPECT_GT(yellowIn(shown(), onCanvas), 1000);
+    EXPECT_GT(yellowIn(drawnLive(), onCanvas), 1000);
+
+    // Exported at the picture's size, and at twice it (a density of 144 with auto-scaling off):
+    // four times the pixels.
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "at 144 dpi" : "at 72 dpi");
+        document.image()->setPPI(twice ? 144 : 72);
+        const auto exported = ExportRenderer::render(*document.image(), marks(), true, twice);
+        ASSERT_TRUE(exported);
+        const QImage& pixels = exported->pixels();
+        EXPECT_EQ(pixels.width(), (twice ? 2 : 1) * 400);
+        EXPECT_GT(yellowIn(pixels, pixels.rect()), (twice ? 4 : 1) * 1000);
+    }
 }
 
 TEST_F(CanvasNotificationTest, AnEmojiWithoutAStringOrFromAnotherWindowIsIgnored)

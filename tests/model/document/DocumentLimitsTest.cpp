@@ -10,11 +10,11 @@
 #include "support/LogCapture.h"
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
+#include "support/PngChunks.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -250,17 +250,7 @@ TEST(DocumentLimits, AnOversizedPictureIsRefusedAndItsNameLoggedOnOneLine)
     ASSERT_TRUE(one.save(path, "PNG"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QByteArray png = file.readAll();
-    qToBigEndian(quint32(16000), png.data() + 16);
-    qToBigEndian(quint32(16000), png.data() + 20);
-    // The header's checksum, mended: only the size lies.
-    quint32 crc = 0xffffffffu;
-    for (qsizetype i = 12; i < 29; ++i) {
-        crc ^= quint8(png[i]);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
-    }
-    qToBigEndian(~crc, png.data() + 29);
+    const QByteArray png = test::withClaimedSize(file.readAll(), 16000, 16000);
     file.seek(0);
     file.write(png);
     file.close();

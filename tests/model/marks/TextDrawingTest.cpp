@@ -258,3 +258,27 @@ TEST_F(TextDrawingTest, PictureOfThreeTextMarks)
     EXPECT_EQ(emoji->numberOfLines(), 1);
     EXPECT_EQ(dark->numberOfLines(), 2);
 }
+
+TEST_F(TextDrawingTest, AnOutlinedEmojiDrawsInColourAndKeepsItsSize)
+{
+    // The outline is made of the glyphs' outlines, which a colour emoji does not have; making it
+    // must neither hide the emoji nor change how its font measures afterwards.
+    const QString smile = QString::fromUtf16(u"Hi \U0001F600");
+    auto text = makeText({20, 150}, smile, darkBlue, true, 48);
+    ASSERT_TRUE(text->isBold());
+    const double measured = text->bounds().width();
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const QImage image = drawText(*text, QSize(int(300 * scale), int(200 * scale)), scale);
+        int yellow = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) > 180 && qGreen(p) > 100 && qBlue(p) < 90)
+                    ++yellow;
+            }
+        EXPECT_GT(yellow, scale * scale * 1000);
+        text->setSizeToMatchContents();
+        EXPECT_EQ(text->bounds().width(), measured);
+    }
+}

@@ -17,18 +17,6 @@ using scrivlet::test::withoutPhys;
 
 namespace {
 
-// PNG's chunk checksum, written out here so the tests can build chunks Qt never writes.
-uint32_t crc32(const QByteArray& bytes)
-{
-    uint32_t c = 0xffffffffu;
-    for (char ch : bytes) {
-        c ^= uint8_t(ch);
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? (c >> 1) ^ 0xedb88320u : c >> 1;
-    }
-    return ~c;
-}
-
 QByteArray be32(uint32_t v)
 {
     QByteArray b(4, '\0');
@@ -54,8 +42,10 @@ QImage sample(int w, int h)
 
 QByteArray physChunk(uint32_t x, uint32_t y, uint8_t unit, bool goodCrc = true)
 {
-    const QByteArray body = "pHYs" + be32(x) + be32(y) + QByteArray(1, char(unit));
-    return be32(9) + body + be32(crc32(body) ^ (goodCrc ? 0u : 1u));
+    QByteArray chunk = test::pngChunk("pHYs", be32(x) + be32(y) + QByteArray(1, char(unit)));
+    if (!goodCrc)
+        chunk.back() = char(chunk.back() ^ 1);
+    return chunk;
 }
 
 // A PNG of w × h pixels with the given pHYs chunk right after IHDR.
@@ -211,11 +201,7 @@ namespace {
 // A PNG whose header claims w × h pixels (its one row of data is far too little for that).
 QByteArray pngClaiming(quint32 w, quint32 h)
 {
-    QByteArray png = pngWithPhys(1, 1, {});
-    qToBigEndian(w, png.data() + 16);
-    qToBigEndian(h, png.data() + 20);
-    qToBigEndian(crc32(png.mid(12, 17)), png.data() + 29);
-    return png;
+    return test::withClaimedSize(pngWithPhys(1, 1, {}), w, h);
 }
 
 // A JPEG whose frame header claims w × h pixels.
