@@ -8,6 +8,7 @@
 #include "app/AltKeyMonitor.h"
 #include "app/AppConstants.h"
 #include "app/RenamedAppNotice.h"
+#include "app/share/AppShareServices.h"
 #include "editor/dialogs/WidgetAlertPresenter.h"
 #include "editor/dialogs/WidgetSavePanel.h"
 #include "model/document/Document.h"
@@ -113,6 +114,7 @@ void AppDelegate::installSeams()
     ResponderChain::shared().setApplicationDelegate(this);
     // Documents open in editor windows.
     EditorDocumentWindow::install();
+    AppShareServices::install();
 }
 
 void AppDelegate::initEventClient()

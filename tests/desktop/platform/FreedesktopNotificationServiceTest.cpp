@@ -104,6 +104,22 @@ TEST_F(FreedesktopNotificationServiceTest, ShowsWithADefaultActionAndHearsItsCli
     EXPECT_EQ(clicked, QList<quint32>{id});
 }
 
+// The mock server advertises "body-markup": a file name that looks like markup stays text.
+TEST_F(FreedesktopNotificationServiceTest, EscapesMarkupInTheBodyAndMakesNoSound)
+{
+    FreedesktopNotificationService service;
+    ASSERT_NE(service.show({QStringLiteral("Upload Complete"),
+                            QStringLiteral("<img src=\"file:///etc/passwd\"> & <b>.png"),
+                            {}}),
+              0u);
+    const QList<QVariantList> calls = notifyCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first()[4].toString(),
+              QStringLiteral("&lt;img src=\"file:///etc/passwd\"&gt; &amp; &lt;b&gt;.png"));
+    const QVariantMap hints = qdbus_cast<QVariantMap>(calls.first()[6]);
+    EXPECT_EQ(hints.value(QStringLiteral("suppress-sound")), QVariant(true));
+}
+
 TEST_F(FreedesktopNotificationServiceTest, NoServerMeansNothingShown)
 {
     TearDown();
