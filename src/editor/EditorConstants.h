@@ -66,6 +66,11 @@ inline const QString defaultFacebookSharePage =
     QStringLiteral("https://www.facebook.com/sharer/sharer.php?u={link}");
 inline const QString sharePageLinkPlaceholder = QStringLiteral("{link}");
 
+// A service's own errors name the service under this user-info key.
+inline const QString serviceNameKey = QStringLiteral("serviceName");
+// The code shown as a general failure: no service's own code.
+constexpr int generalFailureCode = 0;
+
 // Overlay messages.
 inline const QString urlCopied = QStringLiteral("URL copied to clipboard");
 inline const QString openInBrowser = QStringLiteral("Open in browser");

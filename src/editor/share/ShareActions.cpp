@@ -6,6 +6,8 @@
 #include "editor/EditorConstants.h"
 #include "editor/content/ContentView.h"
 #include "editor/content/ContentViewController.h"
+#include "editor/overlay/OverlayViewController.h"
+#include "editor/protips/ProTipController.h"
 #include "editor/share/ShareServices.h"
 #include "editor/toolbar/EditorToolbar.h"
 #include "editor/window/WindowController.h"
@@ -15,6 +17,7 @@
 #include "platform/core/Log.h"
 #include "platform/desktop/EmailComposer.h"
 #include "platform/desktop/LinkOpener.h"
+#include "platform/input/InputOrigin.h"
 #include "platform/input/Modifiers.h"
 #include "platform/responder/ResponderChain.h"
 #include "platform/settings/UserDefaults.h"
@@ -38,9 +41,8 @@ const QString dragImageAction = QStringLiteral("dragImage");
 const QString altKeyDownAction = QStringLiteral("altKeyDown");
 const QString altKeyUpAction = QStringLiteral("altKeyUp");
 
-// Overlay icons.
-constexpr int spinnerIcon = 0;
-constexpr int doneIcon = 1;
+constexpr int spinnerIcon = overlayIcon::spinner;
+constexpr int doneIcon = overlayIcon::done;
 
 QString supportAddress()
 {
@@ -182,11 +184,9 @@ void ShareActions::uploadImage(QObject* sender)
 {
     if (startedFromKeyboard()) {
         UserDefaults::standard().setValue(share::keys::uploadProTip, true);
-    } else if (sender &&
-               ShareServices::shared().selectedServiceState() ==
-                   ShareServices::ServiceState::SignedIn) {
-        // FIXME: the upload tip (shown the first time an upload starts with the mouse) comes
-        // with the pro tips.
+    } else if (sender && ShareServices::shared().selectedServiceState() ==
+                             ShareServices::ServiceState::SignedIn) {
+        ProTipController::sharedController().showUploadProTip();
     }
     if (hasLinkedServiceFromAction(uploadImageAction)) {
         uploadWithCompletion([this](const QString& link) {
@@ -411,8 +411,7 @@ void ShareActions::copyImage(QObject*)
     if (startedFromKeyboard()) {
         UserDefaults::standard().setValue(share::keys::copyProTip, true);
     } else {
-        // FIXME: the copy tip (shown the first time a copy starts with the mouse) comes with the
-        // pro tips.
+        ProTipController::sharedController().showCopyProTip();
     }
     Export* exportSettings = m_document->exportSettings();
     if (!exportSettings)
@@ -560,24 +559,38 @@ void ShareActions::gifEnded()
 void ShareActions::showMessage(const QString& message, const QString& subMessage,
                                const QString& link, int icon, double delay, bool dismissable)
 {
-    Q_UNUSED(subMessage);
-    Q_UNUSED(link);
-    Q_UNUSED(icon);
-    Q_UNUSED(delay);
-    Q_UNUSED(dismissable);
-    Log::info(editorLogs::category, QStringLiteral("overlay: %1").arg(message));
+    if (OverlayViewController* overlay = m_controller.overlayViewController())
+        overlay->showOverlay(message, subMessage, link, icon, window(), delay, dismissable);
 }
 
-void ShareActions::hideMessage() {}
+void ShareActions::hideMessage()
+{
+    if (OverlayViewController* overlay = m_controller.overlayViewController())
+        overlay->hideOverlay();
+}
 
 void ShareActions::showError(const Error& error)
 {
-    Log::info(editorLogs::category, QStringLiteral("overlay error: %1").arg(error.code));
+    OverlayViewController* overlay = m_controller.overlayViewController();
+    if (!overlay)
+        return;
+    // The overlay words a failure by its code alone. Codes 1 to 3 of a service's own errors
+    // name what went wrong; any other error (a transport or file failure no service mapped)
+    // might share those numbers, so it shows as a general failure instead.
+    if (!error.userInfo.contains(share::serviceNameKey)) {
+        Log::warning(editorLogs::category, QStringLiteral("Share failed (%1 %2): %3")
+                                               .arg(error.domain)
+                                               .arg(error.code)
+                                               .arg(error.description));
+        overlay->showOverlayForError(Error(error.domain, share::generalFailureCode), window());
+        return;
+    }
+    overlay->showOverlayForError(error, window());
 }
 
 bool ShareActions::startedFromKeyboard()
 {
-    return false;
+    return InputOrigin::isKeyDown();
 }
 
 } // namespace scrivlet

@@ -10,6 +10,7 @@
 #include "editor/content/ContentViewController.h"
 #include "editor/content/WindowSizing.h"
 #include "editor/interaction/CanvasInteraction.h"
+#include "editor/overlay/OverlayViewController.h"
 #include "editor/share/ShareActions.h"
 #include "editor/toolbar/EmojiButton.h"
 #include "editor/toolbar/ResizeToolbarControl.h"
@@ -55,7 +56,8 @@ QString describe(const QObject* object)
 } // namespace
 
 WindowController::WindowController(QObject* parent)
-    : QObject(parent), m_shareActions(std::make_unique<ShareActions>(*this))
+    : QObject(parent), m_overlayViewController(new OverlayViewController(this)),
+      m_shareActions(std::make_unique<ShareActions>(*this))
 {
 }
 

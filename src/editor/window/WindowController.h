@@ -28,6 +28,7 @@ class ColorPickerButton;
 class ContentViewController;
 class ShareActions;
 class Document;
+class OverlayViewController;
 class UndoManager;
 class View;
 
@@ -78,6 +79,10 @@ public:
     // The top-level widget; the controller joins the responder chain after it.
     QWidget* window() const;
     void setWindow(QWidget* window);
+
+    // The window's overlay messages ("Uploading", "Copied", ...), shown over its content; made
+    // with the controller and owned by it.
+    OverlayViewController* overlayViewController() const { return m_overlayViewController; }
 
     // The window's toolbar; the controller receives its items' actions.
     EditorToolbar* toolbar() const { return m_toolbar.data(); }
@@ -140,6 +145,7 @@ private:
     QWidget* toolView(const QString& identifier) const;
 
     Document* m_document = nullptr;
+    OverlayViewController* m_overlayViewController = nullptr;
     QPointer<ContentViewController> m_contentViewController;
     QPointer<QWidget> m_window;
     ResponderChain::Attachment m_windowAttachment;

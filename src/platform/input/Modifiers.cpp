@@ -22,6 +22,26 @@ Qt::KeyboardModifiers Modifiers::current()
     return QGuiApplication::queryKeyboardModifiers();
 }
 
+bool Modifiers::isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Modifiers::overrideForTesting(std::optional<Qt::KeyboardModifiers> held)
 {
     testOverride() = held;

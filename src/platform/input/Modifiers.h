@@ -17,6 +17,10 @@ public:
     static bool isCommandDown() { return current().testFlag(Qt::ControlModifier); }
     static bool isOptionDown() { return current().testFlag(Qt::AltModifier); }
 
+    // True for the keys that only modify others (Shift, Ctrl, Alt, AltGr, Meta, Super, Caps
+    // Lock, Num Lock): pressing one alone is not a key press of its own to the program.
+    static bool isModifierKey(int key);
+
     // Headless test runs have no keyboard to hold; they state the held keys here instead.
     static void overrideForTesting(std::optional<Qt::KeyboardModifiers> held);
 };
