@@ -86,8 +86,7 @@ inline QString exportFailedInformative(const QString& supportAddress)
     return QStringLiteral("Please try again and contact %1 if the problem persists.")
         .arg(supportAddress);
 }
-inline const QString emailNotConfiguredMessage =
-    QStringLiteral("No e-mail program is set up.");
+inline const QString emailNotConfiguredMessage = QStringLiteral("No e-mail program is set up.");
 inline const QString emailNotConfiguredInformative =
     QStringLiteral("Set up an e-mail program as the desktop's mail handler to share annotations "
                    "via email.");

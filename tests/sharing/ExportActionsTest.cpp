@@ -63,10 +63,9 @@ TEST_F(ExportActionsTest, MainMenuListsEveryActionWithItsShortcutAndAlternate)
     QMenu* menu = controller.mainMenuShareMenu();
     EXPECT_EQ(menu->title(), "Share");
     EXPECT_EQ(menu->minimumWidth(), 155);
-    EXPECT_EQ(
-        describe(menu),
-        (QStringList{"Upload [Ctrl+Return]", "Email [Ctrl+I]", "Email Link [Ctrl+Shift+I] (alt)",
-                     "Copy [Ctrl+Shift+C]", "Tweet Link", "Post Link", "Save [Ctrl+S]", "Drag"}));
+    EXPECT_EQ(describe(menu), (QStringList{"Upload [Ctrl+Return]", "Email [Ctrl+I]",
+                                           "Email Link [Ctrl+Shift+I] (alt)", "Copy [Ctrl+Shift+C]",
+                                           "Tweet Link", "Post Link", "Save [Ctrl+S]", "Drag"}));
     EXPECT_EQ(controller.mainMenuShareMenu(), menu) << "built once";
     // Closed, both the item and its alternate stay visible, so both shortcuts fire.
     EXPECT_EQ(visibleTitles(menu).size(), 8);
@@ -75,8 +74,8 @@ TEST_F(ExportActionsTest, MainMenuListsEveryActionWithItsShortcutAndAlternate)
 TEST_F(ExportActionsTest, PopUpMenusHaveTheSameItemsWithoutShortcuts)
 {
     ExportActionsController controller;
-    const QStringList expected{"Upload",    "Email",     "Email Link (alt)", "Copy",
-                               "Tweet Link", "Post Link", "Save",             "Drag"};
+    const QStringList expected{
+        "Upload", "Email", "Email Link (alt)", "Copy", "Tweet Link", "Post Link", "Save", "Drag"};
     EXPECT_EQ(describe(controller.shareButtonShareMenu()), expected);
     EXPECT_EQ(describe(controller.contextualShareMenu()), expected);
     EXPECT_EQ(controller.contextualShareMenu()->minimumWidth(), 130);
@@ -95,8 +94,8 @@ TEST_F(ExportActionsTest, ShiftShowsTheAlternatesInPlaceOfTheirItems)
     ExportActionsController controller;
     QMenu* menu = controller.contextualShareMenu();
     AlternateMenu::showForShift(menu, false);
-    EXPECT_EQ(visibleTitles(menu), (QStringList{"Upload", "Email", "Copy", "Tweet Link",
-                                                "Post Link", "Save", "Drag"}));
+    EXPECT_EQ(visibleTitles(menu),
+              (QStringList{"Upload", "Email", "Copy", "Tweet Link", "Post Link", "Save", "Drag"}));
     AlternateMenu::showForShift(menu, true);
     EXPECT_EQ(visibleTitles(menu), (QStringList{"Upload", "Email Link", "Copy", "Tweet Link",
                                                 "Post Link", "Save", "Drag"}));
@@ -166,7 +165,8 @@ TEST_F(ExportActionsTest, WhatTheDesktopCannotShareIsNotOffered)
         EXPECT_FALSE(action->showInToolbar());
         EXPECT_FALSE(action->toolbarItem()->isVisible());
         EXPECT_FALSE(action->mainMenuMenuItem()->isVisible());
-        EXPECT_EQ(action->mainMenuAltarnateMenuItem()->isVisible(), type != ExportActionType::Message);
+        EXPECT_EQ(action->mainMenuAltarnateMenuItem()->isVisible(),
+                  type != ExportActionType::Message);
     }
     QMenu* shareButton = controller.shareButtonShareMenu();
     AlternateMenu::showForShift(shareButton, false);

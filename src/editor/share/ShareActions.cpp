@@ -529,8 +529,7 @@ void ShareActions::track(const QString& name)
 void ShareActions::lockUI()
 {
     ContentViewController* content = m_controller.contentViewController();
-    m_lock.lock(content ? content->view() : nullptr,
-                m_controller.toolbar());
+    m_lock.lock(content ? content->view() : nullptr, m_controller.toolbar());
 }
 
 void ShareActions::unlockUI()

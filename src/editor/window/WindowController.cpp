@@ -417,8 +417,9 @@ bool WindowController::isUILocked() const
 
 bool WindowController::respondsToAction(const QString& action) const
 {
-    return ShareActions::isShareAction(action) || action == undoAction || action == redoAction || action == altKeyDownAction ||
-           action == altKeyUpAction || EditorToolbar::toolsItemIdentifiers().contains(action);
+    return ShareActions::isShareAction(action) || action == undoAction || action == redoAction ||
+           action == altKeyDownAction || action == altKeyUpAction ||
+           EditorToolbar::toolsItemIdentifiers().contains(action);
 }
 
 bool WindowController::validateAction(const QString& action, QObject*) const

@@ -51,19 +51,21 @@ void EmailComposer::compose(const QString& attachment, const QString& body, QObj
     QObject::connect(process, &QProcess::finished, process,
                      [process, finish](int exitCode, QProcess::ExitStatus status) {
                          if (status != QProcess::NormalExit || exitCode != 0)
-                             Log::warning(kCategory,
-                                          QStringLiteral("xdg-email failed with status %1")
-                                              .arg(exitCode));
+                             Log::warning(
+                                 kCategory,
+                                 QStringLiteral("xdg-email failed with status %1").arg(exitCode));
                          finish(status == QProcess::NormalExit && exitCode == 0);
                      });
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, finish](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart)
-                             return;
-                         Log::warning(kCategory, QStringLiteral("xdg-email could not start: %1")
-                                                     .arg(process->errorString()));
-                         finish(false);
-                     });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process,
+        [process, finish](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            Log::warning(
+                kCategory,
+                QStringLiteral("xdg-email could not start: %1").arg(process->errorString()));
+            finish(false);
+        });
     process->start();
 }
 

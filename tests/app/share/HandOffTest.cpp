@@ -174,9 +174,8 @@ TEST_F(HandOffTest, ServicesTheDesktopLacksEndInTheSharingAlert)
 {
     linkedDropbox();
     defaults().setValue(share::keys::supportAddress, QStringLiteral("help@scrivlet.test"));
-    for (const QString& action :
-         {QStringLiteral("tweetImage"), QStringLiteral("postImage"), QStringLiteral("messageImage"),
-          QStringLiteral("messageLink")}) {
+    for (const QString& action : {QStringLiteral("tweetImage"), QStringLiteral("postImage"),
+                                  QStringLiteral("messageImage"), QStringLiteral("messageLink")}) {
         m_alerts.shown.clear();
         ASSERT_TRUE(ResponderChain::shared().sendAction(action, nullptr, widget()))
             << action.toStdString();

@@ -171,8 +171,8 @@ protected:
     void choose(ExportActionType type, bool alternate = false)
     {
         ExportAction* action = ExportActionsController::sharedController().exportAction(type);
-        QAction* item = alternate ? action->shareButtonAltarnateMenuItem()
-                                  : action->shareButtonMenuItem();
+        QAction* item =
+            alternate ? action->shareButtonAltarnateMenuItem() : action->shareButtonMenuItem();
         ASSERT_NE(item, nullptr);
         item->trigger();
     }
@@ -204,15 +204,6 @@ protected:
         EXPECT_FALSE(overlayTexts().contains(share::uploading));
     }
 
-    size_t segmentEvents(const QString& name) const
-    {
-        size_t count = 0;
-        for (const FakeHttpRequest& r : segmentServer().requests()) {
-            if (r.json().object().value("event").toString() == name)
-                ++count;
-        }
-        return count;
-    }
     // Waits until Segment has heard `count` more of `name` than `before`, and no more.
     void expectSegment(const QString& name, size_t before, size_t count) const
     {
@@ -227,26 +218,29 @@ protected:
         std::vector<std::pair<QString, QString>> list;
         for (const auto& event : m_mixpanel->events()) {
             if (event.name == analytics::events::output)
-                list.emplace_back(event.properties.value(analytics::properties::outputType).toString(),
-                                  event.properties.value(analytics::properties::outputContent).toString());
+                list.emplace_back(
+                    event.properties.value(analytics::properties::outputType).toString(),
+                    event.properties.value(analytics::properties::outputContent).toString());
         }
         return list;
     }
 
-    void serveUpload(const QString& link = QStringLiteral("https://www.dropbox.test/s/abc123/Shot.png?dl=0"))
+    void serveUpload(
+        const QString& link = QStringLiteral("https://www.dropbox.test/s/abc123/Shot.png?dl=0"))
     {
         m_dropboxContent.setHandler([](const FakeHttpRequest&) -> std::optional<FakeHttpResponse> {
             return json({{"path_display", "/Shot (1).png"}});
         });
-        m_dropboxApi.setHandler([link](const FakeHttpRequest& r) -> std::optional<FakeHttpResponse> {
-            if (r.path == "/oauth2/token")
-                return json({{"access_token", "at-new"},
-                             {"refresh_token", "rt-new"},
-                             {"expires_in", 14400}});
-            if (r.path == "/2/users/get_current_account")
-                return json({{"name", QJsonObject{{"display_name", "Ada Lovelace"}}}});
-            return json({{"url", link}});
-        });
+        m_dropboxApi.setHandler(
+            [link](const FakeHttpRequest& r) -> std::optional<FakeHttpResponse> {
+                if (r.path == "/oauth2/token")
+                    return json({{"access_token", "at-new"},
+                                 {"refresh_token", "rt-new"},
+                                 {"expires_in", 14400}});
+                if (r.path == "/2/users/get_current_account")
+                    return json({{"name", QJsonObject{{"display_name", "Ada Lovelace"}}}});
+                return json({{"url", link}});
+            });
     }
 
     bool draftWritten() const
