@@ -44,15 +44,77 @@ namespace scrivlet::undoNames {
 inline const QString addEmoji = QStringLiteral("Add Emoji");
 } // namespace scrivlet::undoNames
 
+// The texts of the overlay messages (see OverlayViewController).
+namespace scrivlet::overlayMessages {
+inline const QString urlCopied = QStringLiteral("URL copied to clipboard");
+inline const QString openInBrowser = QStringLiteral("Open in browser");
+inline const QString copied = QStringLiteral("Copied");
+inline const QString connectWithDropbox = QStringLiteral("Connect with Dropbox account");
+inline const QString uploading = QStringLiteral("Uploading");
+inline const QString creatingGif = QStringLiteral("Creating GIF");
+inline const QString drag = QStringLiteral("Drag");
+// %1: the service's name.
+inline const QString authenticationFailed = QStringLiteral("%1 authentication failed");
+inline const QString noInternetConnection = QStringLiteral("No Internet connection");
+// %1: the service's name.
+inline const QString problemOnServiceEnd =
+    QStringLiteral("There seems to be a problem on %1's end");
+// Shown for a failure that is none of the three above, so no progress message stays up.
+inline const QString somethingWentWrong = QStringLiteral("Something went wrong");
+inline const QString pleaseTryAgain = QStringLiteral("Please try again");
+// The error user-info key naming the service that failed.
+inline const QString serviceNameKey = QStringLiteral("serviceName");
+} // namespace scrivlet::overlayMessages
+
+// Settings of the pro tips; none is registered, so each reads false until set.
+namespace scrivlet::proTipKeys {
+inline const QString drag = QStringLiteral("kDragProTipKey");
+inline const QString copy = QStringLiteral("kCopyProTipKey");
+inline const QString upload = QStringLiteral("kUploadProTipKey");
+inline const QString share = QStringLiteral("kShareProTipKey");
+inline const QString suppress = QStringLiteral("kSuppressProTipsKey");
+} // namespace scrivlet::proTipKeys
+
+// The pro tips: the tips' names, their texts and the Help menu's items. The keys are the ones of
+// this program's keyboard (Ctrl for the command key, Alt for the drag key).
+namespace scrivlet::proTips {
+inline const QString dragTip = QStringLiteral("DragViewController");
+inline const QString copyTip = QStringLiteral("CopyViewController");
+inline const QString uploadTip = QStringLiteral("UploadViewController");
+inline const QString shareTip = QStringLiteral("ShareViewController");
+
+inline const QString dragAutomatic =
+    QStringLiteral("Next time try holding down the Alt key to make the image draggable.");
+inline const QString dragFromMenu =
+    QStringLiteral("Hold down the Alt key to make the image draggable.");
+inline const QString copyAutomatic =
+    QStringLiteral("Next time try pressing Ctrl-Shift-C to copy the image.");
+inline const QString copyFromMenu =
+    QStringLiteral("Press Ctrl-Shift-C to copy the image to the clipboard.");
+inline const QString uploadAutomatic =
+    QStringLiteral("Next time try pressing Ctrl-Return to upload the image.");
+inline const QString uploadFromMenu =
+    QStringLiteral("Press Ctrl-Return to upload the image and copy its link to the clipboard.");
+inline const QString share =
+    QStringLiteral("Some share actions can share either the image or a link to the image. Hold "
+                   "down shift to toggle between the two.");
+
+inline const QString menuTitle = QStringLiteral("Pro Tips");
+inline const QString dragItem = QStringLiteral("Drag Image");
+inline const QString copyItem = QStringLiteral("Copy Image");
+inline const QString uploadItem = QStringLiteral("Upload Image");
+inline const QString shareItem = QStringLiteral("Share Link");
+
+inline const QString shareImage = QStringLiteral("Protip Share Image");
+inline const QString shareLinkImage = QStringLiteral("Protip Share Link");
+} // namespace scrivlet::proTips
+
 // The share actions: settings they read and write, the texts they show, their usage events.
 namespace scrivlet::share {
 
 namespace keys {
 // Close the editor window after a successful upload (the application registers it).
 inline const QString closeWindowAfterUpload = QStringLiteral("kCloseWindowAfterUploadKey");
-// Set when an upload or a copy came from the keyboard: its tip is then never shown.
-inline const QString uploadProTip = QStringLiteral("kUploadProTipKey");
-inline const QString copyProTip = QStringLiteral("kCopyProTipKey");
 // The address quoted in the export and sharing alerts; empty when not configured.
 inline const QString supportAddress = QStringLiteral("kSupportEmailAddressKey");
 // The web pages that share a link, with "{link}" where the percent-encoded link goes.
@@ -66,17 +128,8 @@ inline const QString defaultFacebookSharePage =
     QStringLiteral("https://www.facebook.com/sharer/sharer.php?u={link}");
 inline const QString sharePageLinkPlaceholder = QStringLiteral("{link}");
 
-// A service's own errors name the service under this user-info key.
-inline const QString serviceNameKey = QStringLiteral("serviceName");
 // The code shown as a general failure: no service's own code.
 constexpr int generalFailureCode = 0;
-
-// Overlay messages.
-inline const QString urlCopied = QStringLiteral("URL copied to clipboard");
-inline const QString openInBrowser = QStringLiteral("Open in browser");
-inline const QString copied = QStringLiteral("Copied");
-inline const QString uploading = QStringLiteral("Uploading");
-inline const QString creatingGIF = QStringLiteral("Creating GIF");
 
 // Alerts.
 inline const QString exportFailedMessage =

@@ -4,6 +4,8 @@
 #include "app/AppConstants.h"
 #include "app/ShortcutSettings.h"
 #include "app/menu/QuitCommand.h"
+#include "editor/EditorConstants.h"
+#include "editor/protips/ProTipController.h"
 #include "platform/responder/ResponderChain.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -57,6 +59,10 @@ MainMenu::MainMenu(UserDefaults& defaults, ResponderChain& chain, const Keyboard
 
     m_feedback = addCommand(m_help, QStringLiteral("Send Feedback"), app::actions::sendFeedback);
     m_website = addCommand(m_help, QStringLiteral("Scrivlet Website"), app::actions::openWebsite);
+    m_help->setObjectName(QStringLiteral("helpMenu"));
+    m_help->addSeparator();
+    // Its submenu comes from the pro tips, attached when the first menu bar is made.
+    m_help->addAction(proTips::menuTitle);
 }
 
 MainMenu::~MainMenu()
@@ -88,6 +94,7 @@ QMenuBar* MainMenu::createMenuBar(QWidget* parent) const
     bar->setStyle(&style);
     for (QMenu* menu : menus())
         bar->addMenu(menu);
+    ProTipController::sharedController().attachToMenuBar(bar);
     return bar;
 }
 

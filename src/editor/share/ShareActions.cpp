@@ -183,7 +183,7 @@ void ShareActions::setDocument(Document* document)
 void ShareActions::uploadImage(QObject* sender)
 {
     if (startedFromKeyboard()) {
-        UserDefaults::standard().setValue(share::keys::uploadProTip, true);
+        UserDefaults::standard().setValue(proTipKeys::upload, true);
     } else if (sender && ShareServices::shared().selectedServiceState() ==
                              ShareServices::ServiceState::SignedIn) {
         ProTipController::sharedController().showUploadProTip();
@@ -191,7 +191,8 @@ void ShareActions::uploadImage(QObject* sender)
     if (hasLinkedServiceFromAction(uploadImageAction)) {
         uploadWithCompletion([this](const QString& link) {
             Clipboard::shared().writeText(link);
-            showMessage(share::urlCopied, share::openInBrowser, link, doneIcon, 0, true);
+            showMessage(overlayMessages::urlCopied, overlayMessages::openInBrowser, link, doneIcon,
+                        0, true);
             outputEvent(OutputType::Upload, true).commitEvent();
             if (UserDefaults::standard().boolValue(share::keys::closeWindowAfterUpload)) {
                 m_forceShowNotification = true;
@@ -261,7 +262,8 @@ void ShareActions::uploadWithCompletion(LinkCompletion completion)
         [self, completion](const QByteArray&, const QString& filePath) {
             if (!self)
                 return;
-            self->showMessage(share::uploading, QString(), QString(), spinnerIcon, 0, false);
+            self->showMessage(overlayMessages::uploading, QString(), QString(), spinnerIcon, 0,
+                              false);
             ShareServices::shared().uploadFile(
                 filePath, self->m_document,
                 [self, completion](const QString& link, const QString& fileName,
@@ -409,7 +411,7 @@ void ShareActions::showSharingAlert(Service service)
 void ShareActions::copyImage(QObject*)
 {
     if (startedFromKeyboard()) {
-        UserDefaults::standard().setValue(share::keys::copyProTip, true);
+        UserDefaults::standard().setValue(proTipKeys::copy, true);
     } else {
         ProTipController::sharedController().showCopyProTip();
     }
@@ -429,7 +431,7 @@ void ShareActions::copyImage(QObject*)
                 return;
             if (self->m_document)
                 self->m_document->autosave();
-            self->showMessage(share::copied, QString(), QString(), doneIcon, 1.0, true);
+            self->showMessage(overlayMessages::copied, QString(), QString(), doneIcon, 1.0, true);
             self->outputEvent(OutputType::Copy, false).commitEvent();
             track(analytics::events::shareCopy);
         }));
@@ -544,7 +546,7 @@ void ShareActions::unlockUI()
 void ShareActions::gifStarted()
 {
     lockUI();
-    showMessage(share::creatingGIF, QString(), QString(), spinnerIcon, 0, false);
+    showMessage(overlayMessages::creatingGif, QString(), QString(), spinnerIcon, 0, false);
 }
 
 void ShareActions::gifEnded()
@@ -576,7 +578,7 @@ void ShareActions::showError(const Error& error)
     // The overlay words a failure by its code alone. Codes 1 to 3 of a service's own errors
     // name what went wrong; any other error (a transport or file failure no service mapped)
     // might share those numbers, so it shows as a general failure instead.
-    if (!error.userInfo.contains(share::serviceNameKey)) {
+    if (!error.userInfo.contains(overlayMessages::serviceNameKey)) {
         Log::warning(editorLogs::category, QStringLiteral("Share failed (%1 %2): %3")
                                                .arg(error.domain)
                                                .arg(error.code)

@@ -115,3 +115,15 @@ TEST_F(MainMenuTest, EveryWindowsMenuBarSharesTheSameItems)
     for (QAction* title : first->actions())
         EXPECT_FALSE(title->text().contains('&')) << title->text().toStdString();
 }
+
+TEST_F(MainMenuTest, TheHelpMenuCarriesTheProTips)
+{
+    std::unique_ptr<QMenuBar> bar(menu.createMenuBar());
+    QMenu* help = bar->actions().back()->menu();
+    ASSERT_EQ(help->title(), "Help");
+    QAction* proTips = help->actions().back();
+    EXPECT_EQ(proTips->text(), "Pro Tips");
+    ASSERT_NE(proTips->menu(), nullptr);
+    ASSERT_EQ(proTips->menu()->actions().size(), 4);
+    EXPECT_EQ(proTips->menu()->actions()[3]->text(), "Share Link");
+}

@@ -4,8 +4,11 @@
 #include "analytics/AnalyticsConstants.h"
 #include "app/share/AppShareServices.h"
 #include "editor/EditorConstants.h"
+#include "editor/overlay/OverlaySpinner.h"
+#include "editor/overlay/OverlayView.h"
 #include "editor/overlay/OverlayViewController.h"
 #include "editor/share/ShareActions.h"
+#include "editor/text/TextView.h"
 #include "editor/toolbar/EditorToolbar.h"
 #include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
@@ -108,7 +111,7 @@ protected:
         ShareServices::setShared(&m_services);
         m_center.setIsActive([] { return false; });
         defaults().setValue(sharing::keys::dropboxLinkType, 0);
-        defaults().setValue(QStringLiteral("kSuppressProTipsKey"), true);
+        defaults().setValue(proTipKeys::suppress, true);
         AlertPresenter::setShared(&m_alerts);
         SavePanelPresenter::setShared(&m_savePanels);
         Clipboard::setShared(&m_clipboard);
@@ -136,9 +139,8 @@ protected:
             DocumentController::sharedController().documents().front()->close();
         m_document.reset();
         settle();
-        for (const QString& key :
-             {share::keys::closeWindowAfterUpload, QStringLiteral("kSuppressProTipsKey"),
-              share::keys::twitterSharePage, share::keys::facebookSharePage})
+        for (const QString& key : {share::keys::closeWindowAfterUpload, proTipKeys::suppress,
+                                   share::keys::twitterSharePage, share::keys::facebookSharePage})
             defaults().remove(key);
         Modifiers::overrideForTesting(std::nullopt);
         InputOrigin::overrideForTesting(std::nullopt);
@@ -177,21 +179,17 @@ protected:
         item->trigger();
     }
 
-    // Every text the overlay's panel shows now.
+    // The overlay's message and sub message while one is shown.
     QStringList overlayTexts() const
     {
         QStringList texts;
-        if (!overlay().isShown())
+        const OverlayView* view = overlay().view();
+        if (!overlay().isShown() || overlay().isAnimating() || !view)
             return texts;
-        const QWidget* view = reinterpret_cast<const QWidget*>(overlay().view());
-        for (const QLabel* label : view->findChildren<QLabel*>()) {
-            if (label->isVisibleTo(view) && !label->text().isEmpty())
-                texts << label->text();
-        }
-        for (const QTextEdit* text : view->findChildren<QTextEdit*>()) {
-            if (text->isVisibleTo(view) && !text->toPlainText().isEmpty())
-                texts << text->toPlainText().trimmed();
-        }
+        texts << view->messageTextField()->text();
+        const QString sub = view->subMessageTextView()->toPlainText().trimmed();
+        if (view->subMessageTextView()->isVisibleTo(view) && !sub.isEmpty())
+            texts << sub;
         return texts;
     }
 
@@ -201,7 +199,10 @@ protected:
         EXPECT_FALSE(controller().isUILocked());
         EXPECT_EQ(widget()->findChild<QWidget*>(QStringLiteral("uiLockDimmingView")), nullptr);
         EXPECT_TRUE(controller().toolbar()->isEnabled());
-        EXPECT_FALSE(overlayTexts().contains(share::uploading));
+        EXPECT_FALSE(overlayTexts().contains(overlayMessages::uploading));
+        // A message taken down fades out first.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay().isAnimating(); }, 2000));
+        EXPECT_FALSE(overlay().isShown() && overlay().view()->throbber()->isAnimating());
     }
 
     // Waits until Segment has heard `count` more of `name` than `before`, and no more.
