@@ -3,6 +3,8 @@
 
 #include "platform/core/Log.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -40,22 +42,24 @@ void EmailComposer::compose(const QString& attachment, const QString& body, QObj
         completion(false);
         return;
     }
-    auto* process = new QProcess(context);
+    // The hand-off goes on when the window that started it closes: the process belongs to the
+    // application, and only the completion is tied to `context`.
+    auto* process = new QProcess(QCoreApplication::instance());
     process->setProgram(program);
     process->setArguments(arguments(attachment, body));
     process->setStandardInputFile(QProcess::nullDevice());
-    auto finish = [process, completion](bool started) {
+    auto finish = [process, completion, guard = QPointer<QObject>(context)](bool started) {
         process->deleteLater();
-        completion(started);
+        if (guard)
+            completion(started);
     };
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, finish](int exitCode, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || exitCode != 0)
-                             Log::warning(
-                                 kCategory,
-                                 QStringLiteral("xdg-email failed with status %1").arg(exitCode));
-                         finish(status == QProcess::NormalExit && exitCode == 0);
-                     });
+    QObject::connect(
+        process, &QProcess::finished, process, [finish](int exitCode, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || exitCode != 0)
+                Log::warning(kCategory,
+                             QStringLiteral("xdg-email failed with status %1").arg(exitCode));
+            finish(status == QProcess::NormalExit && exitCode == 0);
+        });
     QObject::connect(
         process, &QProcess::errorOccurred, process,
         [process, finish](QProcess::ProcessError error) {

@@ -27,7 +27,7 @@ public:
     // empty.
     static QStringList arguments(const QString& attachment, const QString& body);
     // Starts xdg-email with arguments(attachment, body); `completion` runs on the main thread
-    // when it has ended, unless `context` went first.
+    // when it has ended, unless `context` went first (the hand-off itself goes on).
     static void compose(const QString& attachment, const QString& body, QObject* context,
                         Completion completion);
 };

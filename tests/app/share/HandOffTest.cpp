@@ -25,15 +25,15 @@ protected:
         ShareFixture::TearDown();
     }
 
-    // A fake xdg-email that writes each argument, NUL-terminated, to a file and exits with
-    // `status`.
+    // A fake xdg-email that writes each argument, NUL-terminated, to a file (whole, through a
+    // rename, so the test never reads half of it) and exits with `status`.
     void installMailer(int status)
     {
         const QString script = m_bin.filePath(QStringLiteral("xdg-email"));
         QFile file(script);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done "
-                                  "> '%1'\nexit %2\n")
+                                  "> '%1.part'\nmv '%1.part' '%1'\nexit %2\n")
                        .arg(argvFile())
                        .arg(status)
                        .toUtf8());
