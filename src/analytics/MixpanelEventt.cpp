@@ -25,8 +25,8 @@ std::shared_ptr<EventClient>& clientSlot()
     return client;
 }
 
-// FIXME(#7): the upload clients install the real describer when they arrive; until then
-// "Service" and "Link Type" are "N/A".
+// The upload clients install the describer of the selected service at start-up; until one is
+// installed "Service" and "Link Type" are "N/A".
 ServiceDescriber& describerSlot()
 {
     static ServiceDescriber describer;

@@ -18,6 +18,10 @@ inline const QString imageFromClipboardShortcut = QStringLiteral("kImageFromClip
 inline const QString crosshairVideoShortcut = QStringLiteral("kCrosshairVideoShortcutKey");
 inline const QString bringToFrontShortcut = QStringLiteral("kBringToFrontShortcutKey");
 inline const QString disableAutoScaling = QStringLiteral("kDisableAutoScalingKey");
+// Where Send Feedback writes to and what Website opens: settings of the installation, empty
+// (the command says it is not configured) until filled in.
+inline const QString supportAddress = QStringLiteral("kSupportAddressKey");
+inline const QString website = QStringLiteral("kWebsiteKey");
 // Read but never registered, so NO until written.
 inline const QString shownRenamedAppMessage = QStringLiteral("kShownRenamedAppMessageKey");
 inline const QString userWantsOnboardingHidden = QStringLiteral("userWantsOnboardingHidden");
@@ -54,26 +58,22 @@ inline const QString notificationForceShowKey = QStringLiteral("forceShow");
 inline const QString shouldBeginVideoRecordingNotification =
     QStringLiteral("ShouldBeginVideoRecordingNotification");
 
-inline const QString clipboardWithoutPictureLog =
-    QStringLiteral("Error: performDragOperation pasteboardData == nil");
-
 inline const QString renamedAppTitle = QStringLiteral("We're changing our name");
 
 // The screen-capture tool, built and installed next to the application.
 inline const QString captureToolName = QStringLiteral("scrivlet-screencapture");
 
-inline const QString category = QStringLiteral("scrivlet.app");
-
 // The login-start entry's identifier.
 inline const QString loginHelperIdentifier = QStringLiteral("se.kestov.Vorn-Helper");
 
-// Log texts.
+// The application's log category and its log texts.
 namespace log {
 inline const QString category = QStringLiteral("app");
 inline const QString launchAtLoginFailed =
     QStringLiteral("Failed to setup launch at login helper!");
 inline const QString openWindowsHeader = QStringLiteral("######### Open windows ##############");
 inline const QString openWindowsFooter = QStringLiteral("####################################");
+// A drop or a clipboard that announced a picture but held no data.
 inline const QString dropWithoutData =
     QStringLiteral("Error: performDragOperation pasteboardData == nil");
 inline const QString dropFailed = QStringLiteral("Error performDragOperation");

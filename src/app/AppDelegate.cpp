@@ -8,25 +8,42 @@
 #include "app/AltKeyMonitor.h"
 #include "app/AppConstants.h"
 #include "app/RenamedAppNotice.h"
-#include "app/share/AppShareServices.h"
+#include "app/ShortcutSettings.h"
+#include "app/SystemShortcuts.h"
+#include "app/menu/MainMenu.h"
+#include "app/mode/AppModeController.h"
+#include "app/sharing/AppShareServices.h"
+#include "app/sharing/ExportToolbarActions.h"
+#include "app/status/StatusBarController.h"
+#include "app/status/StatusIcon.h"
+#include "app/status/SystemTrayStatusBar.h"
 #include "editor/dialogs/WidgetAlertPresenter.h"
 #include "editor/dialogs/WidgetSavePanel.h"
+#include "editor/ui/MenuFont.h"
 #include "model/document/Document.h"
 #include "model/export/Export.h"
 #include "model/marks/Graphic.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/LinkOpener.h"
+#include "platform/desktop/TaskbarPresence.h"
 #include "platform/diagnostics/CrashReporter.h"
 #include "platform/document/DocumentController.h"
+#include "platform/hotkeys/GlobalShortcutBackend.h"
+#include "platform/keyboard/KeyboardLayout.h"
 #include "platform/responder/ResponderChain.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/SavePanel.h"
+#include "sharing/clients/Client.h"
+#include "sharing/history/HistoryManager.h"
+#include "sharing/ui/ExportActionsController.h"
+#include "sharing/ui/UploadsMenuController.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 
 namespace scrivlet {
@@ -46,6 +63,8 @@ AppDelegate::AppDelegate(Environment environment) : m_environment(std::move(envi
 
 AppDelegate::~AppDelegate()
 {
+    if (m_toolbarActions && &ToolbarExportActions::shared() == m_toolbarActions.get())
+        ToolbarExportActions::setShared(nullptr);
     if (ResponderChain::shared().applicationDelegate() == this)
         ResponderChain::shared().setApplicationDelegate(nullptr);
     if (UserNotificationCenter::shared().delegate() == this)
@@ -112,9 +131,22 @@ void AppDelegate::installSeams()
     if (m_environment.clipboard)
         Clipboard::setShared(m_environment.clipboard);
     ResponderChain::shared().setApplicationDelegate(this);
-    // Documents open in editor windows.
+    installEditorWindows();
+}
+
+// Documents open in editor windows, each with the application's menu bar once the main menu
+// exists.
+void AppDelegate::installEditorWindows()
+{
     EditorDocumentWindow::install();
     AppShareServices::install();
+    const QPointer<AppDelegate> self(this);
+    Document::installWindowFactory([self](Document& document) {
+        auto window = std::make_shared<EditorDocumentWindow>(document);
+        if (self && self->m_mainMenu && window->widget())
+            window->widget()->setApplicationMenuBar(self->m_mainMenu->createMenuBar());
+        return window;
+    });
 }
 
 void AppDelegate::initEventClient()
@@ -173,9 +205,8 @@ void AppDelegate::registerDefaults()
         {app::keys::multipleWindows, Value(false)},
         {app::keys::disableAutoScaling, Value(false)},
     });
-    // FIXME: the five shortcut settings ("kCrosshairSnapshotShortcutKey" Shift-Ctrl-5 and the
-    // others) are stored shortcut records, whose stored form comes with the global shortcuts;
-    // they are registered with this table once that record exists.
+    // The five shortcuts: Shift-Ctrl with 5, 6, 7, 8 and 0.
+    ShortcutSettings::registerDefaults(defaults());
 }
 
 void AppDelegate::registerGraphicDefaults()
@@ -183,9 +214,10 @@ void AppDelegate::registerGraphicDefaults()
     Graphic::registerDefaults(defaults());
 }
 
+// The upload clients' settings; this also tells the usage events which service is selected.
 void AppDelegate::registerClientDefaults()
 {
-    // FIXME: the upload clients register their settings here once they exist.
+    Client::registerDefaults();
 }
 
 void AppDelegate::registerExportDefaults()
@@ -193,26 +225,44 @@ void AppDelegate::registerExportDefaults()
     Export::registerDefaults();
 }
 
+StatusBar& AppDelegate::statusBar()
+{
+    if (m_environment.statusBar)
+        return *m_environment.statusBar;
+    if (!m_ownStatusBar)
+        m_ownStatusBar = std::make_unique<SystemTrayStatusBar>();
+    return *m_ownStatusBar;
+}
+
 void AppDelegate::setupAppMode()
 {
-    // FIXME: the tray icon and the app modes arrive with the global shortcuts and the tray; the
-    // mode is read so later steps see the one in force.
-    m_applicationType = unsigned(defaults().integerValue(app::keys::applicationType));
+    m_taskbarPresence = m_environment.makeTaskbarPresence ? m_environment.makeTaskbarPresence()
+                                                          : TaskbarPresence::forDesktop();
+    m_appMode = std::make_unique<AppModeController>(defaults(), *m_taskbarPresence, statusBar());
+    m_appMode->setupAppMode();
 }
 
 void AppDelegate::setupKeyboardShortcuts()
 {
-    // FIXME: global shortcuts arrive with their own piece (X11 key grabs, the portal on Wayland).
+    m_systemShortcuts = std::make_unique<SystemShortcuts>(
+        defaults(), ResponderChain::shared(),
+        m_environment.makeShortcutBackend ? m_environment.makeShortcutBackend()
+                                          : GlobalShortcutBackend::forDesktop());
+    m_systemShortcuts->setupKeyboardShortcuts(this);
 }
 
+// One set of menus, shared by the menu bar of every editor window (installEditorWindows).
 void AppDelegate::setupMainMenu()
 {
-    // FIXME: the main menu's actions arrive with the global shortcuts, which set their keys.
+    m_mainMenu =
+        std::make_unique<MainMenu>(defaults(), ResponderChain::shared(), KeyboardLayout::current());
+    m_mainMenu->setupMainMenu(ExportActionsController::sharedController().mainMenuShareMenu());
 }
 
 void AppDelegate::setupPreferencesWindowController()
 {
-    // FIXME: the preferences window ("Preferences") arrives with its panes.
+    // FIXME: the preferences window ("Preferences") arrives with its panes; until then
+    // openPreferences only lists the open windows in the log.
 }
 
 void AppDelegate::makeTipManager()
@@ -220,14 +270,37 @@ void AppDelegate::makeTipManager()
     // FIXME: the tips arrive with their own piece.
 }
 
+// The tray icon and its menu, and what the editor shows of the share actions.
 void AppDelegate::makeStatusItem()
 {
-    // FIXME: the tray icon arrives with the global shortcuts and the tray.
+    HistoryManager& history = HistoryManager::sharedManager();
+    RecentUploadsSource uploads{
+        [&history] {
+            std::vector<RecentUpload> list;
+            for (const HistoryItem& item : history.recentUploads())
+                list.push_back({item.filename, item.link});
+            return list;
+        },
+        [&history](std::function<void()> changed) {
+            return history.observe(HistoryManager::recentUploadsKey,
+                                   [changed = std::move(changed)](const Change&) { changed(); });
+        }};
+    m_statusBarController = std::make_unique<StatusBarController>(
+        defaults(), ResponderChain::shared(), statusBar(), KeyboardLayout::current(),
+        std::move(uploads), StatusIcon::make(),
+        [](const QUrl& url) { LinkOpener::shared().open(url); });
+
+    ExportActionsController& exportActions = ExportActionsController::sharedController();
+    exportActions.setPopUpMenuFont(MenuFont::font());
+    m_toolbarActions = std::make_unique<ExportToolbarActions>(exportActions);
+    ToolbarExportActions::setShared(m_toolbarActions.get());
 }
 
 void AppDelegate::makeUploadsMenuController()
 {
-    // FIXME: the recent-uploads menu arrives with the upload services.
+    if (m_mainMenu)
+        m_uploadsMenuController =
+            std::make_unique<UploadsMenuController>(m_mainMenu->uploadsMenu());
 }
 
 void AppDelegate::installAltKeyMonitor()
@@ -255,7 +328,7 @@ void AppDelegate::reopenDrafts()
     const auto reopened =
         documents().reopenDrafts([] { return std::make_shared<Document>(); }, &errors);
     for (const Error& error : errors)
-        Log::warning(app::category, error.description);
+        Log::warning(app::log::category, error.description);
     for (const auto& document : reopened) {
         document->makeWindowControllers();
         document->showWindows();
@@ -270,8 +343,9 @@ void AppDelegate::applicationWillTerminate()
         QCoreApplication::instance()->removeEventFilter(m_dragModeEventMonitor.get());
     m_dragModeEventMonitor.reset();
     defaults().synchronize();
-    m_appModeObservation.reset();
-    m_shortcutObservations.clear();
+    // The app mode and the system-wide shortcuts stop following their settings.
+    m_appMode.reset();
+    m_systemShortcuts.reset();
 }
 
 void AppDelegate::applicationOpenFiles(const QStringList& paths)

@@ -3,7 +3,6 @@
 
 #include "app/ScreenRecorder.h"
 #include "model/DocumentTypes.h"
-#include "platform/core/Observable.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/responder/Responder.h"
 
@@ -14,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QFileDialog;
 class QWidget;
@@ -22,8 +20,17 @@ class QWidget;
 namespace scrivlet {
 
 class AltKeyMonitor;
+class AppModeController;
 class Clipboard;
 class DocumentController;
+class ExportToolbarActions;
+class GlobalShortcutBackend;
+class MainMenu;
+class StatusBar;
+class StatusBarController;
+class SystemShortcuts;
+class TaskbarPresence;
+class UploadsMenuController;
 class UserDefaults;
 
 // The application itself: it starts the program in a fixed order, answers the capture and
@@ -52,6 +59,12 @@ public:
         std::function<void(const QString& event)> track;
         // Makes the recorder of a new screen recording.
         std::function<std::unique_ptr<ScreenRecorder>(ScreenRecorder::Completion)> makeRecorder;
+        // The desktop's status area; by default the tray.
+        StatusBar* statusBar = nullptr;
+        // Whether the program shows in the taskbar; by default the desktop's.
+        std::function<std::unique_ptr<TaskbarPresence>()> makeTaskbarPresence;
+        // The system-wide shortcuts; by default the desktop's (none where it offers none).
+        std::function<std::unique_ptr<GlobalShortcutBackend>()> makeShortcutBackend;
     };
 
     AppDelegate();
@@ -96,6 +109,12 @@ public:
     QFileDialog* openPanel() const;
     ScreenRecorder* recordScreenController() const { return m_recordScreenController.get(); }
     AltKeyMonitor* dragModeEventMonitor() const { return m_dragModeEventMonitor.get(); }
+    // The parts made at start-up; null before it.
+    MainMenu* mainMenu() const { return m_mainMenu.get(); }
+    StatusBarController* statusBarController() const { return m_statusBarController.get(); }
+    UploadsMenuController* uploadsMenuController() const { return m_uploadsMenuController.get(); }
+    AppModeController* appModeController() const { return m_appMode.get(); }
+    SystemShortcuts* systemShortcuts() const { return m_systemShortcuts.get(); }
 
 protected:
     // The start-up steps, in their order. Each is its own function so that the parts of the
@@ -130,6 +149,11 @@ private:
     void track(const QString& event);
     void closeOnboardingWindow();
     bool clipboardHasOpenableContent() const;
+    StatusBar& statusBar();
+    void installEditorWindows();
+    void openPreferences();
+    void sendFeedback();
+    void openWebsite();
 
     Environment m_environment;
     std::unique_ptr<QWidget> m_renamedAppWindow;
@@ -138,10 +162,15 @@ private:
     std::unique_ptr<ScreenRecorder> m_recordScreenController;
     // The welcome window while it is open.
     QPointer<QWidget> m_onboardingWindow;
-    unsigned m_applicationType = 0;
-    // Observations of the app mode and of the shortcut settings, ended on termination.
-    Observation m_appModeObservation;
-    std::vector<Observation> m_shortcutObservations;
+    std::unique_ptr<StatusBar> m_ownStatusBar;
+    std::unique_ptr<TaskbarPresence> m_taskbarPresence;
+    // The app mode and the system-wide shortcuts follow their settings until termination.
+    std::unique_ptr<AppModeController> m_appMode;
+    std::unique_ptr<SystemShortcuts> m_systemShortcuts;
+    std::unique_ptr<MainMenu> m_mainMenu;
+    std::unique_ptr<StatusBarController> m_statusBarController;
+    std::unique_ptr<UploadsMenuController> m_uploadsMenuController;
+    std::unique_ptr<ExportToolbarActions> m_toolbarActions;
 };
 
 } // namespace scrivlet

@@ -3,21 +3,27 @@
 // Front, and the single-window rule they share.
 #include "app/AppConstants.h"
 #include "app/AppDelegate.h"
+#include "app/ShellCommands.h"
 #include "model/document/Document.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/desktop/LinkOpener.h"
 #include "platform/document/DocumentController.h"
 #include "platform/document/DocumentWindow.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ImageFileType.h"
 #include "platform/settings/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 namespace scrivlet {
 
@@ -28,6 +34,52 @@ namespace {
 void removeEmptyCaptureFolder(const QString& path)
 {
     QDir().rmdir(QFileInfo(path).absolutePath());
+}
+
+// Runs its work once, on the turn after `window` was first exposed (drawn), or after a second
+// when the window never shows, and then goes.
+class AfterFirstExposure final : public QObject {
+public:
+    AfterFirstExposure(QWindow* window, std::function<void()> work)
+        : QObject(window), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(kLongestWaitMs, this, [this] { finish(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The window draws itself while it handles the exposure; the work follows it.
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            QTimer::singleShot(0, this, [this] { finish(); });
+        return false;
+    }
+
+private:
+    static constexpr int kLongestWaitMs = 1000;
+
+    void finish()
+    {
+        if (!m_work)
+            return;
+        const auto work = std::move(m_work);
+        m_work = nullptr;
+        deleteLater();
+        work();
+    }
+
+    std::function<void()> m_work;
+};
+
+QWindow* shownWindow(const DocumentBase& document)
+{
+    for (const auto& controller : document.windowControllers()) {
+        auto* widget = qobject_cast<QWidget*>(controller->windowObject());
+        if (widget && widget->isVisible() && widget->windowHandle())
+            return widget->windowHandle();
+    }
+    return nullptr;
 }
 
 QStringList imageNameFilters()
@@ -45,7 +97,9 @@ bool AppDelegate::respondsToAction(const QString& action) const
     static const QStringList answered{
         app::actions::crosshairSnapshot,  app::actions::windowSnapshot,
         app::actions::imageFromClipboard, app::actions::recordScreen,
-        app::actions::openDocument,       app::actions::bringToFront};
+        app::actions::openDocument,       app::actions::bringToFront,
+        app::actions::openPreferences,    app::actions::sendFeedback,
+        app::actions::openWebsite,        app::actions::terminate};
     return answered.contains(action);
 }
 
@@ -67,6 +121,15 @@ void AppDelegate::performAction(const QString& action, QObject* sender)
         openDocument();
     } else if (action == app::actions::bringToFront) {
         bringToFront();
+    } else if (action == app::actions::openPreferences) {
+        openPreferences();
+    } else if (action == app::actions::sendFeedback) {
+        sendFeedback();
+    } else if (action == app::actions::openWebsite) {
+        openWebsite();
+    } else if (action == app::actions::terminate) {
+        // The application's end runs applicationWillTerminate (main() connects it).
+        QCoreApplication::quit();
     }
 }
 
@@ -120,7 +183,7 @@ void AppDelegate::snapshotType(SnapshotType type)
     Error error;
     const auto path = Document::fileURLForNewScreenshot(&error);
     if (!path) {
-        Log::error(app::category,
+        Log::error(app::log::category,
                    QStringLiteral("No place for a new capture: %1").arg(error.description));
         return;
     }
@@ -143,8 +206,8 @@ void AppDelegate::snapshotType(SnapshotType type)
     connect(tool, &QProcess::errorOccurred, this, [tool, captured](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return;
-        Log::error(app::category, QStringLiteral("Cannot start the screen-capture tool %1: %2")
-                                      .arg(tool->program(), tool->errorString()));
+        Log::error(app::log::category, QStringLiteral("Cannot start the screen-capture tool %1: %2")
+                                           .arg(tool->program(), tool->errorString()));
         tool->deleteLater();
         removeEmptyCaptureFolder(captured);
     });
@@ -157,14 +220,14 @@ void AppDelegate::imageFromClipboard()
     QStringList paths;
     if (offer.kind == ClipboardOffer::Kind::Picture) {
         if (offer.pngData.isEmpty()) {
-            Log::error(app::category, app::clipboardWithoutPictureLog);
+            Log::error(app::log::category, app::log::dropWithoutData);
             return;
         }
         Error error;
         const auto path = Document::fileURLForNewScreenshot(&error);
         QString reason = error.description;
         if (!path || !writeFileAtomically(*path, offer.pngData, &reason)) {
-            Log::error(app::category,
+            Log::error(app::log::category,
                        QStringLiteral("Cannot keep the clipboard's picture: %1").arg(reason));
             return;
         }
@@ -199,7 +262,7 @@ void AppDelegate::recordScreen()
         return;
     if (!m_environment.makeRecorder) {
         // FIXME: screen recording arrives with its own piece, which gives makeRecorder.
-        Log::warning(app::category, QStringLiteral("Screen recording is not available yet"));
+        Log::warning(app::log::category, QStringLiteral("Screen recording is not available yet"));
         return;
     }
     QPointer<AppDelegate> self(this);
@@ -242,6 +305,36 @@ void AppDelegate::openDocument()
     panel->open();
 }
 
+namespace {
+
+// The shell commands with the support address and web page the installation is set up with,
+// opened by the program's one link opener.
+ShellCommands shellCommands(const UserDefaults& defaults)
+{
+    return ShellCommands(defaults.stringValue(app::keys::supportAddress).value_or(QString()),
+                         QUrl(defaults.stringValue(app::keys::website).value_or(QString())),
+                         [](const QUrl& url) { LinkOpener::shared().open(url); });
+}
+
+} // namespace
+
+void AppDelegate::openPreferences()
+{
+    // No preferences window exists until its panes are built (see
+    // setupPreferencesWindowController); the open windows are still listed in the log.
+    shellCommands(defaults()).openPreferences(nullptr);
+}
+
+void AppDelegate::sendFeedback()
+{
+    shellCommands(defaults()).sendFeedback();
+}
+
+void AppDelegate::openWebsite()
+{
+    shellCommands(defaults()).openWebsite();
+}
+
 void AppDelegate::bringToFront()
 {
     for (const auto& document : documents().documents())
@@ -273,11 +366,21 @@ void AppDelegate::createDocumentAndOpenFile(const QString& path, InputType type)
         document->readVideoFromURL(file, type);
     else
         document->readImageFromURL(file, type);
-    document->autosave();
     documents().addDocument(document);
     // A document whose file could not be read closes itself here, without a window.
     document->makeWindowControllers();
     document->showWindows();
+    // The draft keeps the document across a restart. Writing it encodes the whole picture,
+    // which for a large capture takes longer than drawing it, so the picture is shown first.
+    const std::weak_ptr<Document> weak = document;
+    const auto autosave = [weak] {
+        if (const auto open = weak.lock(); open && !open->isClosed())
+            open->autosave();
+    };
+    if (QWindow* window = shownWindow(*document))
+        new AfterFirstExposure(window, autosave);
+    else
+        autosave();
 }
 
 } // namespace scrivlet

@@ -116,7 +116,7 @@ namespace keys {
 // Close the editor window after a successful upload (the application registers it).
 inline const QString closeWindowAfterUpload = QStringLiteral("kCloseWindowAfterUploadKey");
 // The address quoted in the export and sharing alerts; empty when not configured.
-inline const QString supportAddress = QStringLiteral("kSupportEmailAddressKey");
+inline const QString supportAddress = QStringLiteral("kSupportAddressKey");
 // The web pages that share a link, with "{link}" where the percent-encoded link goes.
 inline const QString twitterSharePage = QStringLiteral("kTwitterSharePageKey");
 inline const QString facebookSharePage = QStringLiteral("kFacebookSharePageKey");

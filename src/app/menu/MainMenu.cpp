@@ -34,8 +34,13 @@ public:
 MainMenu::MainMenu(UserDefaults& defaults, ResponderChain& chain, const KeyboardLayout& layout)
     : m_defaults(defaults), m_chain(chain), m_layout(layout),
       m_file(new QMenu(QStringLiteral("File"))), m_edit(new QMenu(QStringLiteral("Edit"))),
-      m_help(new QMenu(QStringLiteral("Help")))
+      m_help(new QMenu(QStringLiteral("Help"))),
+      m_uploads(new QMenu(QStringLiteral("Recent Uploads")))
 {
+    m_file->setObjectName(fileMenuName);
+    m_edit->setObjectName(editMenuName);
+    m_help->setObjectName(helpMenuName);
+    m_uploads->setObjectName(uploadsMenuName);
     const auto& shortcuts = ShortcutSettings::all();
     m_crosshair = addCommand(m_file, shortcuts[0].title, shortcuts[0].action);
     m_window = addCommand(m_file, shortcuts[1].title, shortcuts[1].action);
@@ -44,6 +49,7 @@ MainMenu::MainMenu(UserDefaults& defaults, ResponderChain& chain, const Keyboard
     m_file->addSeparator();
     m_share = m_file->addAction(QStringLiteral("Share"));
     m_share->setEnabled(false);
+    m_file->addMenu(m_uploads);
     m_file->addSeparator();
     m_preferences =
         addCommand(m_file, QStringLiteral("Preferences"), app::actions::openPreferences);
@@ -71,6 +77,7 @@ MainMenu::~MainMenu()
     delete m_file;
     delete m_edit;
     delete m_help;
+    delete m_uploads;
 }
 
 QAction* MainMenu::addCommand(QMenu* menu, const QString& title, const QString& action)

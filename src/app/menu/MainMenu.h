@@ -4,6 +4,7 @@
 #include "platform/core/Observable.h"
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
 #include <vector>
@@ -49,6 +50,16 @@ public:
     QAction* quitMenuItem() const { return m_quit; }
     QAction* sendFeedbackMenuItem() const { return m_feedback; }
     QAction* websiteMenuItem() const { return m_website; }
+    // The recent uploads, kept filled by whoever the application asks to.
+    QMenu* uploadsMenu() const { return m_uploads; }
+    // The Help menu; other parts of the program add their own entries to it.
+    QMenu* helpMenu() const { return m_help; }
+
+    // Object names of the menus, for finding them in a window's menu bar.
+    static inline const QString fileMenuName = QStringLiteral("fileMenu");
+    static inline const QString editMenuName = QStringLiteral("editMenu");
+    static inline const QString helpMenuName = QStringLiteral("helpMenu");
+    static inline const QString uploadsMenuName = QStringLiteral("uploadsMenu");
 
     // The File, Edit and Help menus, in menu-bar order.
     std::vector<QMenu*> menus() const;
@@ -64,6 +75,7 @@ private:
     QMenu* m_file;
     QMenu* m_edit;
     QMenu* m_help;
+    QMenu* m_uploads;
     QAction* m_crosshair = nullptr;
     QAction* m_window = nullptr;
     QAction* m_clipboard = nullptr;

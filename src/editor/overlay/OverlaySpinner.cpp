@@ -46,7 +46,7 @@ void OverlaySpinner::paintEvent(QPaintEvent* /*event*/)
         // The bright spoke is the current step; those behind it fade.
         const int age = (m_step - i + kSpokes) % kSpokes;
         QColor colour(Qt::white);
-        colour.setAlphaF(1.0 - 0.75 * age / double(kSpokes - 1));
+        colour.setAlphaF(1.0f - 0.75f * float(age) / float(kSpokes - 1));
         pen.setColor(colour);
         painter.setPen(pen);
         painter.save();

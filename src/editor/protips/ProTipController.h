@@ -29,8 +29,9 @@ class UserDefaults;
 class ProTipController final : public QObject {
     Q_OBJECT
 public:
-    // The one controller of the program, made on first use.
+    // The one controller of the program, made on first use and never destroyed.
     static ProTipController& sharedController();
+    ~ProTipController() override;
 
     // ---- Automatic tips: each shows once, unless tips are turned off.
     // After drag-out mode started with the mouse.
@@ -74,7 +75,6 @@ public:
 
 private:
     ProTipController();
-    ~ProTipController() override;
 
     UserDefaults& defaults() const;
     void present(ProTipView* tip, const QString& text, bool automatic);

@@ -4,6 +4,8 @@
 #include "editor/EditorConstants.h"
 #include "editor/content/OpacityLayer.h"
 #include "editor/protips/ProTipImages.h"
+#include "model/ModelConstants.h"
+#include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 
 #include <QCheckBox>
@@ -97,7 +99,10 @@ ProTipView::ProTipView(const QString& identifier, UserDefaults& defaults, QWidge
     connect(m_button, &QPushButton::clicked, this, [this] { window()->close(); });
 }
 
-ProTipView::~ProTipView() = default;
+ProTipView::~ProTipView()
+{
+    Log::debug(editorLogs::category, logs::dealloc(Log::describe("ProTipView", this)));
+}
 
 QWidget* ProTipView::makeImageView(const QString& name)
 {

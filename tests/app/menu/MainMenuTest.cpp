@@ -47,7 +47,7 @@ TEST_F(MainMenuTest, KeyEquivalentsFollowTheSettings)
     EXPECT_EQ(shown(menu.windowMenuItem()), QKeySequence("Meta+Alt+9"));
 
     const struct {
-        const char* what;
+        const char* what = nullptr;
         Value value;
     } none[] = {{"a record without a key", *Shortcut(-1, ModifierFlags::kShift).data()},
                 {"unreadable data", QByteArray("garbage")},

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A finished upload from an editor window posts "Upload Complete" to the desktop's notification
 // server: here python-dbusmock's notification daemon on the suite's private session bus.
-#include "app/share/ShareFixture.h"
+#include "app/sharing/ShareFixture.h"
 
 #include "support/MockNotificationServer.h"
 

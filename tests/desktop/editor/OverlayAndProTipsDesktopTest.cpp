@@ -53,7 +53,7 @@ void clickAt(QPoint global)
 }
 
 class OverlayDesktop : public ::testing::Test {
-protected:
+public:
     OverlayDesktop()
     {
         Graphic::registerDefaults(UserDefaults::standard());
@@ -78,6 +78,7 @@ protected:
             QDir(*folder).removeRecursively();
     }
 
+protected:
     OverlayViewController& overlay() const
     {
         return *editor->windowController().overlayViewController();

@@ -27,7 +27,7 @@ namespace {
 using std::chrono::milliseconds;
 
 class ProTipTest : public ::testing::Test {
-protected:
+public:
     ProTipTest() { tips.setDefaults(&defaults); }
     ~ProTipTest() override
     {
@@ -37,6 +37,7 @@ protected:
         tips.setDefaults(nullptr);
     }
 
+protected:
     ProTipView* tip() const { return tips.currentTip(); }
     void closeTip() { tips.window()->close(); }
 

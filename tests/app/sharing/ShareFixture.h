@@ -2,7 +2,7 @@
 #pragma once
 
 #include "analytics/AnalyticsConstants.h"
-#include "app/share/AppShareServices.h"
+#include "app/sharing/AppShareServices.h"
 #include "editor/EditorConstants.h"
 #include "editor/overlay/OverlaySpinner.h"
 #include "editor/overlay/OverlayView.h"

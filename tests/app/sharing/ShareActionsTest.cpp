@@ -2,7 +2,7 @@
 // The editor's share actions driven as a user drives them, from the share menu of an editor
 // window, against loopback upload services, a recording clipboard and notification server, and
 // a fake xdg-email.
-#include "app/share/ShareFixture.h"
+#include "app/sharing/ShareFixture.h"
 
 #include "sharing/clients/DropboxClient.h"
 #include "sharing/services/DropboxSession.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/share/AppShareServices.h"
+#include "app/sharing/AppShareServices.h"
 
 #include "app/AppConstants.h"
 #include "editor/EditorConstants.h"

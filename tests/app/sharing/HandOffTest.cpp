@@ -2,7 +2,7 @@
 // The hand-offs to the desktop: e-mail through xdg-email (a fake on PATH that records its
 // argument vector), the link variants of tweet and post through the services' web share pages,
 // and the sharing services this desktop does not have.
-#include "app/share/ShareFixture.h"
+#include "app/sharing/ShareFixture.h"
 
 #include <QStandardPaths>
 

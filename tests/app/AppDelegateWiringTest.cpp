@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The start-up puts the shell's parts together: the tray and its menu, the main menu in every
+// editor window, the app mode, the share actions of the editor toolbar and the shell commands.
+#include "app/AppFixture.h"
+#include "app/ShellTestSupport.h"
+
+#include "app/AppConstants.h"
+#include "app/menu/MainMenu.h"
+#include "app/mode/AppModeController.h"
+#include "app/status/StatusBarController.h"
+#include "editor/toolbar/ToolbarExportActions.h"
+#include "editor/window/EditorDocumentWindow.h"
+#include "editor/window/EditorWindowWidget.h"
+#include "model/document/Document.h"
+#include "platform/hotkeys/GlobalShortcutBackend.h"
+#include "platform/responder/ResponderChain.h"
+#include "sharing/ui/ExportActionsController.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest/QTest>
+
+using namespace scrivlet;
+using namespace scrivlet::test;
+
+namespace {
+
+// The real start-up on a fake tray and taskbar, without the crash reporter's signal handlers.
+class WiredDelegate : public AppDelegate {
+public:
+    using AppDelegate::AppDelegate;
+
+protected:
+    void startCrashReporter() override {}
+};
+
+QStringList titles(const QMenu* menu)
+{
+    QStringList out;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            out << action->text();
+    }
+    return out;
+}
+
+class AppDelegateWiringTest : public AppFixture {
+protected:
+    void TearDown() override
+    {
+        AppFixture::TearDown();
+        // Closed editor windows go with a deferred delete; no window outlives the test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void launch(std::optional<qint64> applicationType = std::nullopt)
+    {
+        m_defaults->setValue(app::keys::shownRenamedAppMessage, Value(true));
+        m_defaults->setValue(app::keys::userWantsOnboardingHidden, Value(true));
+        if (applicationType)
+            m_defaults->setValue(app::keys::applicationType, Value(*applicationType));
+        auto e = environment();
+        e.statusBar = &m_tray;
+        e.makeTaskbarPresence = [this] {
+            auto presence = std::make_unique<FakeTaskbarPresence>();
+            m_taskbar = presence.get();
+            return presence;
+        };
+        e.makeShortcutBackend = [] { return std::unique_ptr<GlobalShortcutBackend>(); };
+        m_delegate = std::make_unique<WiredDelegate>(e);
+        m_delegate->applicationDidFinishLaunching();
+    }
+
+    QString picture()
+    {
+        const QString path = m_home.filePath(QStringLiteral("shot.png"));
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(Qt::darkMagenta);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    FakeStatusBar m_tray;
+    FakeTaskbarPresence* m_taskbar = nullptr;
+};
+
+} // namespace
+
+TEST_F(AppDelegateWiringTest, TheTrayShowsTheCommandsAndTheMainMenuTheShareAndUploadsMenus)
+{
+    launch();
+    ASSERT_EQ(m_tray.made, 1);
+    ASSERT_NE(m_tray.last->menu, nullptr);
+    EXPECT_EQ(titles(m_tray.last->menu),
+              (QStringList{"Crosshair Snapshot", "Window Snapshot", "Image from Clipboard",
+                           "Record Screen", "Bring to Front", "Preferences", "Quit Scrivlet"}));
+    EXPECT_EQ(m_tray.last->toolTip, QStringLiteral("Scrivlet"));
+
+    MainMenu* menu = delegate().mainMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->shareMenuItem()->menu(),
+              ExportActionsController::sharedController().mainMenuShareMenu());
+    EXPECT_EQ(titles(menu->uploadsMenu()), QStringList{"No uploads"})
+        << "the recent-uploads menu is filled at once";
+    EXPECT_EQ(menu->crosshairSnapshotMenuItem()->shortcut(), QKeySequence("Ctrl+Shift+5"));
+}
+
+TEST_F(AppDelegateWiringTest, AnEditorWindowGetsTheMenuBarAndTheToolbarTheShareActions)
+{
+    launch();
+    delegate().openFiles({picture()}, InputType::FileOpened);
+    ASSERT_EQ(m_documents.documents().size(), 1u);
+    const auto& windows = m_documents.documents().front()->windowControllers();
+    ASSERT_EQ(windows.size(), 1u);
+    auto* window = dynamic_cast<EditorDocumentWindow*>(windows.front().get());
+    ASSERT_NE(window, nullptr);
+    auto* bar = window->widget()->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QStringList menus;
+    for (const QAction* action : bar->actions())
+        menus << action->text();
+    EXPECT_EQ(menus, (QStringList{"File", "Edit", "Help"}));
+    EXPECT_EQ(bar->actions().last()->menu(), delegate().mainMenu()->helpMenu());
+    EXPECT_EQ(delegate().mainMenu()->helpMenu()->objectName(), MainMenu::helpMenuName);
+
+    QStringList identifiers;
+    for (const auto& item : ToolbarExportActions::shared().items())
+        identifiers << item.identifier;
+    EXPECT_EQ(identifiers,
+              (QStringList{"ActionUpload", "ActionEmail", "ActionCopy", "ActionMessage",
+                           "ActionTweet", "ActionPost", "ActionSave", "ActionDrag"}));
+}
+
+TEST_F(AppDelegateWiringTest, TheDraftIsWrittenOnceThePictureIsShown)
+{
+    launch();
+    delegate().openFiles({picture()}, InputType::FileOpened);
+    ASSERT_EQ(m_documents.documents().size(), 1u);
+    const auto& document = *m_documents.documents().front();
+    EXPECT_TRUE(document.draftPath().isEmpty()) << "the window is drawn before the draft";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !document.draftPath().isEmpty(); }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(document.draftPath()));
+}
+
+TEST_F(AppDelegateWiringTest, TheStoredAppModeDecidesTheTaskbarAndFollowsLaterChanges)
+{
+    launch(1);
+    ASSERT_NE(m_taskbar, nullptr);
+    EXPECT_EQ(m_taskbar->events, QStringList{"hidden"}) << "tray only: out of the taskbar";
+    m_defaults->setValue(app::keys::applicationType, Value(qint64(2)));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_taskbar->events == QStringList({"hidden", "shown", "activated"});
+        },
+        2000));
+
+    // After termination the program no longer follows the setting.
+    m_defaults->setValue(app::keys::applicationType, Value(qint64(1)));
+    delegate().applicationWillTerminate();
+    EXPECT_EQ(delegate().appModeController(), nullptr);
+    EXPECT_EQ(delegate().systemShortcuts(), nullptr);
+}
+
+TEST_F(AppDelegateWiringTest, WithoutATrayTheTrayOnlyModeStaysInTheTaskbar)
+{
+    m_tray.available = false;
+    launch(1);
+    EXPECT_TRUE(m_taskbar->events.isEmpty());
+    EXPECT_TRUE(delegate().appModeController()->isFallingBackToTaskbar());
+}
+
+TEST_F(AppDelegateWiringTest, AnswersTheShellCommandsWithTheConfiguredAddresses)
+{
+    launch();
+    for (const QString& action : {app::actions::openPreferences, app::actions::sendFeedback,
+                                  app::actions::openWebsite, app::actions::terminate})
+        EXPECT_TRUE(delegate().respondsToAction(action)) << action.toStdString();
+
+    // Not configured: nothing opens.
+    delegate().performAction(app::actions::sendFeedback, nullptr);
+    delegate().performAction(app::actions::openWebsite, nullptr);
+    EXPECT_TRUE(m_links.opened.isEmpty());
+
+    m_defaults->setValue(app::keys::supportAddress, Value(QStringLiteral("help@scrivlet.test")));
+    m_defaults->setValue(app::keys::website, Value(QStringLiteral("https://scrivlet.test/")));
+    delegate().performAction(app::actions::sendFeedback, nullptr);
+    delegate().performAction(app::actions::openWebsite, nullptr);
+    EXPECT_EQ(m_links.opened,
+              (QList<QUrl>{QUrl("mailto:help@scrivlet.test"), QUrl("https://scrivlet.test/")}));
+}
+
+TEST_F(AppDelegateWiringTest, TheTrayMenuStartsTheApplicationsCommands)
+{
+    launch();
+    QAction* clipboard = m_tray.last->menu->actions().at(2);
+    ASSERT_EQ(clipboard->text(), QStringLiteral("Image from Clipboard"));
+    m_clipboard.offer.kind = ClipboardOffer::Kind::Files;
+    m_clipboard.offer.filePaths = {picture()};
+    // Menus are validated as they open.
+    ResponderChain::shared().revalidate();
+    ASSERT_TRUE(clipboard->isEnabled());
+    clipboard->trigger();
+    EXPECT_EQ(m_events, QStringList{"capture-clipboard"});
+    EXPECT_EQ(m_documents.documents().size(), 1u);
+}

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The application's real start-up on a real desktop, seen as a user sees it: its icon docks in
+// the tray, a system-wide shortcut starts a capture, the picture opens in an editor window with
+// the menu bar, and the app mode keeps the windows out of the taskbar or brings them back.
+// Only the screen-capture tool is a stand-in, which "captures" a prepared picture.
+#include "app/AppDelegate.h"
+
+#include "../platform/DesktopTestSupport.h"
+#include "XTestClient.h"
+#include "app/AppConstants.h"
+#include "app/menu/MainMenu.h"
+#include "editor/window/EditorWindowWidget.h"
+#include "platform/document/DocumentBase.h"
+#include "platform/document/DocumentController.h"
+#include "platform/settings/UserDefaults.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace scrivlet;
+using test::waitUntil;
+using test::xdotool;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class AppShellDesktopTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_defaults = std::make_unique<UserDefaults>(m_home.filePath(QStringLiteral("d.plist")));
+        // Neither the one-time notice nor the welcome window stands in front.
+        m_defaults->setValue(app::keys::shownRenamedAppMessage, Value(true));
+        m_defaults->setValue(app::keys::userWantsOnboardingHidden, Value(true));
+        writeCaptureTool();
+    }
+
+    void TearDown() override
+    {
+        m_delegate.reset();
+        DocumentController& documents = DocumentController::sharedController();
+        while (!documents.documents().empty())
+            documents.documents().front()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The desktop goes back to having no tray, as the other tests expect.
+        m_tray.reset();
+        EXPECT_TRUE(waitUntil([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }));
+    }
+
+    // A capture tool that notes its arguments and "captures" a prepared picture.
+    void writeCaptureTool()
+    {
+        const QString picture = m_home.filePath(QStringLiteral("screen.png"));
+        QImage image(120, 80, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(picture));
+        m_arguments = m_home.filePath(QStringLiteral("arguments"));
+        m_tool = m_home.filePath(QStringLiteral("capture tool"));
+        QFile script(m_tool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n"
+                                    "for last; do :; done\ncp '%2' \"$last\"\n")
+                         .arg(m_arguments, picture)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Starts the application on a desktop with a tray, as a login would.
+    void launch()
+    {
+        m_tray = std::make_unique<test::XTestClient>();
+        m_tray->becomeTray();
+        ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+        AppDelegate::Environment environment;
+        environment.defaults = m_defaults.get();
+        environment.captureTool = m_tool;
+        environment.track = [this](const QString& event) { m_events << event; };
+        m_delegate = std::make_unique<AppDelegate>(environment);
+        m_delegate->applicationDidFinishLaunching();
+    }
+
+    QStringList toolArguments() const
+    {
+        QFile file(m_arguments);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    static EditorWindowWidget* shownEditorWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<EditorWindowWidget*>(widget);
+            if (window && window->isVisible())
+                return window;
+        }
+        return nullptr;
+    }
+
+    // Opens a picture as the desktop would hand it over, and waits for its window.
+    EditorWindowWidget* openPicture()
+    {
+        m_delegate->applicationOpenFiles({m_home.filePath(QStringLiteral("screen.png"))});
+        EditorWindowWidget* window = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (window = shownEditorWindow()) != nullptr; }, kWaitMs));
+        return window;
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<UserDefaults> m_defaults;
+    QString m_tool;
+    QString m_arguments;
+    QStringList m_events;
+    std::unique_ptr<test::XTestClient> m_tray;
+    std::unique_ptr<AppDelegate> m_delegate;
+};
+
+} // namespace
+
+TEST_F(AppShellDesktopTest, TheIconDocksAndTheCaptureShortcutOpensAnEditorWithTheMenuBar)
+{
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return !m_tray->dockRequests().empty(); }, kWaitMs))
+        << "the application's icon asks the tray to dock it";
+
+    // Shift-Ctrl-5, pressed while another program would have the focus, with Num Lock on.
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+5")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
+    EditorWindowWidget* window = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (window = shownEditorWindow()) != nullptr; }, kWaitMs))
+        << "the capture opens in an editor window";
+    EXPECT_EQ(m_events, QStringList{"capture-crosshair"});
+    ASSERT_EQ(toolArguments().size(), 3);
+    EXPECT_EQ(toolArguments().mid(0, 2), (QStringList{"-o", "-i"})) << "an area capture";
+
+    // The window's menu bar; a click on Help opens the Help menu.
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu* help = nullptr;
+    for (QAction* title : bar->actions()) {
+        if (title->menu() && title->menu()->objectName() == MainMenu::helpMenuName)
+            help = title->menu();
+    }
+    ASSERT_NE(help, nullptr) << "the menu bar has the Help menu";
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && window->isActiveWindow(); }, kWaitMs));
+    QAction* helpTitle = help->menuAction();
+    const QPoint at = bar->mapToGlobal(bar->actionGeometry(helpTitle).center());
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return help->isVisible(); }, kWaitMs));
+    QStringList items;
+    for (const QAction* action : help->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList{"Send Feedback", "Scrivlet Website"}));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+}
+
+TEST_F(AppShellDesktopTest, TrayOnlyKeepsWindowsOutOfTheTaskbarUntilTheModeChanges)
+{
+    m_defaults->setValue(app::keys::applicationType, Value(qint64(1)));
+    launch();
+    EditorWindowWidget* window = openPicture();
+    ASSERT_NE(window, nullptr);
+    const auto id = xcb_window_t(window->winId());
+    EXPECT_TRUE(waitUntil([&] { return m_tray->skipsTaskbar(id); }, kWaitMs))
+        << "tray only: the editor window is not in the taskbar";
+
+    m_defaults->setValue(app::keys::applicationType, Value(qint64(2)));
+    EXPECT_TRUE(waitUntil([&] { return !m_tray->skipsTaskbar(id); }, kWaitMs))
+        << "leaving tray-only brings the window back into the taskbar";
+}
+
+TEST_F(AppShellDesktopTest, TheDefaultModeListsWindowsInTheTaskbar)
+{
+    launch();
+    EditorWindowWidget* window = openPicture();
+    ASSERT_NE(window, nullptr);
+    test::settle();
+    EXPECT_FALSE(m_tray->skipsTaskbar(xcb_window_t(window->winId())));
+}
