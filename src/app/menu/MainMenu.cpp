@@ -65,7 +65,6 @@ MainMenu::MainMenu(UserDefaults& defaults, ResponderChain& chain, const Keyboard
 
     m_feedback = addCommand(m_help, QStringLiteral("Send Feedback"), app::actions::sendFeedback);
     m_website = addCommand(m_help, QStringLiteral("Scrivlet Website"), app::actions::openWebsite);
-    m_help->setObjectName(QStringLiteral("helpMenu"));
     m_help->addSeparator();
     // Its submenu comes from the pro tips, attached when the first menu bar is made.
     m_help->addAction(proTips::menuTitle);

@@ -53,7 +53,19 @@ bool isDismissingEvent(const QEvent* event)
 
 } // namespace
 
-OverlayViewController::OverlayViewController(QObject* parent) : QObject(parent) {}
+OverlayViewController::OverlayViewController(QObject* parent) : QObject(parent)
+{
+    makeView();
+}
+
+void OverlayViewController::makeView()
+{
+    m_layer.reset();
+    m_view = new OverlayView;
+    m_layer = std::make_unique<OpacityLayer>(m_view);
+    m_removeViewOnAnimationCompletion = true;
+    m_isAnimating = false;
+}
 
 OverlayViewController::~OverlayViewController()
 {
@@ -82,13 +94,8 @@ void OverlayViewController::showOverlay(const QString& message, const QString& s
         return;
     // The panel goes with a window that is closed while it shows; a new one is made for the next
     // message.
-    if (!m_view) {
-        m_layer.reset();
-        m_view = new OverlayView;
-        m_layer = std::make_unique<OpacityLayer>(m_view);
-        m_removeViewOnAnimationCompletion = true;
-        m_isAnimating = false;
-    }
+    if (!m_view)
+        makeView();
 
     m_layer->setOpacity(1.0);
     if (m_isAnimating) {

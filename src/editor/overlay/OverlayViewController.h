@@ -46,7 +46,8 @@ public:
     explicit OverlayViewController(QObject* parent = nullptr);
     ~OverlayViewController() override;
 
-    // The panel (made with the controller, in no window until a message is shown).
+    // The panel: made with the controller, in no window until a message is shown. A window that
+    // is destroyed while showing it takes it along; the next message makes a new one.
     OverlayView* view() const;
 
     // Shows `message` in `window` (a top-level editor window, or the content view itself): with
@@ -74,6 +75,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void makeView();
     void animationDidStop(bool finished);
     void installEventMonitor();
     void removeEventMonitor();

@@ -162,7 +162,8 @@ TEST_F(AppShellDesktopTest, TheIconDocksAndTheCaptureShortcutOpensAnEditorWithTh
     QStringList items;
     for (const QAction* action : help->actions())
         items << action->text();
-    EXPECT_EQ(items, (QStringList{"Send Feedback", "Scrivlet Website"}));
+    EXPECT_EQ(items, (QStringList{"Send Feedback", "Scrivlet Website", "", "Pro Tips"}));
+    EXPECT_NE(help->actions().back()->menu(), nullptr) << "with the pro tips as its submenu";
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
 }
 
