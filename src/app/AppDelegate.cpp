@@ -12,6 +12,7 @@
 #include "app/SystemShortcuts.h"
 #include "app/menu/MainMenu.h"
 #include "app/mode/AppModeController.h"
+#include "app/sharing/AppShareServices.h"
 #include "app/sharing/ExportToolbarActions.h"
 #include "app/status/StatusBarController.h"
 #include "app/status/StatusIcon.h"
@@ -138,6 +139,7 @@ void AppDelegate::installSeams()
 void AppDelegate::installEditorWindows()
 {
     EditorDocumentWindow::install();
+    AppShareServices::install();
     const QPointer<AppDelegate> self(this);
     Document::installWindowFactory([self](Document& document) {
         auto window = std::make_shared<EditorDocumentWindow>(document);

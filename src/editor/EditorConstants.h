@@ -108,3 +108,47 @@ inline const QString shareItem = QStringLiteral("Share Link");
 inline const QString shareImage = QStringLiteral("Protip Share Image");
 inline const QString shareLinkImage = QStringLiteral("Protip Share Link");
 } // namespace scrivlet::proTips
+
+// The share actions: settings they read and write, the texts they show, their usage events.
+namespace scrivlet::share {
+
+namespace keys {
+// Close the editor window after a successful upload (the application registers it).
+inline const QString closeWindowAfterUpload = QStringLiteral("kCloseWindowAfterUploadKey");
+// The address quoted in the export and sharing alerts; empty when not configured.
+inline const QString supportAddress = QStringLiteral("kSupportAddressKey");
+// The web pages that share a link, with "{link}" where the percent-encoded link goes.
+inline const QString twitterSharePage = QStringLiteral("kTwitterSharePageKey");
+inline const QString facebookSharePage = QStringLiteral("kFacebookSharePageKey");
+} // namespace keys
+
+inline const QString defaultTwitterSharePage =
+    QStringLiteral("https://twitter.com/intent/tweet?url={link}");
+inline const QString defaultFacebookSharePage =
+    QStringLiteral("https://www.facebook.com/sharer/sharer.php?u={link}");
+inline const QString sharePageLinkPlaceholder = QStringLiteral("{link}");
+
+// The code shown as a general failure: no service's own code.
+constexpr int generalFailureCode = 0;
+
+// Alerts.
+inline const QString exportFailedMessage =
+    QStringLiteral("Oh No! We had a problem exporting your file.");
+inline QString exportFailedInformative(const QString& supportAddress)
+{
+    return QStringLiteral("Please try again and contact %1 if the problem persists.")
+        .arg(supportAddress);
+}
+inline const QString emailNotConfiguredMessage = QStringLiteral("No e-mail program is set up.");
+inline const QString emailNotConfiguredInformative =
+    QStringLiteral("Set up an e-mail program as the desktop's mail handler to share annotations "
+                   "via email.");
+inline const QString sharingFailedMessage =
+    QStringLiteral("Something went wrong with the sharing service you selected.");
+inline QString sharingFailedInformative(const QString& supportAddress)
+{
+    return QStringLiteral("Contact us at %1 with questions.").arg(supportAddress);
+}
+inline const QString ok = QStringLiteral("OK");
+
+} // namespace scrivlet::share

@@ -43,11 +43,13 @@ protected:
         Modifiers::overrideForTesting(std::nullopt);
     }
 
-    // "Title [shortcut] (alt)" for each item of `menu`.
+    // "Title [shortcut] (alt)" for each item of `menu` its action offers.
     static QStringList describe(const QMenu* menu)
     {
         QStringList out;
         for (const QAction* action : menu->actions()) {
+            if (AlternateMenu::isHidden(action))
+                continue;
             QString line = action->text();
             if (!action->shortcut().isEmpty())
                 line += " [" + action->shortcut().toString() + "]";
@@ -75,31 +77,19 @@ TEST_F(ExportActionsTest, MainMenuListsEveryActionWithItsShortcutAndAlternate)
     QMenu* menu = controller.mainMenuShareMenu();
     EXPECT_EQ(menu->title(), "Share");
     EXPECT_EQ(menu->minimumWidth(), 155);
-    EXPECT_EQ(
-        describe(menu),
-        (QStringList{"Upload [Ctrl+Return]", "Email [Ctrl+I]", "Email Link [Ctrl+Shift+I] (alt)",
-                     "Copy [Ctrl+Shift+C]", "Message", "Message Link (alt)", "Tweet",
-                     "Tweet Link (alt)", "Post", "Post Link (alt)", "Save [Ctrl+S]", "Drag"}));
+    EXPECT_EQ(describe(menu), (QStringList{"Upload [Ctrl+Return]", "Email [Ctrl+I]",
+                                           "Email Link [Ctrl+Shift+I] (alt)", "Copy [Ctrl+Shift+C]",
+                                           "Tweet Link", "Post Link", "Save [Ctrl+S]", "Drag"}));
     EXPECT_EQ(controller.mainMenuShareMenu(), menu) << "built once";
     // Closed, both the item and its alternate stay visible, so both shortcuts fire.
-    EXPECT_EQ(visibleTitles(menu).size(), 12);
+    EXPECT_EQ(visibleTitles(menu).size(), 8);
 }
 
 TEST_F(ExportActionsTest, PopUpMenusHaveTheSameItemsWithoutShortcuts)
 {
     ExportActionsController controller;
-    const QStringList expected{"Upload",
-                               "Email",
-                               "Email Link (alt)",
-                               "Copy",
-                               "Message",
-                               "Message Link (alt)",
-                               "Tweet",
-                               "Tweet Link (alt)",
-                               "Post",
-                               "Post Link (alt)",
-                               "Save",
-                               "Drag"};
+    const QStringList expected{
+        "Upload", "Email", "Email Link (alt)", "Copy", "Tweet Link", "Post Link", "Save", "Drag"};
     EXPECT_EQ(describe(controller.shareButtonShareMenu()), expected);
     EXPECT_EQ(describe(controller.contextualShareMenu()), expected);
     EXPECT_EQ(controller.contextualShareMenu()->minimumWidth(), 130);
@@ -119,10 +109,10 @@ TEST_F(ExportActionsTest, ShiftShowsTheAlternatesInPlaceOfTheirItems)
     QMenu* menu = controller.contextualShareMenu();
     AlternateMenu::showForShift(menu, false);
     EXPECT_EQ(visibleTitles(menu),
-              (QStringList{"Upload", "Email", "Copy", "Message", "Tweet", "Post", "Save", "Drag"}));
+              (QStringList{"Upload", "Email", "Copy", "Tweet Link", "Post Link", "Save", "Drag"}));
     AlternateMenu::showForShift(menu, true);
-    EXPECT_EQ(visibleTitles(menu), (QStringList{"Upload", "Email Link", "Copy", "Message Link",
-                                                "Tweet Link", "Post Link", "Save", "Drag"}));
+    EXPECT_EQ(visibleTitles(menu), (QStringList{"Upload", "Email Link", "Copy", "Tweet Link",
+                                                "Post Link", "Save", "Drag"}));
 
     // An open menu follows Shift going down and up.
     Modifiers::overrideForTesting(Qt::NoModifier);
@@ -137,7 +127,7 @@ TEST_F(ExportActionsTest, ShiftShowsTheAlternatesInPlaceOfTheirItems)
     QCoreApplication::sendEvent(menu, &release);
     EXPECT_TRUE(visibleTitles(menu).contains("Email"));
     menu->hide();
-    EXPECT_EQ(visibleTitles(menu).size(), 12);
+    EXPECT_EQ(visibleTitles(menu).size(), 8);
 }
 
 TEST_F(ExportActionsTest, AnActionInTheToolbarLeavesOnlyTheShareButtonMenu)
@@ -175,6 +165,27 @@ TEST_F(ExportActionsTest, FirstLaunchWritesEveryToolbarFlag)
         EXPECT_EQ(action->showInToolbar(), action->exportActionType() == ExportActionType::Save);
     }
     EXPECT_FALSE(controller.shareButtonShareMenu()->actions().at(10)->isVisible()) << "Save";
+}
+
+// No messaging service, and nothing that posts a file to a social network: Message is not
+// offered, Tweet and Post only as links, and none of the three reaches the toolbar.
+TEST_F(ExportActionsTest, WhatTheDesktopCannotShareIsNotOffered)
+{
+    UserDefaults::standard().setValue("kShowActionInToolbarTweet", true);
+    ExportActionsController controller;
+    for (ExportActionType type :
+         {ExportActionType::Message, ExportActionType::Tweet, ExportActionType::Post}) {
+        const ExportAction* action = controller.exportAction(type);
+        EXPECT_FALSE(action->showInToolbar());
+        EXPECT_FALSE(action->toolbarItem()->isVisible());
+        EXPECT_FALSE(action->mainMenuMenuItem()->isVisible());
+        EXPECT_EQ(action->mainMenuAltarnateMenuItem()->isVisible(),
+                  type != ExportActionType::Message);
+    }
+    QMenu* shareButton = controller.shareButtonShareMenu();
+    AlternateMenu::showForShift(shareButton, false);
+    EXPECT_TRUE(visibleTitles(shareButton).contains("Tweet Link"));
+    EXPECT_FALSE(visibleTitles(shareButton).contains("Message Link"));
 }
 
 TEST_F(ExportActionsTest, UploadImagesFollowTheSelectedService)

@@ -118,6 +118,17 @@ protected:
         m_keychain->setString(QStringLiteral("CloudApp/") + email, password);
     }
 
+    // How many events named `name` the Segment fake has received so far.
+    static size_t segmentEvents(const QString& name)
+    {
+        size_t count = 0;
+        for (const FakeHttpRequest& r : segmentServer().requests()) {
+            if (r.json().object().value("event").toString() == name)
+                ++count;
+        }
+        return count;
+    }
+
     // Whether any log line holds `secret`.
     bool logged(const LogCapture& log, const QString& secret) const
     {

@@ -61,16 +61,6 @@ protected:
         return result.value_or(Result{});
     }
 
-    size_t segmentEvents(const QString& name) const
-    {
-        size_t count = 0;
-        for (const FakeHttpRequest& r : segmentServer().requests()) {
-            if (r.json().object().value("event").toString() == name)
-                ++count;
-        }
-        return count;
-    }
-
     void serveDropbox(const QString& link =
                           QStringLiteral("https://www.dropbox.test/s/abc123/Shot%20(1).png?dl=0"))
     {

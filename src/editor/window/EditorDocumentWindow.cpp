@@ -68,6 +68,9 @@ void EditorDocumentWindow::closeRequested()
     Document* document = m_document;
     if (document == nullptr || m_closed)
         return;
+    // An upload or a GIF is running for this window: it stays until that has ended.
+    if (m_windowController->isUILocked())
+        return;
     // The answer may come later (after a question to the user) or never, if the window went in
     // the meantime; it acts only on a document that is still open.
     QPointer<EditorWindowWidget> widget = m_widget;

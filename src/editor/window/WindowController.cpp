@@ -11,6 +11,7 @@
 #include "editor/content/WindowSizing.h"
 #include "editor/interaction/CanvasInteraction.h"
 #include "editor/overlay/OverlayViewController.h"
+#include "editor/share/ShareActions.h"
 #include "editor/toolbar/EmojiButton.h"
 #include "editor/toolbar/ResizeToolbarControl.h"
 #include "editor/toolbar/ToolSizeSlider.h"
@@ -55,7 +56,8 @@ QString describe(const QObject* object)
 } // namespace
 
 WindowController::WindowController(QObject* parent)
-    : QObject(parent), m_overlayViewController(new OverlayViewController(this))
+    : QObject(parent), m_overlayViewController(new OverlayViewController(this)),
+      m_shareActions(std::make_unique<ShareActions>(*this))
 {
 }
 
@@ -65,6 +67,7 @@ WindowController::~WindowController()
     if (m_colorViewController)
         m_colorViewController->commitPanelSession();
     delete m_colorPopover.data();
+    m_shareActions.reset();
 }
 
 View* WindowController::canvasView() const
@@ -128,6 +131,7 @@ void WindowController::setDocument(Document* document)
     // Set before the content area binds, so what the canvas asks of the window while binding
     // already names the document.
     m_document = document;
+    m_shareActions->setDocument(document);
     if (m_contentViewController)
         m_contentViewController->setDocument(document);
     Log::debug(editorLogs::category,
@@ -406,14 +410,25 @@ void WindowController::showShareMenu(QWidget* sender)
 
 // ---- Responder
 
+bool WindowController::isUILocked() const
+{
+    return m_shareActions->isLocked();
+}
+
 bool WindowController::respondsToAction(const QString& action) const
 {
-    return action == undoAction || action == redoAction || action == altKeyDownAction ||
-           action == altKeyUpAction || EditorToolbar::toolsItemIdentifiers().contains(action);
+    return ShareActions::isShareAction(action) || action == undoAction || action == redoAction ||
+           action == altKeyDownAction || action == altKeyUpAction ||
+           EditorToolbar::toolsItemIdentifiers().contains(action);
 }
 
 bool WindowController::validateAction(const QString& action, QObject*) const
 {
+    if (ShareActions::isShareAction(action))
+        return m_shareActions->validate(action);
+    // A locked window takes no command; only the Alt key's state is followed.
+    if (isUILocked() && action != altKeyDownAction && action != altKeyUpAction)
+        return false;
     // While a crop runs, its own (empty) history stands in for the document's.
     if (action == undoAction)
         return !hasCrop() && m_document && m_document->undoManager().canUndo();
@@ -426,8 +441,12 @@ bool WindowController::validateAction(const QString& action, QObject*) const
     return true;
 }
 
-void WindowController::performAction(const QString& action, [[maybe_unused]] QObject* sender)
+void WindowController::performAction(const QString& action, QObject* sender)
 {
+    if (ShareActions::isShareAction(action)) {
+        m_shareActions->perform(action, sender);
+        return;
+    }
     if (action == undoAction || action == redoAction) {
         // Colours picked in the panel are recorded before the history moves.
         if (m_colorViewController)

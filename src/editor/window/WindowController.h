@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -25,6 +26,7 @@ namespace scrivlet {
 
 class ColorPickerButton;
 class ContentViewController;
+class ShareActions;
 class Document;
 class OverlayViewController;
 class UndoManager;
@@ -120,6 +122,11 @@ public:
     // Shows the selected marks' colour and size on the toolbar (see the class comment).
     void updateControls();
 
+    // The share actions (upload, copy, e-mail, ...) and the window's UI lock.
+    ShareActions& shareActions() const { return *m_shareActions; }
+    // Locked while an upload or a GIF runs: the window then refuses to close.
+    bool isUILocked() const;
+
     ResizeMenu* resizeMenu() const { return m_resizeMenu.data(); }
     Popover* colorPopover() const { return m_colorPopover.data(); }
     ColorViewController* colorViewController() const { return m_colorViewController.data(); }
@@ -151,6 +158,7 @@ private:
     Observation m_filenameObservation;
     Tool m_currentTool = Tool::Arrow;
     IndexSet m_selectionIndexes;
+    std::unique_ptr<ShareActions> m_shareActions;
 };
 
 } // namespace scrivlet

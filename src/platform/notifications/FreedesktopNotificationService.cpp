@@ -18,6 +18,38 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kDefaultAction = QStringLiteral("default");
 constexpr int kTimeoutMs = 5000;
 
+// Whether the server reads markup in the body; asked for each notification, since the server
+// may be replaced while the program runs.
+bool serverReadsBodyMarkup()
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                             QStringLiteral("GetCapabilities"));
+    const QDBusReply<QStringList> reply =
+        QDBusConnection::sessionBus().call(call, QDBus::Block, kTimeoutMs);
+    // A server that does not say might read markup: escaping then costs nothing worse than a
+    // visible "&amp;".
+    return !reply.isValid() || reply.value().contains(QStringLiteral("body-markup"));
+}
+
+// The body as plain text for a server that reads markup: file names and links come from the user
+// and from services, and some servers render <a> and <img>.
+QString escapeMarkup(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&')
+            escaped += QStringLiteral("&amp;");
+        else if (c == u'<')
+            escaped += QStringLiteral("&lt;");
+        else if (c == u'>')
+            escaped += QStringLiteral("&gt;");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 } // namespace
 
 FreedesktopNotificationService::FreedesktopNotificationService(QObject* parent) : QObject(parent)
@@ -31,10 +63,13 @@ quint32 FreedesktopNotificationService::show(const UserNotification& notificatio
 {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    const QVariantMap hints{{QStringLiteral("desktop-entry"), kApplicationId}};
-    call << kApplicationName << uint(0) << kApplicationId << notification.title
-         << notification.informativeText << QStringList{kDefaultAction, QStringLiteral("Open")}
-         << hints << -1;
+    // Our notifications make no sound.
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), kApplicationId},
+                            {QStringLiteral("suppress-sound"), true}};
+    const QString body = serverReadsBodyMarkup() ? escapeMarkup(notification.informativeText)
+                                                 : notification.informativeText;
+    call << kApplicationName << uint(0) << kApplicationId << notification.title << body
+         << QStringList{kDefaultAction, QStringLiteral("Open")} << hints << -1;
     const QDBusReply<uint> reply =
         QDBusConnection::sessionBus().call(call, QDBus::Block, kTimeoutMs);
     if (!reply.isValid()) {

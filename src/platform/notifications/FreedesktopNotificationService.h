@@ -8,7 +8,9 @@
 namespace scrivlet {
 
 // Notifications through org.freedesktop.Notifications on the session bus: Notify with a
-// "default" action, and the server's ActionInvoked signal for that action as the click.
+// "default" action and no sound, and the server's ActionInvoked signal for that action as the
+// click. The body is plain text: for a server that reads markup in it, "&", "<" and ">" are
+// escaped.
 class FreedesktopNotificationService final : public QObject, public NotificationService {
     Q_OBJECT
 public:

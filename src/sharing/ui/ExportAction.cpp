@@ -69,6 +69,10 @@ ExportAction::ExportAction(ExportActionType type) : m_type(type)
     m_toolbarItem->setToolTip(title());
     m_toolbarItem->setIcon(NamedImage::icon(toolbarItemImageName()));
 
+    applyOffers(m_mainMenuItem.get(), m_mainMenuAlternate.get());
+    applyOffers(m_contextualItem.get(), m_contextualAlternate.get());
+    m_toolbarItem->setVisible(offersFile());
+
     if (m_type == ExportActionType::Upload)
         m_serviceObservation = UserDefaults::standard().observe(
             sharing::keys::uploadServiceType, [this](const Change&) { refreshImages(); });
@@ -77,6 +81,34 @@ ExportAction::ExportAction(ExportActionType type) : m_type(type)
 }
 
 ExportAction::~ExportAction() = default;
+
+bool ExportAction::offersFile() const
+{
+    return m_type != ExportActionType::Message && m_type != ExportActionType::Tweet &&
+           m_type != ExportActionType::Post;
+}
+
+bool ExportAction::offersLink() const
+{
+    return hasAlternate() && m_type != ExportActionType::Message;
+}
+
+void ExportAction::applyOffers(QAction* item, QAction* alternate) const
+{
+    if (!offersFile()) {
+        AlternateMenu::setHidden(item, true);
+        item->setVisible(false);
+    }
+    if (!alternate)
+        return;
+    if (!offersLink()) {
+        AlternateMenu::setHidden(alternate, true);
+        alternate->setVisible(false);
+    } else if (!offersFile()) {
+        // The link item takes the place of the file item that is not offered.
+        AlternateMenu::setAlternate(alternate, false);
+    }
+}
 
 std::unique_ptr<QAction> ExportAction::makeItem(const QString& text, const QString& name) const
 {
@@ -165,21 +197,23 @@ void ExportAction::setShowInToolbar(bool show)
 {
     m_showInToolbar = show;
     // An action in the toolbar leaves the share-button menu; its alternate stops being one, so
-    // Shift cannot bring it back.
-    AlternateMenu::setHidden(m_shareButtonItem.get(), show);
+    // Shift cannot bring it back. What this desktop does not offer stays out whatever the flag.
+    const bool inToolbar = showInToolbar();
+    const bool itemHidden = inToolbar || !offersFile();
+    AlternateMenu::setHidden(m_shareButtonItem.get(), itemHidden);
+    m_shareButtonItem->setVisible(!itemHidden);
     if (m_shareButtonAlternate) {
-        AlternateMenu::setAlternate(m_shareButtonAlternate.get(), !show);
-        AlternateMenu::setHidden(m_shareButtonAlternate.get(), show);
+        const bool alternateHidden = inToolbar || !offersLink();
+        AlternateMenu::setAlternate(m_shareButtonAlternate.get(), !inToolbar && offersFile());
+        AlternateMenu::setHidden(m_shareButtonAlternate.get(), alternateHidden);
+        m_shareButtonAlternate->setVisible(!alternateHidden);
     }
-    m_shareButtonItem->setVisible(!show);
-    if (m_shareButtonAlternate)
-        m_shareButtonAlternate->setVisible(!show);
     for (QObject* owner : m_shareButtonItem->associatedObjects()) {
         if (auto* menu = qobject_cast<QMenu*>(owner))
             AlternateMenu::refresh(menu);
     }
     UserDefaults::standard().setValue(key(), show);
-    emit showInToolbarChanged(show);
+    emit showInToolbarChanged(inToolbar);
 }
 
 QKeySequence ExportAction::shortcutFor(const QString& keyEquivalent, quint32 modifierMask)

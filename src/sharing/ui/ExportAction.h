@@ -66,7 +66,14 @@ public:
     QString menuItemImageName() const;
     QString toolbarItemImageName() const;
 
-    bool showInToolbar() const { return m_showInToolbar; }
+    // Whether this desktop can share the exported file this way, and the link (the alternate).
+    // It has no messaging service and nothing that posts a file to a social network, so
+    // Message is not offered at all, and Tweet and Post only for a link: their menus list the
+    // link item as an ordinary item, and their toolbar items are never shown.
+    bool offersFile() const;
+    bool offersLink() const;
+
+    bool showInToolbar() const { return m_showInToolbar && offersFile(); }
     // Stores the flag, moves the action out of (or back into) the share-button menu, writes the
     // setting, and announces showInToolbarChanged on every call, changed or not.
     void setShowInToolbar(bool show);
@@ -93,6 +100,8 @@ signals:
 private:
     std::unique_ptr<QAction> makeItem(const QString& title, const QString& action) const;
     void refreshImages();
+    // Hides what this desktop does not offer among `item` and its `alternate` (may be null).
+    void applyOffers(QAction* item, QAction* alternate) const;
 
     ExportActionType m_type;
     bool m_showInToolbar = false;

@@ -2,6 +2,7 @@
 // Notifications against a mock notification server (python-dbusmock's notification daemon) on
 // the suite's private session bus.
 #include "platform/notifications/FreedesktopNotificationService.h"
+#include "support/MockNotificationServer.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -17,60 +18,20 @@ using namespace scrivlet;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
-const QString kName = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+constexpr int kWaitMs = test::MockNotificationServer::kWaitMs;
+const QString kName = test::MockNotificationServer::kName;
+const QString kPath = test::MockNotificationServer::kPath;
+const QString kMock = test::MockNotificationServer::kMock;
 
 class FreedesktopNotificationServiceTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(QStringLiteral("/usr/bin/python3"),
-                       {"-m", "dbusmock", "--template", "notification_daemon"});
-        ASSERT_TRUE(m_server.waitForStarted(kWaitMs));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return bus().interface()->isServiceRegistered(kName).value(); }, kWaitMs));
-    }
-
-    void TearDown() override
-    {
-        m_server.terminate();
-        m_server.waitForFinished(kWaitMs);
-    }
+    void SetUp() override { ASSERT_TRUE(m_server.start()); }
+    void TearDown() override { m_server.stop(); }
 
     static QDBusConnection bus() { return QDBusConnection::sessionBus(); }
+    static QList<QVariantList> notifyCalls() { return test::MockNotificationServer::notifyCalls(); }
 
-    // The server's record of the Notify calls, each as its arguments.
-    static QList<QVariantList> notifyCalls()
-    {
-        const QDBusMessage reply = bus().call(
-            QDBusMessage::createMethodCall(kName, kPath, kMock, QStringLiteral("GetMethodCalls"))
-            << QStringLiteral("Notify"));
-        QList<QVariantList> calls;
-        const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            qulonglong time = 0;
-            QVariantList arguments;
-            list.beginStructure();
-            list >> time;
-            list.beginArray();
-            while (!list.atEnd()) {
-                QDBusVariant value;
-                list >> value;
-                arguments.append(value.variant());
-            }
-            list.endArray();
-            list.endStructure();
-            calls.append(arguments);
-        }
-        list.endArray();
-        return calls;
-    }
-
-    QProcess m_server;
+    test::MockNotificationServer m_server;
 };
 
 TEST_F(FreedesktopNotificationServiceTest, ShowsWithADefaultActionAndHearsItsClick)
@@ -102,6 +63,22 @@ TEST_F(FreedesktopNotificationServiceTest, ShowsWithADefaultActionAndHearsItsCli
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !clicked.isEmpty(); }, kWaitMs));
     EXPECT_EQ(clicked, QList<quint32>{id});
+}
+
+// The mock server advertises "body-markup": a file name that looks like markup stays text.
+TEST_F(FreedesktopNotificationServiceTest, EscapesMarkupInTheBodyAndMakesNoSound)
+{
+    FreedesktopNotificationService service;
+    ASSERT_NE(service.show({QStringLiteral("Upload Complete"),
+                            QStringLiteral("<img src=\"file:///etc/passwd\"> & <b>.png"),
+                            {}}),
+              0u);
+    const QList<QVariantList> calls = notifyCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.first()[4].toString(),
+              QStringLiteral("&lt;img src=\"file:///etc/passwd\"&gt; &amp; &lt;b&gt;.png"));
+    const QVariantMap hints = qdbus_cast<QVariantMap>(calls.first()[6]);
+    EXPECT_EQ(hints.value(QStringLiteral("suppress-sound")), QVariant(true));
 }
 
 TEST_F(FreedesktopNotificationServiceTest, NoServerMeansNothingShown)

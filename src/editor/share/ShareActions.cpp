@@ -1,0 +1,597 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/share/ShareActions.h"
+
+#include "analytics/AnalyticsConstants.h"
+#include "analytics/SegmentAnalytics.h"
+#include "editor/EditorConstants.h"
+#include "editor/content/ContentView.h"
+#include "editor/content/ContentViewController.h"
+#include "editor/overlay/OverlayViewController.h"
+#include "editor/protips/ProTipController.h"
+#include "editor/share/ShareServices.h"
+#include "editor/toolbar/EditorToolbar.h"
+#include "editor/window/WindowController.h"
+#include "model/document/Document.h"
+#include "model/export/Export.h"
+#include "platform/clipboard/Clipboard.h"
+#include "platform/core/Log.h"
+#include "platform/desktop/EmailComposer.h"
+#include "platform/desktop/LinkOpener.h"
+#include "platform/input/InputOrigin.h"
+#include "platform/input/Modifiers.h"
+#include "platform/responder/ResponderChain.h"
+#include "platform/settings/UserDefaults.h"
+#include "platform/ui/Alert.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace scrivlet {
+
+namespace {
+
+using OutputType = MixpanelEventt::OutputType;
+using ContentType = MixpanelEventt::OutputContentType;
+
+const QString uploadImageAction = QStringLiteral("uploadImage");
+const QString copyImageAction = QStringLiteral("copyImage");
+const QString saveImageAction = QStringLiteral("saveImage");
+const QString dragImageAction = QStringLiteral("dragImage");
+const QString altKeyDownAction = QStringLiteral("altKeyDown");
+const QString altKeyUpAction = QStringLiteral("altKeyUp");
+
+constexpr int spinnerIcon = overlayIcon::spinner;
+constexpr int doneIcon = overlayIcon::done;
+
+QString supportAddress()
+{
+    return UserDefaults::standard().stringValue(share::keys::supportAddress).value_or(QString());
+}
+
+// The web page of a link share: the page setting with the percent-encoded link in place of
+// "{link}"; nothing when the setting is empty or is not a web address.
+std::optional<QUrl> sharePage(const QString& settingKey, const QString& link)
+{
+    const QString page =
+        UserDefaults::standard().stringValue(settingKey).value_or(QString()).trimmed();
+    if (!page.contains(share::sharePageLinkPlaceholder))
+        return std::nullopt;
+    QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(link));
+    const QUrl url(QString(page).replace(share::sharePageLinkPlaceholder, encoded),
+                   QUrl::StrictMode);
+    if (!LinkOpener::isWebLink(url))
+        return std::nullopt;
+    return url;
+}
+
+} // namespace
+
+// One system sharing service and the two actions that reach it: the exported file, or the link
+// of an upload.
+struct ShareActions::Sharing {
+    QString imageAction;
+    QString linkAction;
+    Service service;
+    OutputType outputType;
+    QString imageEvent;
+    QString linkEvent;
+};
+
+const std::vector<ShareActions::Sharing>& ShareActions::sharings()
+{
+    namespace events = analytics::events;
+    static const std::vector<Sharing> table = {
+        {QStringLiteral("emailImage"), QStringLiteral("emailLink"), Service::Email,
+         OutputType::Email, events::shareEmailImage, events::shareEmailLink},
+        {QStringLiteral("messageImage"), QStringLiteral("messageLink"), Service::Message,
+         OutputType::Message, events::shareIMessageImage, events::shareIMessageLink},
+        {QStringLiteral("tweetImage"), QStringLiteral("tweetLink"), Service::Twitter,
+         OutputType::Twitter, events::shareTwitterImage, events::shareTwitterLink},
+        {QStringLiteral("postImage"), QStringLiteral("postLink"), Service::Facebook,
+         OutputType::Facebook, events::shareFacebookImage, events::shareFacebookLink},
+    };
+    return table;
+}
+
+const ShareActions::Sharing* ShareActions::sharingForAction(const QString& action)
+{
+    for (const Sharing& sharing : sharings()) {
+        if (sharing.imageAction == action || sharing.linkAction == action)
+            return &sharing;
+    }
+    return nullptr;
+}
+
+ShareActions::ShareActions(WindowController& controller) : m_controller(controller) {}
+
+ShareActions::~ShareActions()
+{
+    // A running export or GIF for this window is of no use to anyone now.
+    for (const Disposable& subscription : m_exports)
+        subscription.dispose();
+}
+
+const QStringList& ShareActions::actionNames()
+{
+    static const QStringList names = [] {
+        QStringList list{uploadImageAction, copyImageAction, saveImageAction, dragImageAction};
+        for (const Sharing& sharing : sharings())
+            list << sharing.imageAction << sharing.linkAction;
+        return list;
+    }();
+    return names;
+}
+
+bool ShareActions::isShareAction(const QString& action)
+{
+    return actionNames().contains(action);
+}
+
+bool ShareActions::validate(const QString& action) const
+{
+    if (isLocked() || !m_document)
+        return false;
+    if (action == dragImageAction)
+        return static_cast<bool>(m_dragModeStarter);
+    return true;
+}
+
+void ShareActions::perform(const QString& action, QObject* sender)
+{
+    if (!m_document)
+        return;
+    // FIXME: every action first closes the title's rename popover; the title cannot be renamed
+    // in place yet, so there is none to close.
+    if (action == uploadImageAction)
+        uploadImage(sender);
+    else if (action == copyImageAction)
+        copyImage(sender);
+    else if (action == saveImageAction)
+        saveImage();
+    else if (action == dragImageAction)
+        dragImage(sender);
+    else if (const Sharing* sharing = sharingForAction(action))
+        action == sharing->imageAction ? shareImage(*sharing, sender) : shareLink(*sharing, sender);
+}
+
+Document* ShareActions::document() const
+{
+    return m_document;
+}
+
+QWidget* ShareActions::window() const
+{
+    return m_controller.window();
+}
+
+void ShareActions::setDocument(Document* document)
+{
+    m_gifTokens.clear();
+    m_document = document;
+    if (!document)
+        return;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    m_gifTokens.push_back(center.observe(Document::generatingGIFStartNotification, document,
+                                         [this](const Notification&) { gifStarted(); }));
+    m_gifTokens.push_back(center.observe(Document::generatingGIFEndNotification, document,
+                                         [this](const Notification&) { gifEnded(); }));
+}
+
+// ---- Upload
+
+void ShareActions::uploadImage(QObject* sender)
+{
+    if (startedFromKeyboard()) {
+        UserDefaults::standard().setValue(proTipKeys::upload, true);
+    } else if (sender && ShareServices::shared().selectedServiceState() ==
+                             ShareServices::ServiceState::SignedIn) {
+        ProTipController::sharedController().showUploadProTip();
+    }
+    if (hasLinkedServiceFromAction(uploadImageAction)) {
+        uploadWithCompletion([this](const QString& link) {
+            Clipboard::shared().writeText(link);
+            showMessage(overlayMessages::urlCopied, overlayMessages::openInBrowser, link, doneIcon,
+                        0, true);
+            outputEvent(OutputType::Upload, true).commitEvent();
+            if (UserDefaults::standard().boolValue(share::keys::closeWindowAfterUpload)) {
+                m_forceShowNotification = true;
+                closeAfterUpload();
+            }
+        });
+    }
+    track(analytics::events::shareUpload);
+}
+
+void ShareActions::closeAfterUpload()
+{
+    // On the next turn: the upload's completion is still running on this controller, and
+    // closing the document deletes the window and its controllers.
+    QPointer<QObject> context(this);
+    Document* document = m_document;
+    QTimer::singleShot(0, this, [context, document] {
+        if (context && document && !document->isClosed())
+            document->close();
+    });
+}
+
+bool ShareActions::hasLinkedServiceFromAction(const QString& action)
+{
+    ShareServices& services = ShareServices::shared();
+    QPointer<ShareActions> self(this);
+    switch (services.selectedServiceState()) {
+    case ShareServices::ServiceState::SignedIn:
+        return true;
+    case ShareServices::ServiceState::None:
+        services.chooseService(window(), [self, action](bool chosen) {
+            if (chosen && self)
+                self->repeatAction(action);
+        });
+        return false;
+    case ShareServices::ServiceState::SignedOut: {
+        const QString message = services.signInMessage();
+        if (!message.isEmpty())
+            showMessage(message, QString(), QString(), spinnerIcon, 8.0, true);
+        services.signIn(window(), [self, action](ShareServices::SignInOutcome outcome,
+                                                 const std::optional<Error>& error) {
+            // The window may have closed while the user was signing in.
+            if (!self)
+                return;
+            if (outcome == ShareServices::SignInOutcome::SignedIn)
+                self->repeatAction(action);
+            else if (outcome == ShareServices::SignInOutcome::Failed && error)
+                self->showError(*error);
+        });
+        return false;
+    }
+    }
+    return false;
+}
+
+void ShareActions::repeatAction(const QString& action)
+{
+    if (window() && m_document && !m_document->isClosed())
+        perform(action, nullptr);
+}
+
+void ShareActions::uploadWithCompletion(LinkCompletion completion)
+{
+    lockUI();
+    QPointer<ShareActions> self(this);
+    exportFile(
+        [self, completion](const QByteArray&, const QString& filePath) {
+            if (!self)
+                return;
+            self->showMessage(overlayMessages::uploading, QString(), QString(), spinnerIcon, 0,
+                              false);
+            ShareServices::shared().uploadFile(
+                filePath, self->m_document,
+                [self, completion](const QString& link, const QString& fileName,
+                                   const std::optional<Error>& error) {
+                    if (!self) {
+                        Log::info(editorLogs::category,
+                                  QStringLiteral("An upload ended after its window closed"));
+                        return;
+                    }
+                    self->uploadFinished(link, fileName, error, completion);
+                });
+        },
+        // The lock taken for the upload goes with the failed export.
+        [self] {
+            if (self)
+                self->unlockUI();
+        });
+}
+
+void ShareActions::uploadFinished(const QString& link, const QString& fileName,
+                                  const std::optional<Error>& error,
+                                  const LinkCompletion& completion)
+{
+    unlockUI();
+    std::optional<Error> failure = error;
+    if (!failure && link.isEmpty())
+        failure = Error(QStringLiteral("ScrivletError"), 0,
+                        QStringLiteral("The service did not send a link."));
+    if (failure) {
+        showError(*failure);
+        m_forceShowNotification = false;
+        return;
+    }
+    if (m_document)
+        m_document->autosave();
+    completion(link);
+    // Read after the completion, which marks the notification of a window it closes.
+    ShareServices::shared().postUploadNotification(fileName, link, m_forceShowNotification);
+    m_forceShowNotification = false;
+}
+
+// ---- System sharing
+
+void ShareActions::shareImage(const Sharing& sharing, QObject* sender)
+{
+    if (Modifiers::isShiftDown()) {
+        shareLink(sharing, sender);
+        return;
+    }
+    const Service service = sharing.service;
+    const OutputType type = sharing.outputType;
+    const QString event = sharing.imageEvent;
+    QPointer<ShareActions> self(this);
+    exportFile([self, service, type, event](const QByteArray&, const QString& filePath) {
+        if (!self)
+            return;
+        self->m_shareOutputEvent = self->outputEvent(type, false);
+        self->shareItem(Item{filePath, QString()}, service);
+        track(event);
+    });
+}
+
+void ShareActions::shareLink(const Sharing& sharing, QObject*)
+{
+    if (hasLinkedServiceFromAction(sharing.linkAction)) {
+        const Service service = sharing.service;
+        const OutputType type = sharing.outputType;
+        uploadWithCompletion([this, service, type](const QString& link) {
+            Clipboard::shared().writeText(link);
+            hideMessage();
+            m_shareOutputEvent = outputEvent(type, true);
+            shareItem(Item{QString(), link}, service);
+        });
+    }
+    track(sharing.linkEvent);
+}
+
+void ShareActions::shareItem(const Item& item, Service service)
+{
+    switch (service) {
+    case Service::Email: {
+        if (!EmailComposer::isAvailable()) {
+            showSharingAlert(service);
+            return;
+        }
+        QPointer<ShareActions> self(this);
+        EmailComposer::compose(item.filePath, item.link, this, [self, service](bool started) {
+            if (!self)
+                return;
+            if (started)
+                self->didShare();
+            else
+                self->showSharingAlert(service);
+        });
+        return;
+    }
+    case Service::Twitter:
+    case Service::Facebook: {
+        const QString key = service == Service::Twitter ? share::keys::twitterSharePage
+                                                        : share::keys::facebookSharePage;
+        const std::optional<QUrl> page =
+            item.link.isEmpty() ? std::nullopt : sharePage(key, item.link);
+        if (page && LinkOpener::openWebLink(*page))
+            didShare();
+        else
+            showSharingAlert(service);
+        return;
+    }
+    case Service::Message:
+        // No messaging service exists on this desktop.
+        showSharingAlert(service);
+        return;
+    }
+}
+
+void ShareActions::didShare()
+{
+    if (m_document)
+        m_document->autosave();
+    if (m_shareOutputEvent)
+        m_shareOutputEvent->commitEvent();
+    m_shareOutputEvent.reset();
+}
+
+void ShareActions::showSharingAlert(Service service)
+{
+    AlertPresenter* presenter = AlertPresenter::shared();
+    if (!presenter)
+        return;
+    Alert alert;
+    alert.style = AlertStyle::Warning;
+    alert.buttons = {share::ok};
+    if (service == Service::Email) {
+        alert.messageText = share::emailNotConfiguredMessage;
+        alert.informativeText = share::emailNotConfiguredInformative;
+    } else {
+        alert.messageText = share::sharingFailedMessage;
+        alert.informativeText = share::sharingFailedInformative(supportAddress());
+    }
+    presenter->present(window(), alert, [](int) {});
+}
+
+// ---- Copy, save, drag
+
+void ShareActions::copyImage(QObject*)
+{
+    if (startedFromKeyboard()) {
+        UserDefaults::standard().setValue(proTipKeys::copy, true);
+    } else {
+        ProTipController::sharedController().showCopyProTip();
+    }
+    Export* exportSettings = m_document->exportSettings();
+    if (!exportSettings)
+        return;
+    QPointer<ShareActions> self(this);
+    // A failed copy says so, as every other export does.
+    keep(exportSettings->copyImageToClipboard().subscribe(
+        [](const ExportedFile&) {},
+        [self](const Error&) {
+            if (self)
+                self->showExportError();
+        },
+        [self] {
+            if (!self)
+                return;
+            if (self->m_document)
+                self->m_document->autosave();
+            self->showMessage(overlayMessages::copied, QString(), QString(), doneIcon, 1.0, true);
+            self->outputEvent(OutputType::Copy, false).commitEvent();
+            track(analytics::events::shareCopy);
+        }));
+}
+
+void ShareActions::saveImage()
+{
+    if (Export* exportSettings = m_document->exportSettings())
+        exportSettings->presentSavePanel();
+    track(analytics::events::shareSave);
+}
+
+void ShareActions::dragImage(QObject* sender)
+{
+    if (!m_dragModeStarter)
+        return;
+    QPointer<ShareActions> self(this);
+    QPointer<QObject> from(sender);
+    const bool hadSender = sender != nullptr;
+    exportFile([self, from, hadSender](const QByteArray& data, const QString& filePath) {
+        if (!self || !self->m_dragModeStarter)
+            return;
+        self->m_dragModeStarter(hadSender ? from.data() : nullptr, data, filePath);
+        track(analytics::events::shareDrag);
+    });
+}
+
+// ---- Export
+
+void ShareActions::exportFile(FileCompletion done, std::function<void()> failed)
+{
+    Export* exportSettings = m_document ? m_document->exportSettings() : nullptr;
+    if (!exportSettings) {
+        showExportError();
+        if (failed)
+            failed();
+        return;
+    }
+    QPointer<ShareActions> self(this);
+    keep(exportSettings->writeForExportSignal().subscribe(
+        [done](const ExportedFile& file) { done(file.data, file.filePath); },
+        [self, failed](const Error& error) {
+            Log::warning(editorLogs::category,
+                         QStringLiteral("Export failed: %1").arg(error.description));
+            if (!self)
+                return;
+            self->showExportError();
+            if (failed)
+                failed();
+        }));
+}
+
+void ShareActions::showExportError()
+{
+    AlertPresenter* presenter = AlertPresenter::shared();
+    if (!presenter)
+        return;
+    Alert alert;
+    alert.style = AlertStyle::Informational;
+    alert.messageText = share::exportFailedMessage;
+    alert.informativeText = share::exportFailedInformative(supportAddress());
+    alert.buttons = {share::ok};
+    presenter->present(window(), alert, [](int) {});
+}
+
+void ShareActions::keep(const Disposable& subscription)
+{
+    std::erase_if(m_exports, [](const Disposable& d) { return d.isDisposed(); });
+    if (!subscription.isDisposed())
+        m_exports.push_back(subscription);
+}
+
+// ---- Usage events
+
+MixpanelEventt ShareActions::outputEvent(OutputType type, bool link) const
+{
+    MixpanelEventt event = MixpanelEventt::initForDocument(m_document->analyticsSummary());
+    event.setOutputType(type);
+    if (link)
+        event.setOutputContentType(ContentType(linkContentType()));
+    return event;
+}
+
+int ShareActions::linkContentType() const
+{
+    const bool video = m_document && m_document->documentType() == DocumentType::Video;
+    return int(video ? ContentType::VideoLink : ContentType::ImageLink);
+}
+
+void ShareActions::track(const QString& name)
+{
+    SegmentAnalytics::sharedInstance().track(name);
+}
+
+// ---- The lock
+
+void ShareActions::lockUI()
+{
+    ContentViewController* content = m_controller.contentViewController();
+    m_lock.lock(content ? content->view() : nullptr, m_controller.toolbar());
+}
+
+void ShareActions::unlockUI()
+{
+    m_lock.unlock([this] {
+        // Drag-out mode follows the Alt key as it is now, as if it had just been pressed or let go.
+        ResponderChain::shared().sendAction(
+            Modifiers::isOptionDown() ? altKeyDownAction : altKeyUpAction, nullptr, window());
+    });
+}
+
+void ShareActions::gifStarted()
+{
+    lockUI();
+    showMessage(overlayMessages::creatingGif, QString(), QString(), spinnerIcon, 0, false);
+}
+
+void ShareActions::gifEnded()
+{
+    hideMessage();
+    unlockUI();
+}
+
+// ---- Overlay messages and input
+
+void ShareActions::showMessage(const QString& message, const QString& subMessage,
+                               const QString& link, int icon, double delay, bool dismissable)
+{
+    if (OverlayViewController* overlay = m_controller.overlayViewController())
+        overlay->showOverlay(message, subMessage, link, icon, window(), delay, dismissable);
+}
+
+void ShareActions::hideMessage()
+{
+    if (OverlayViewController* overlay = m_controller.overlayViewController())
+        overlay->hideOverlay();
+}
+
+void ShareActions::showError(const Error& error)
+{
+    OverlayViewController* overlay = m_controller.overlayViewController();
+    if (!overlay)
+        return;
+    // The overlay words a failure by its code alone. Codes 1 to 3 of a service's own errors
+    // name what went wrong; any other error (a transport or file failure no service mapped)
+    // might share those numbers, so it shows as a general failure instead.
+    if (!error.userInfo.contains(overlayMessages::serviceNameKey)) {
+        Log::warning(editorLogs::category, QStringLiteral("Share failed (%1 %2): %3")
+                                               .arg(error.domain)
+                                               .arg(error.code)
+                                               .arg(error.description));
+        overlay->showOverlayForError(Error(error.domain, share::generalFailureCode), window());
+        return;
+    }
+    overlay->showOverlayForError(error, window());
+}
+
+bool ShareActions::startedFromKeyboard()
+{
+    return InputOrigin::isKeyDown();
+}
+
+} // namespace scrivlet
