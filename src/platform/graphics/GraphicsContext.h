@@ -5,6 +5,7 @@
 #include "platform/geometry/Rect.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/FillRule.h"
+#include "platform/graphics/KeptRaster.h"
 #include "platform/graphics/LineStyle.h"
 #include "platform/graphics/Shadow.h"
 
@@ -61,6 +62,11 @@ public:
     void setShadow(const Shadow& shadow);
     void clearShadow();
     std::optional<Shadow> shadow() const { return m_state.shadow; }
+    // The next shadowed fill, stroke or image takes its blurred shadow from `keep` when that was
+    // made for the same drawing bounds, device transform (whole-pixel moves aside) and shadow,
+    // and otherwise makes the whole shadow into it. The caller clears `keep` whenever what it
+    // draws changes. Holds for one shadowed drawing; null drops it.
+    void keepShadowIn(KeptRaster* keep);
 
     // 0 draws a hairline, one device pixel wide at any scale.
     void setLineWidth(double width);
@@ -73,6 +79,11 @@ public:
 
     void fillPath(const QPainterPath& path, const Color& color, FillRule rule = FillRule::NonZero);
     void strokePath(const QPainterPath& path, const Color& color);
+    // Strokes `path` at the current line width with round caps and round joins, never with a
+    // shadow. `keep`, when given, holds the stroke's pixels for the next call with the same
+    // path bounds, width, colour and device transform (whole-pixel moves aside); the caller
+    // clears it when the path changes.
+    void strokeRoundPath(const QPainterPath& path, const Color& color, KeptRaster* keep = nullptr);
     void fillRect(const Rect& r, const Color& color);
     void fillEllipse(const Rect& r, const Color& color);
     void strokeEllipse(const Rect& r, const Color& color);
@@ -98,6 +109,7 @@ private:
         LineCap lineCap = LineCap::Butt;
         LineJoin lineJoin = LineJoin::Miter;
         double miterLimit = 10;
+        KeptRaster* keptShadow = nullptr;
     };
     using DrawFn = std::function<void(QPainter&)>;
 
@@ -110,6 +122,11 @@ private:
     void drawShadowLayer(const QRectF& userBounds, const DrawFn& draw, const Shadow& shadow);
     QTransform deviceQTransform() const;
     QRect deviceRect() const;
+    // The key of pixels drawn under the current device transform, and the whole device pixels
+    // of its translation.
+    KeptRaster::Key keyFor(const QRectF& userBounds, QPoint* at) const;
+    // Draws pieces made at the whole-pixel translation `madeAt` for the current one, `at`.
+    void drawPieces(const std::vector<KeptRaster::Piece>& pieces, QPoint madeAt, QPoint at);
 
     QPainter& m_painter;
     // The scale Qt applies itself between the painter's logical coordinates and device pixels.
