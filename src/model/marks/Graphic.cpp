@@ -223,7 +223,7 @@ Shadow Graphic::markShadow(double scaleFactor)
 void Graphic::setMarkShadow(GraphicsContext& gc) const
 {
     gc.setShadow(markShadow(gc.scaleFactor()));
-    gc.keepShadowIn(&m_keptShadow);
+    gc.keepNextDrawingIn(&m_keptShadow);
 }
 
 Rect Graphic::boundsWithMargin(const Rect& pathBounds) const

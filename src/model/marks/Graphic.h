@@ -135,7 +135,7 @@ public:
     QStringList keysAffecting(const QString& derivedKey) const override;
 
     // The blurred shadow the mark drew last, kept for the next frame or export at the same scale
-    // (GraphicsContext::keepShadowIn); empty after any change of what the mark draws.
+    // (GraphicsContext::keepNextDrawingIn); empty after any change of what the mark draws.
     const KeptRaster& keptShadow() const { return m_keptShadow; }
 
     // "ClassName(0x...)" for log lines.

@@ -61,7 +61,7 @@ void Overlay::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool
         const double half = strokeWidth() / 2;
         gc.clipToPath(outlineInRect(Rect::fromQt(path.boundingRect()).insetBy(-half, -half)));
         gc.setShadow(innerShadow(gc.scaleFactor()));
-        gc.keepShadowIn(shadowKeep());
+        gc.keepNextDrawingIn(shadowKeep());
     }
     if (!path.isEmpty()) {
         gc.setLineWidth(strokeWidth());

@@ -186,6 +186,22 @@ private:
     // Context of the deferred fitting: it goes with the mark, so a fitting never reaches a
     // mark that is gone.
     std::unique_ptr<QObject> m_fitContext;
+
+    // What the kept outline and glyphs were drawn from; any difference draws them afresh.
+    struct Drawn {
+        QString contents;
+        TextFormat format;
+        double width = 0;
+        Rect bounds;
+        Color color;
+        bool hasOutline = false;
+        bool operator==(const Drawn&) const = default;
+    };
+    mutable Drawn m_drawn;
+    // The outline and the glyphs, each with its shadow, as last drawn (laying text out and
+    // rasterising its glyphs is the dearest part of drawing a text).
+    mutable KeptRaster m_keptOutline;
+    mutable KeptRaster m_keptGlyphs;
 };
 
 } // namespace scrivlet

@@ -201,9 +201,9 @@ void GraphicsContext::clearShadow()
     m_state.shadow.reset();
 }
 
-void GraphicsContext::keepShadowIn(KeptRaster* keep)
+void GraphicsContext::keepNextDrawingIn(KeptRaster* keep)
 {
-    m_state.keptShadow = keep;
+    m_state.kept = keep;
 }
 
 void GraphicsContext::setLineWidth(double width)
@@ -434,38 +434,101 @@ QRect GraphicsContext::deviceRect() const
 
 void GraphicsContext::drawShadowed(const QRectF& userBounds, const DrawFn& draw)
 {
-    if (m_state.shadow && m_state.shadow->color.alpha > 0)
-        drawShadowLayer(userBounds, draw, *m_state.shadow);
+    // Kept pieces hold only the inked parts, which is all source-over needs.
+    KeptRaster* keep = std::exchange(m_state.kept, nullptr);
+    if (m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        keep = nullptr;
+    if (isShadowed()) {
+        if (drawShadowLayer(userBounds, draw, *m_state.shadow, keep))
+            return;
+    } else if (keep && drawKeptPlain(userBounds, draw, *keep)) {
+        return;
+    }
     draw(m_painter);
 }
 
-void GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& draw,
-                                      const Shadow& shadow)
+bool GraphicsContext::isShadowed() const
+{
+    return m_state.shadow && m_state.shadow->color.alpha > 0;
+}
+
+KeptRaster::Key GraphicsContext::keptKeyFor(const QRectF& userBounds, QPoint* at) const
+{
+    KeptRaster::Key key = keyFor(userBounds, at);
+    if (isShadowed()) {
+        const Shadow& shadow = *m_state.shadow;
+        key.color = qPremultiply(shadow.color.toQt().rgba());
+        key.blur = shadow.blurRadius;
+        key.shift = shadowShift(shadow);
+    }
+    return key;
+}
+
+QPoint GraphicsContext::shadowShift(const Shadow& shadow)
+{
+    // Whole device pixels keep a hard shadow as crisp as the shape; y flips to the device's.
+    return {int(std::lround(std::clamp(finiteOr(shadow.offset.x, 0), -1e6, 1e6))),
+            -int(std::lround(std::clamp(finiteOr(shadow.offset.y, 0), -1e6, 1e6)))};
+}
+
+bool GraphicsContext::drawKept(const KeptRaster& keep, const Rect& userBounds)
+{
+    if (m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    QPoint at;
+    if (!keep.matches(keptKeyFor(userBounds.toQt(), &at)))
+        return false;
+    drawPieces(keep.pieces(), keep.madeAt(), at);
+    return true;
+}
+
+bool GraphicsContext::drawKeptPlain(const QRectF& userBounds, const DrawFn& draw,
+                                    KeptRaster& keep)
+{
+    QPoint at;
+    const KeptRaster::Key key = keptKeyFor(userBounds, &at);
+    if (keep.matches(key)) {
+        drawPieces(keep.pieces(), keep.madeAt(), at);
+        return true;
+    }
+    const QTransform toDevice = deviceQTransform();
+    const QRect drawing = toDevice.mapRect(userBounds).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (drawing.isEmpty() || qsizetype(drawing.width()) * drawing.height() > KeptRaster::maxPixels)
+        return false;
+    QImage layer(drawing.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHints(m_painter.renderHints());
+        p.setTransform(toDevice * QTransform::fromTranslate(-drawing.x(), -drawing.y()));
+        draw(p);
+    }
+    std::vector<KeptRaster::Piece> pieces = inkedPieces(layer, drawing.topLeft());
+    drawPieces(pieces, at, at);
+    keep.keep(key, at, std::move(pieces));
+    return true;
+}
+
+bool GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& draw,
+                                      const Shadow& shadow, KeptRaster* keep)
 {
     const bool over = m_painter.compositionMode() == QPainter::CompositionMode_SourceOver;
-    // Kept pieces hold only the inked parts, which is all source-over needs.
-    KeptRaster* keep = std::exchange(m_state.keptShadow, nullptr);
-    if (!over)
-        keep = nullptr;
     const QTransform toDevice = deviceQTransform();
     // One pixel of slack on each side for antialiased edges and hairlines.
     const QRect drawing = toDevice.mapRect(userBounds).toAlignedRect().adjusted(-1, -1, 1, 1);
     const int margin = shadowBlurMargin(shadow.blurRadius);
-    // Whole device pixels keep a hard shadow as crisp as the shape; y flips to the device's.
-    const int dx = int(std::lround(std::clamp(finiteOr(shadow.offset.x, 0), -1e6, 1e6)));
-    const int dy = -int(std::lround(std::clamp(finiteOr(shadow.offset.y, 0), -1e6, 1e6)));
+    const QPoint shift = shadowShift(shadow);
+    const int dx = shift.x();
+    const int dy = shift.y();
     const QRect grown = drawing.adjusted(-margin, -margin, margin, margin);
 
     QPoint at;
     KeptRaster::Key key;
     if (keep) {
-        key = keyFor(userBounds, &at);
-        key.color = qPremultiply(shadow.color.toQt().rgba());
-        key.blur = shadow.blurRadius;
-        key.shift = QPoint(dx, dy);
+        key = keptKeyFor(userBounds, &at);
         if (keep->matches(key)) {
             drawPieces(keep->pieces(), keep->madeAt(), at);
-            return;
+            return true;
         }
         if (qsizetype(grown.width()) * grown.height() > KeptRaster::maxPixels)
             keep = nullptr;
@@ -481,13 +544,13 @@ void GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& dr
         visible = grown.translated(dx, dy);
     const QRect shown = grown & visible.translated(-dx, -dy);
     if (shown.isEmpty())
-        return;
+        return false;
     // The blur reads up to `margin` pixels around what is shown.
     const QRect layerRect = shown.adjusted(-margin, -margin, margin, margin) & grown;
 
     QImage layer = keptLayer.lend(layerRect.size(), m_painter);
     if (layer.isNull())
-        return;
+        return false;
     {
         QPainter layerPainter(&layer);
         layerPainter.setRenderHints(m_painter.renderHints());
@@ -498,14 +561,26 @@ void GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& dr
     const std::vector<QRect> inked = renderShadowLayer(layer, shadow.blurRadius, shadow.color);
 
     if (keep) {
-        std::vector<KeptRaster::Piece> pieces;
-        pieces.reserve(inked.size());
-        for (const QRect& part : inked)
-            pieces.push_back({layer.copy(part), part.topLeft() + layerRect.topLeft() + QPoint(dx, dy)});
+        // The drawing over its shadow, as one raster on the device grid, kept whole.
+        const QRect both = grown.translated(dx, dy) | drawing;
+        QImage combined(both.size(), QImage::Format_ARGB32_Premultiplied);
+        combined.fill(Qt::transparent);
+        {
+            QPainter p(&combined);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& part : inked)
+                p.drawImage(part.topLeft() + layerRect.topLeft() + QPoint(dx, dy) - both.topLeft(),
+                            layer, part);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setRenderHints(m_painter.renderHints());
+            p.setTransform(toDevice * QTransform::fromTranslate(-both.x(), -both.y()));
+            draw(p);
+        }
         keptLayer.takeBack(layer, inked);
+        std::vector<KeptRaster::Piece> pieces = inkedPieces(combined, both.topLeft());
         drawPieces(pieces, at, at);
         keep->keep(key, at, std::move(pieces));
-        return;
+        return true;
     }
 
     // Composite in device pixels through the painter's clip, which stays where it was set.
@@ -527,6 +602,7 @@ void GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& dr
     }
     m_painter.restore();
     keptLayer.takeBack(layer, inked);
+    return false;
 }
 
 } // namespace scrivlet
