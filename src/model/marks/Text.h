@@ -144,6 +144,10 @@ public:
     Rect startEditing(double canvasWidth);
     bool finishEditing() const { return !isBlank(); }
 
+    // The glyphs (and their shadow) as last drawn, kept for the next frame or export at the same
+    // scale; drawn afresh once anything they show has changed.
+    const KeptRaster& keptGlyphs() const { return m_keptGlyphs; }
+
     // The grey frame shown while the mark is created or edited.
     void drawEditSelection(GraphicsContext& gc) const;
     // Draws the outline (when the mark has one and `outline` is set) and the glyphs (when
