@@ -161,8 +161,6 @@ protected:
     virtual void geometryDidChange() { m_keptShadow.clear(); }
     // Sets the mark shadow on gc, kept in this mark between frames.
     void setMarkShadow(GraphicsContext& gc) const;
-    // Where a mark that casts another shadow keeps it.
-    KeptRaster* shadowKeep() const { return &m_keptShadow; }
 
     // The mark shadow: black at half alpha, one device pixel per scale step down, blur twice that.
     static Shadow markShadow(double scaleFactor);

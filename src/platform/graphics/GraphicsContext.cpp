@@ -81,16 +81,17 @@ thread_local KeptLayer keptLayer;
 // of square tiles: a long stroke's box is mostly empty.
 std::vector<KeptRaster::Piece> inkedPieces(const QImage& layer, QPoint origin)
 {
-    constexpr int tile = 64;
+    constexpr int tile = 32;
     std::vector<KeptRaster::Piece> pieces;
     const int columns = (layer.width() + tile - 1) / tile;
     std::vector<char> inked(static_cast<size_t>(columns), 0);
     for (int y0 = 0; y0 < layer.height(); y0 += tile) {
         const int y1 = std::min(layer.height(), y0 + tile);
         std::fill(inked.begin(), inked.end(), 0);
+        const int width = layer.width();
         for (int y = y0; y < y1; ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-            for (int x = 0; x < layer.width(); ++x)
+            for (int x = 0; x < width; ++x)
                 if (row[x])
                     inked[size_t(x / tile)] = 1;
         }
@@ -289,6 +290,11 @@ void GraphicsContext::strokeRoundPath(const QPainterPath& path, const Color& col
         restore();
         return;
     }
+    if (!keep->isWanted(key)) {
+        strokePath(path, color);
+        restore();
+        return;
+    }
     // Drawn once into a layer of its own, on the device's pixel grid, and kept: filling a long
     // stroke's self-overlapping outline is the dearest thing a frame draws.
     const QTransform toDevice = deviceQTransform();
@@ -301,8 +307,7 @@ void GraphicsContext::strokeRoundPath(const QPainterPath& path, const Color& col
         restore();
         return;
     }
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
+    QImage layer = keptLayer.lend(area.size(), m_painter);
     {
         QPainter layerPainter(&layer);
         layerPainter.setRenderHints(m_painter.renderHints());
@@ -310,6 +315,7 @@ void GraphicsContext::strokeRoundPath(const QPainterPath& path, const Color& col
         layerPainter.strokePath(path, pen(color));
     }
     std::vector<KeptRaster::Piece> pieces = inkedPieces(layer, area.topLeft());
+    keptLayer.takeBack(layer, {layer.rect()});
     drawPieces(pieces, at, at);
     keep->keep(key, at, std::move(pieces));
     restore();
@@ -491,12 +497,13 @@ bool GraphicsContext::drawKeptPlain(const QRectF& userBounds, const DrawFn& draw
         drawPieces(keep.pieces(), keep.madeAt(), at);
         return true;
     }
+    if (!keep.isWanted(key))
+        return false;
     const QTransform toDevice = deviceQTransform();
     const QRect drawing = toDevice.mapRect(userBounds).toAlignedRect().adjusted(-1, -1, 1, 1);
     if (drawing.isEmpty() || qsizetype(drawing.width()) * drawing.height() > KeptRaster::maxPixels)
         return false;
-    QImage layer(drawing.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(Qt::transparent);
+    QImage layer = keptLayer.lend(drawing.size(), m_painter);
     {
         QPainter p(&layer);
         p.setRenderHints(m_painter.renderHints());
@@ -504,6 +511,7 @@ bool GraphicsContext::drawKeptPlain(const QRectF& userBounds, const DrawFn& draw
         draw(p);
     }
     std::vector<KeptRaster::Piece> pieces = inkedPieces(layer, drawing.topLeft());
+    keptLayer.takeBack(layer, {layer.rect()});
     drawPieces(pieces, at, at);
     keep.keep(key, at, std::move(pieces));
     return true;
@@ -530,7 +538,11 @@ bool GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& dr
             drawPieces(keep->pieces(), keep->madeAt(), at);
             return true;
         }
-        if (qsizetype(grown.width()) * grown.height() > KeptRaster::maxPixels)
+        if (!keep->isWanted(key))
+            keep = nullptr;
+        // The drawing is kept in the pieces its shadow inks, which reach `margin` around it.
+        if (qsizetype(grown.width()) * grown.height() > KeptRaster::maxPixels ||
+            std::max(std::abs(dx), std::abs(dy)) >= margin)
             keep = nullptr;
     }
 
@@ -561,23 +573,20 @@ bool GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& dr
     const std::vector<QRect> inked = renderShadowLayer(layer, shadow.blurRadius, shadow.color);
 
     if (keep) {
-        // The drawing over its shadow, as one raster on the device grid, kept whole.
-        const QRect both = grown.translated(dx, dy) | drawing;
-        QImage combined(both.size(), QImage::Format_ARGB32_Premultiplied);
-        combined.fill(Qt::transparent);
+        // The drawing over its shadow, in the layer where the shadow lies before it is moved by
+        // its offset, so the pieces the shadow inks hold both.
         {
-            QPainter p(&combined);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            for (const QRect& part : inked)
-                p.drawImage(part.topLeft() + layerRect.topLeft() + QPoint(dx, dy) - both.topLeft(),
-                            layer, part);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            QPainter p(&layer);
             p.setRenderHints(m_painter.renderHints());
-            p.setTransform(toDevice * QTransform::fromTranslate(-both.x(), -both.y()));
+            p.setTransform(toDevice * QTransform::fromTranslate(-layerRect.x() - dx,
+                                                                -layerRect.y() - dy));
             draw(p);
         }
+        std::vector<KeptRaster::Piece> pieces;
+        pieces.reserve(inked.size());
+        for (const QRect& part : inked)
+            pieces.push_back({layer.copy(part), part.topLeft() + layerRect.topLeft() + shift});
         keptLayer.takeBack(layer, inked);
-        std::vector<KeptRaster::Piece> pieces = inkedPieces(combined, both.topLeft());
         drawPieces(pieces, at, at);
         keep->keep(key, at, std::move(pieces));
         return true;

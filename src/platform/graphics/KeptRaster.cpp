@@ -22,6 +22,16 @@ void KeptRaster::clear()
     m_bytes = 0;
     m_pieces.clear();
     m_filled = false;
+    m_wasAsked = false;
+}
+
+bool KeptRaster::isWanted(const Key& key)
+{
+    if (m_wasAsked && m_asked == key)
+        return true;
+    m_asked = key;
+    m_wasAsked = true;
+    return false;
 }
 
 qsizetype KeptRaster::totalBytes()
@@ -32,6 +42,8 @@ qsizetype KeptRaster::totalBytes()
 bool KeptRaster::keep(const Key& key, QPoint at, std::vector<Piece> pieces)
 {
     clear();
+    m_asked = key;
+    m_wasAsked = true;
     qsizetype pixels = 0;
     for (const Piece& p : pieces)
         pixels += qsizetype(p.image.width()) * p.image.height();

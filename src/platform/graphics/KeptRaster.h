@@ -70,8 +70,15 @@ public:
     // answers whether they were kept. Anything kept before goes either way.
     bool keep(const Key& key, QPoint at, std::vector<Piece> pieces);
 
+    // Whether pixels for `key` are worth keeping: only once the same drawing is asked for a
+    // second time. Making pixels to keep costs more than drawing them once, and a mark drawn
+    // only once (a first frame, a mark being dragged) should not pay for it.
+    bool isWanted(const Key& key);
+
 private:
     Key m_key;
+    Key m_asked;
+    bool m_wasAsked = false;
     QPoint m_madeAt;
     std::vector<Piece> m_pieces;
     qsizetype m_bytes = 0;

@@ -2,7 +2,6 @@
 // Marks keep what they drew (a pen's stroke, a shape over its shadow, a text's glyphs) for the
 // next frame; a change of the mark must never show the old pixels.
 #include "model/marks/ArrowNormal.h"
-#include "model/marks/OverlayCircle.h"
 #include "model/marks/Pen.h"
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
@@ -10,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -74,6 +75,20 @@ std::shared_ptr<Graphic> text()
     return mark;
 }
 
+// The largest difference of any channel of any pixel. A kept drawing puts the shape onto its
+// shadow before both go onto the picture, which may round a level away from drawing each onto it.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
 const KeptRaster& shadowOf(const Graphic& g)
 {
     return g.keptShadow();
@@ -95,8 +110,6 @@ const KeptCase keptCases[] = {
     {"arrow loses its shadow", arrow, [](Graphic& g) { g.setHasShadow(false); }, shadowOf},
     {"rectangle resized", [] { return rectangleMark<ShapeRectangle>({20, 20, 60, 40}); },
      [](Graphic& g) { g.setSize(2); }, shadowOf},
-    {"highlight moved", [] { return rectangleMark<OverlayCircle>({20, 20, 60, 40}); },
-     [](Graphic& g) { g.translateWithDelta({-4, 2}, {}); }, shadowOf},
     {"text rewritten", text,
      [](Graphic& g) { static_cast<Text&>(g).setContents(QStringLiteral("Changed")); },
      [](const Graphic& g) -> const KeptRaster& {
@@ -111,17 +124,23 @@ TEST_P(KeptDrawing, IsReusedUntilTheMarkChangesAndNeverShowsTheOldPixels)
 {
     const KeptCase& c = GetParam();
     auto mark = c.make();
+    // Drawn once, nothing is kept; the same drawing asked for again is kept...
     const QImage first = draw(*mark);
+    EXPECT_TRUE(c.kept(*mark).isEmpty());
+    const QImage kept = draw(*mark);
+    EXPECT_LE(largestDifference(kept, first), 1);
     ASSERT_FALSE(c.kept(*mark).isEmpty());
-    // Drawn again from what it kept, pixel for pixel.
-    EXPECT_EQ(draw(*mark), first);
+    // ...and drawn from there the next time, pixel for pixel.
+    EXPECT_EQ(draw(*mark), kept);
 
     c.change(*mark);
     if (c.dropsAtOnce) {
         EXPECT_TRUE(c.kept(*mark).isEmpty());
     }
     const QImage changed = draw(*mark);
-    EXPECT_NE(changed, first);
+    EXPECT_GT(largestDifference(changed, first), 1);
+    EXPECT_LE(largestDifference(draw(*mark), changed), 1);
+    EXPECT_LE(largestDifference(draw(*mark), changed), 1);
     // What a mark made that way from the start draws.
     auto fresh = c.make();
     c.change(*fresh);

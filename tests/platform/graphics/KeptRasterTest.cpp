@@ -75,8 +75,11 @@ QImage shadowedTriangle(KeptRaster* keep, double dx)
 TEST(KeptRaster, AKeptDrawingLooksLikeTheLiveOneWhereverItIsShownAgain)
 {
     KeptRaster keep;
-    // Source-over of the shape onto its shadow first, then onto the ground, rounds once more
-    // than drawing both onto the ground: a level at most.
+    // The first drawing is live and keeps nothing; the second is kept. Source-over of the shape
+    // onto its shadow first, then onto the ground, rounds once more than drawing both onto the
+    // ground: a level at most.
+    EXPECT_EQ(shadowedTriangle(&keep, 0), shadowedTriangle(nullptr, 0));
+    EXPECT_TRUE(keep.isEmpty());
     EXPECT_LE(largestDifference(shadowedTriangle(&keep, 0), shadowedTriangle(nullptr, 0)), 1);
     ASSERT_FALSE(keep.isEmpty());
     const QPoint madeAt = keep.madeAt();
@@ -87,6 +90,7 @@ TEST(KeptRaster, AKeptDrawingLooksLikeTheLiveOneWhereverItIsShownAgain)
     EXPECT_LE(largestDifference(moved, shadowedTriangle(nullptr, 3)), 1);
 
     // ...and by a fraction of a pixel it is drawn afresh.
+    shadowedTriangle(&keep, 0.25);
     const QImage nudged = shadowedTriangle(&keep, 0.25);
     EXPECT_LE(largestDifference(nudged, shadowedTriangle(nullptr, 0.25)), 1);
     EXPECT_NE(nudged, moved);
@@ -98,6 +102,8 @@ TEST(KeptRaster, AnotherCompositionModeIsDrawnLive)
     test::render(test::RenderSetup{QSize(16, 16), 1}, [&](GraphicsContext& gc) {
         gc.painter().setCompositionMode(QPainter::CompositionMode_Source);
         gc.setShadow({Color::white(0, 0.5), Point(0, -1), 2});
+        gc.keepNextDrawingIn(&keep);
+        gc.fillRect(Rect(4, 4, 8, 8), Color::rgb(1, 0, 0));
         gc.keepNextDrawingIn(&keep);
         gc.fillRect(Rect(4, 4, 8, 8), Color::rgb(1, 0, 0));
     });
