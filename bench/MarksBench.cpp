@@ -115,16 +115,7 @@ void drawFrame(benchmark::State& state)
     for (const auto& g : marks)
         g->setHasShadow(true);
     QImage image(2560, 1600, QImage::Format_ARGB32_Premultiplied);
-    double step = 1;
-    for (auto _ : state) {
-        if (first) {
-            // A move by a whole point and back drops what each mark kept.
-            state.PauseTiming();
-            for (const auto& g : marks)
-                g->translateWithDelta({step, 0}, {});
-            step = -step;
-            state.ResumeTiming();
-        }
+    const auto frame = [&] {
         image.fill(Qt::white);
         QPainter painter(&image);
         GraphicsContext gc(painter, canvasSize.height, scale);
@@ -136,6 +127,23 @@ void drawFrame(benchmark::State& state)
             }
             g->drawContentsInView(gc, {canvas.get(), nullptr, canvasSize}, false, false);
         }
+    };
+    // A mark keeps its drawing once the same one is asked for a second time.
+    if (!first) {
+        frame();
+        frame();
+    }
+    double step = 1;
+    for (auto _ : state) {
+        if (first) {
+            // A move by a whole point and back drops what each mark kept.
+            state.PauseTiming();
+            for (const auto& g : marks)
+                g->translateWithDelta({step, 0}, {});
+            step = -step;
+            state.ResumeTiming();
+        }
+        frame();
     }
 }
 

@@ -488,8 +488,7 @@ bool GraphicsContext::drawKept(const KeptRaster& keep, const Rect& userBounds)
     return true;
 }
 
-bool GraphicsContext::drawKeptPlain(const QRectF& userBounds, const DrawFn& draw,
-                                    KeptRaster& keep)
+bool GraphicsContext::drawKeptPlain(const QRectF& userBounds, const DrawFn& draw, KeptRaster& keep)
 {
     QPoint at;
     const KeptRaster::Key key = keptKeyFor(userBounds, &at);
@@ -578,8 +577,8 @@ bool GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& dr
         {
             QPainter p(&layer);
             p.setRenderHints(m_painter.renderHints());
-            p.setTransform(toDevice * QTransform::fromTranslate(-layerRect.x() - dx,
-                                                                -layerRect.y() - dy));
+            p.setTransform(toDevice *
+                           QTransform::fromTranslate(-layerRect.x() - dx, -layerRect.y() - dy));
             draw(p);
         }
         std::vector<KeptRaster::Piece> pieces;

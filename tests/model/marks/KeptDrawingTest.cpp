@@ -46,8 +46,8 @@ QImage draw(const Graphic& mark)
 template <typename T> std::shared_ptr<T> rectangleMark(const Rect& r)
 {
     auto mark = std::static_pointer_cast<T>(T::descriptor().create(r.origin));
-    mark->resizeByMovingHandle(T::descriptor().creationSizingHandle,
-                               Point(r.width(), r.height()), r.origin);
+    mark->resizeByMovingHandle(T::descriptor().creationSizingHandle, Point(r.width(), r.height()),
+                               r.origin);
     mark->setHasShadow(true);
     return mark;
 }
@@ -95,26 +95,33 @@ const KeptRaster& shadowOf(const Graphic& g)
 }
 
 const KeptCase keptCases[] = {
-    {"pen moved", pen, [](Graphic& g) { g.translateWithDelta({3, 1}, {}); },
+    {"pen moved", pen,
+     [](Graphic& g) {
+         g.translateWithDelta({3, 1}, {});
+     },
      [](const Graphic& g) -> const KeptRaster& { return static_cast<const Pen&>(g).keptStroke(); }},
     {"pen resized", pen, [](Graphic& g) { g.setSize(2); },
      [](const Graphic& g) -> const KeptRaster& { return static_cast<const Pen&>(g).keptStroke(); }},
     {"pen recoloured", pen, [](Graphic& g) { g.setColor(Color::rgb(0, 0, 1)); },
      [](const Graphic& g) -> const KeptRaster& { return static_cast<const Pen&>(g).keptStroke(); },
      false},
-    {"arrow moved", arrow, [](Graphic& g) { g.translateWithDelta({0.5, 0}, {}); }, shadowOf},
-    {"arrow turned round",
-     arrow, [](Graphic& g) { static_cast<ArrowNormal&>(g).setIsInverted(true); }, shadowOf},
-    {"arrow recoloured", arrow, [](Graphic& g) { g.setColor(Color::rgb(0, 1, 0, 0.5)); },
+    {"arrow moved", arrow,
+     [](Graphic& g) {
+         g.translateWithDelta({0.5, 0}, {});
+     },
      shadowOf},
+    {"arrow turned round", arrow,
+     [](Graphic& g) { static_cast<ArrowNormal&>(g).setIsInverted(true); }, shadowOf},
+    {"arrow recoloured", arrow, [](Graphic& g) { g.setColor(Color::rgb(0, 1, 0, 0.5)); }, shadowOf},
     {"arrow loses its shadow", arrow, [](Graphic& g) { g.setHasShadow(false); }, shadowOf},
-    {"rectangle resized", [] { return rectangleMark<ShapeRectangle>({20, 20, 60, 40}); },
+    {"rectangle resized",
+     [] {
+         return rectangleMark<ShapeRectangle>({20, 20, 60, 40});
+     },
      [](Graphic& g) { g.setSize(2); }, shadowOf},
     {"text rewritten", text,
      [](Graphic& g) { static_cast<Text&>(g).setContents(QStringLiteral("Changed")); },
-     [](const Graphic& g) -> const KeptRaster& {
-         return static_cast<const Text&>(g).keptGlyphs();
-     },
+     [](const Graphic& g) -> const KeptRaster& { return static_cast<const Text&>(g).keptGlyphs(); },
      false},
 };
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/KeptRaster.h"
+#include "platform/graphics/GraphicsContext.h"
 #include "support/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ TEST(KeptRaster, KeepsWithinItsBoundsAndCountsWhatItHolds)
         KeptRaster kept;
         EXPECT_TRUE(kept.keep({}, {}, {piece(10, 10), piece(4, 5)}));
         EXPECT_FALSE(kept.isEmpty());
-        EXPECT_EQ(KeptRaster::totalBytes(), before + (100 + 20) * 4);
+        EXPECT_EQ(KeptRaster::totalBytes(), before + qsizetype(100 + 20) * 4);
 
         // One raster past the cap is not kept, and what was kept before goes.
         const int side = 2049; // 2049 x 2049 is just over 4 M pixels
