@@ -185,6 +185,23 @@ void render(benchmark::State& state)
     state.SetLabel(QStringLiteral("%1 x %2 px").arg(size.width()).arg(size.height()).toStdString());
 }
 
+// The same render right after every mark moved (so nothing drawn before is kept), at the full
+// pixels: what the first export after an edit costs.
+void renderAfterChange(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    double step = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& g : f.marks)
+            g->translateWithDelta({step, 0}, {});
+        step = -step;
+        state.ResumeTiming();
+        auto picture = ExportRenderer::render(*f.image, f.marks, true, true);
+        benchmark::DoNotOptimize(picture);
+    }
+}
+
 void encodeOurs(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -235,6 +252,10 @@ void encodeQt(benchmark::State& state)
 } // namespace
 
 BENCHMARK(render)->Name("render")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(renderAfterChange)
+    ->Name("render after a change")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 // Three runs each: a single one of these seconds-long encodings wanders too much to rank the
 // levels.
 BENCHMARK(encodeOurs)->Name("encode/ours")->Unit(benchmark::kMillisecond)->Iterations(3);

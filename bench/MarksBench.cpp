@@ -102,9 +102,12 @@ void hitTest(benchmark::State& state, bool hitBottom)
     }
 }
 
+// range(0) marks; range(1) 1 draws them as the first frame after each was changed (nothing
+// kept from an earlier frame), 0 as a repeated frame.
 void drawFrame(benchmark::State& state)
 {
     const int count = int(state.range(0));
+    const bool first = state.range(1) != 0;
     const double scale = 2;
     const Size canvasSize(1280, 800); // 2560 x 1600 pixels
     const auto canvas = std::make_shared<BenchCanvas>(canvasSize);
@@ -112,7 +115,7 @@ void drawFrame(benchmark::State& state)
     for (const auto& g : marks)
         g->setHasShadow(true);
     QImage image(2560, 1600, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
+    const auto frame = [&] {
         image.fill(Qt::white);
         QPainter painter(&image);
         GraphicsContext gc(painter, canvasSize.height, scale);
@@ -124,6 +127,23 @@ void drawFrame(benchmark::State& state)
             }
             g->drawContentsInView(gc, {canvas.get(), nullptr, canvasSize}, false, false);
         }
+    };
+    // A mark keeps its drawing once the same one is asked for a second time.
+    if (!first) {
+        frame();
+        frame();
+    }
+    double step = 1;
+    for (auto _ : state) {
+        if (first) {
+            // A move by a whole point and back drops what each mark kept.
+            state.PauseTiming();
+            for (const auto& g : marks)
+                g->translateWithDelta({step, 0}, {});
+            step = -step;
+            state.ResumeTiming();
+        }
+        frame();
     }
 }
 
@@ -131,8 +151,12 @@ void drawFrame(benchmark::State& state)
 
 BENCHMARK_CAPTURE(hitTest, miss_over_10000_marks, false)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(hitTest, bottom_mark_under_10000_marks, true)->Unit(benchmark::kNanosecond);
+// "/200" alone is the name the same frame had before marks kept their drawings; it is the first
+// frame, so it can be set beside an older build's figure.
 BENCHMARK(drawFrame)
     ->Name("draw frame 2560x1600 at 2x")
-    ->Arg(200)
-    ->Arg(2000)
+    ->Args({200, 1})
+    ->Args({2000, 1})
+    ->Args({200, 0})
+    ->ArgNames({"", "first"})
     ->Unit(benchmark::kMillisecond);

@@ -60,6 +60,7 @@ const QPainterPath& Arrow::hitTestPath() const
 
 void Arrow::geometryDidChange()
 {
+    Graphic::geometryDidChange();
     m_drawingPath.reset();
     m_drawingBounds.reset();
     m_hitTestPath.reset();
@@ -124,7 +125,7 @@ void Arrow::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, 
 {
     gc.save();
     if (hasShadow())
-        gc.setShadow(markShadow(gc.scaleFactor()));
+        setMarkShadow(gc);
     gc.fillPath(drawingPath(), color());
     gc.restore();
 }

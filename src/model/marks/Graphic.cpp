@@ -80,6 +80,7 @@ void Graphic::setColor(const Color& c)
         return;
     ChangeScope scope(*this, keys::color);
     m_color = c;
+    m_keptShadow.clear();
 }
 
 void Graphic::setSize(double size)
@@ -97,6 +98,7 @@ void Graphic::setHasShadow(bool on)
         return;
     ChangeScope scope(*this, keys::hasShadow);
     m_hasShadow = on;
+    m_keptShadow.clear();
 }
 
 void Graphic::setHandles(const HandleArray& h)
@@ -216,6 +218,12 @@ Shadow Graphic::markShadow(double scaleFactor)
 {
     return {Color::rgb(0, 0, 0, 0.5, ColorSpace::GenericRGB), Point(0, -scaleFactor),
             2 * scaleFactor};
+}
+
+void Graphic::setMarkShadow(GraphicsContext& gc) const
+{
+    gc.setShadow(markShadow(gc.scaleFactor()));
+    gc.keepNextDrawingIn(&m_keptShadow);
 }
 
 Rect Graphic::boundsWithMargin(const Rect& pathBounds) const

@@ -8,6 +8,7 @@
 #include "platform/core/Observable.h"
 #include "platform/geometry/Rect.h"
 #include "platform/graphics/Color.h"
+#include "platform/graphics/KeptRaster.h"
 
 #include <QCursor>
 #include <QPainterPath>
@@ -137,6 +138,10 @@ public:
     bool setValue(const QString& key, const Value& v) override;
     QStringList keysAffecting(const QString& derivedKey) const override;
 
+    // The blurred shadow the mark drew last, kept for the next frame or export at the same scale
+    // (GraphicsContext::keepNextDrawingIn); empty after any change of what the mark draws.
+    const KeptRaster& keptShadow() const { return m_keptShadow; }
+
     // "ClassName(0x...)" for log lines.
     QString description() const;
 
@@ -155,8 +160,11 @@ protected:
     // Sets the stored properties a new mark starts with (settings, handles at p). Concrete marks
     // extend it; Graphic::create calls it right after construction.
     virtual void initAtPoint(Point p);
-    // Called inside the announcement of "handles" and "size": drop cached paths here.
-    virtual void geometryDidChange() {}
+    // Called inside the announcement of "handles" and "size": drop cached paths here, and call
+    // this base, which drops the kept shadow.
+    virtual void geometryDidChange() { m_keptShadow.clear(); }
+    // Sets the mark shadow on gc, kept in this mark between frames.
+    void setMarkShadow(GraphicsContext& gc) const;
 
     // The mark shadow: black at half alpha, one device pixel per scale step down, blur twice that.
     static Shadow markShadow(double scaleFactor);
@@ -180,6 +188,7 @@ private:
     bool m_hasShadow = true;
     HandleArray m_handles;
     std::weak_ptr<const CanvasSource> m_canvas;
+    mutable KeptRaster m_keptShadow;
 };
 
 } // namespace scrivlet

@@ -96,6 +96,7 @@ const Rect& OutlinedRectangle::pathBounds() const
 
 void OutlinedRectangle::geometryDidChange()
 {
+    Graphic::geometryDidChange();
     m_drawingPath.reset();
     m_pathBounds.reset();
     m_hitTestPath.reset();

@@ -60,6 +60,8 @@ void Overlay::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool
         // the outline shows.
         const double half = strokeWidth() / 2;
         gc.clipToPath(outlineInRect(Rect::fromQt(path.boundingRect()).insetBy(-half, -half)));
+        // Not kept: the clip's antialiased edge would fall once on the outline over its shadow
+        // rather than on each of them, a visible step at the rim.
         gc.setShadow(innerShadow(gc.scaleFactor()));
     }
     if (!path.isEmpty()) {

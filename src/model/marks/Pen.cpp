@@ -161,6 +161,7 @@ void Pen::rebuild(bool appended)
     }
 
     m_hitTestPath.reset();
+    m_keptStroke.clear();
     if (m_points.size() < 2) {
         // No path to bound; a damaged document must still give a sane, finite rectangle.
         growing.owner = 0;
@@ -213,7 +214,9 @@ void Pen::initAtPoint(Point p)
 
 void Pen::geometryDidChange()
 {
+    Graphic::geometryDidChange();
     m_hitTestPath.reset();
+    m_keptStroke.clear();
 }
 
 std::optional<QCursor> Pen::cursorForHandle(int handle) const
@@ -270,14 +273,13 @@ void Pen::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, bo
     gc.clearShadow();
     // The pieces each with two round caps and the one continuous curve with round caps and
     // round joins cover the same ground: where two pieces meet, their caps are a disc at the
-    // joint, and so is a round join. The continuous curve is several times cheaper to stroke,
-    // with no caps to outline in between and far fewer overlapping outlines to fill. Its edges
-    // are also the truer ones: where outlines overlap, Qt adds up their partial coverage of an
-    // edge pixel, so the pieces drew a slightly darker edge pixel at every joint.
-    gc.setLineCap(LineCap::Round);
-    gc.setLineJoin(LineJoin::Round);
+    // joint, and so is a round join. The continuous curve is drawn as one stroke whose every
+    // pixel is covered once (GraphicsContext::strokeRoundPath), which is both far cheaper than
+    // filling its self-overlapping outline and truer at the edges: where outlines overlap, Qt
+    // adds up their partial coverage of an edge pixel, darkening it at every bend. The pixels
+    // are kept for the next frame until the stroke or its size changes.
     gc.setLineWidth(strokeWidth());
-    gc.strokePath(continuousDrawingPath(), color());
+    gc.strokeRoundPath(continuousDrawingPath(), color(), &m_keptStroke);
     gc.restore();
 }
 

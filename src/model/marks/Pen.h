@@ -53,6 +53,9 @@ public:
     // the end points. Built on first use.
     const QPainterPath& hitTestPath() const;
     double strokeWidth() const { return strokeWidthForSize(size()); }
+    // The stroke's pixels as last drawn, kept for the next frame or export at the same scale
+    // and colour; empty after any change of the points or the size.
+    const KeptRaster& keptStroke() const { return m_keptStroke; }
 
     std::optional<QCursor> cursorForHandle(int handle) const override;
     int zIndex() const override { return 3; }
@@ -104,6 +107,8 @@ private:
     mutable std::optional<QPainterPath> m_continuousPath;
     Rect m_rect;
     mutable std::optional<QPainterPath> m_hitTestPath;
+    // The stroke's pixels at the scale it was last drawn at; dropped with the path.
+    mutable KeptRaster m_keptStroke;
 };
 
 } // namespace scrivlet

@@ -6,10 +6,6 @@
 
 namespace scrivlet {
 
-namespace {
-
-} // namespace
-
 Rect Shape::drawingBounds() const
 {
     return boundsWithMargin(pathBounds());
@@ -19,7 +15,7 @@ void Shape::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, 
 {
     gc.save();
     if (hasShadow())
-        gc.setShadow(markShadow(gc.scaleFactor()));
+        setMarkShadow(gc);
     gc.setLineWidth(strokeWidth());
     gc.strokePath(drawingPath(), color());
     gc.restore();

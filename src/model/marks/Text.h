@@ -144,6 +144,10 @@ public:
     Rect startEditing(double canvasWidth);
     bool finishEditing() const { return !isBlank(); }
 
+    // The glyphs (and their shadow) as last drawn, kept for the next frame or export at the same
+    // scale; drawn afresh once anything they show has changed.
+    const KeptRaster& keptGlyphs() const { return m_keptGlyphs; }
+
     // The grey frame shown while the mark is created or edited.
     void drawEditSelection(GraphicsContext& gc) const;
     // Draws the outline (when the mark has one and `outline` is set) and the glyphs (when
@@ -186,6 +190,22 @@ private:
     // Context of the deferred fitting: it goes with the mark, so a fitting never reaches a
     // mark that is gone.
     std::unique_ptr<QObject> m_fitContext;
+
+    // What the kept outline and glyphs were drawn from; any difference draws them afresh.
+    struct Drawn {
+        QString contents;
+        TextFormat format;
+        double width = 0;
+        Rect bounds;
+        Color color;
+        bool hasOutline = false;
+        bool operator==(const Drawn&) const = default;
+    };
+    mutable Drawn m_drawn;
+    // The outline and the glyphs, each with its shadow, as last drawn (laying text out and
+    // rasterising its glyphs is the dearest part of drawing a text).
+    mutable KeptRaster m_keptOutline;
+    mutable KeptRaster m_keptGlyphs;
 };
 
 } // namespace scrivlet

@@ -96,11 +96,19 @@ void Text::drawContentsWithOutline(GraphicsContext& gc, bool outline, bool text)
     const QPointF topLeft(offscreenMargin, offscreenMargin);
     TextLayout& layout = TextLayout::shared();
 
+    const Drawn drawn{m_contents, f, width, b, color(), m_hasOutline};
+    if (!(drawn == m_drawn)) {
+        m_drawn = drawn;
+        m_keptOutline.clear();
+        m_keptGlyphs.clear();
+    }
+
     gc.save();
     // Light glyphs cast a shadow themselves; dark ones get a light outline, which casts it.
     if (m_hasOutline != color().isLight())
         gc.setShadow(markShadow(scale));
-    if (m_hasOutline && outline) {
+    if (m_hasOutline && outline && !gc.drawKept(m_keptOutline, dest)) {
+        gc.keepNextDrawingIn(&m_keptOutline);
         const QPainterPath glyphs = layout.glyphOutlines(m_contents, f, width).translated(topLeft);
         const Color stroke = color().isLight() ? Color::rgb(0, 0, 0) : Color::rgb(1, 1, 1);
         // Stroked without a fill, and underneath the glyphs, so only its outer half shows.
@@ -112,13 +120,16 @@ void Text::drawContentsWithOutline(GraphicsContext& gc, bool outline, bool text)
                                         p.drawPath(glyphs);
                                     }),
                      dest);
-        gc.clearShadow();
     }
-    if (text)
+    if (m_hasOutline && outline)
+        gc.clearShadow();
+    if (text && !gc.drawKept(m_keptGlyphs, dest)) {
+        gc.keepNextDrawingIn(&m_keptGlyphs);
         gc.drawImage(
             offscreenImage(scale,
                            [&](QPainter& p) { layout.draw(p, topLeft, m_contents, f, width); }),
             dest);
+    }
     gc.restore();
 }
 

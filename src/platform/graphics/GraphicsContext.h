@@ -5,6 +5,7 @@
 #include "platform/geometry/Rect.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/FillRule.h"
+#include "platform/graphics/KeptRaster.h"
 #include "platform/graphics/LineStyle.h"
 #include "platform/graphics/Shadow.h"
 
@@ -61,6 +62,16 @@ public:
     void setShadow(const Shadow& shadow);
     void clearShadow();
     std::optional<Shadow> shadow() const { return m_state.shadow; }
+    // The next fill, stroke or image is drawn, over its blurred shadow if one is set, from `keep`
+    // when that was made for the same drawing bounds, device transform (whole-pixel moves aside)
+    // and shadow, and otherwise is drawn into it whole (on the device grid, the whole shadow
+    // whatever the clip) and shown from there. The caller clears `keep` whenever what it draws
+    // changes, its colour included. Holds for one drawing; null drops it. Only source-over
+    // drawing is kept.
+    void keepNextDrawingIn(KeptRaster* keep);
+    // Draws what `keep` holds when it was made for a drawing of `userBounds` in the current
+    // state (as keepNextDrawingIn matches it); false, drawing nothing, when it was not.
+    bool drawKept(const KeptRaster& keep, const Rect& userBounds);
 
     // 0 draws a hairline, one device pixel wide at any scale.
     void setLineWidth(double width);
@@ -73,6 +84,11 @@ public:
 
     void fillPath(const QPainterPath& path, const Color& color, FillRule rule = FillRule::NonZero);
     void strokePath(const QPainterPath& path, const Color& color);
+    // Strokes `path` at the current line width with round caps and round joins, never with a
+    // shadow. `keep`, when given, holds the stroke's pixels for the next call with the same
+    // path bounds, width, colour and device transform (whole-pixel moves aside); the caller
+    // clears it when the path changes.
+    void strokeRoundPath(const QPainterPath& path, const Color& color, KeptRaster* keep = nullptr);
     void fillRect(const Rect& r, const Color& color);
     void fillEllipse(const Rect& r, const Color& color);
     void strokeEllipse(const Rect& r, const Color& color);
@@ -98,6 +114,7 @@ private:
         LineCap lineCap = LineCap::Butt;
         LineJoin lineJoin = LineJoin::Miter;
         double miterLimit = 10;
+        KeptRaster* kept = nullptr;
     };
     using DrawFn = std::function<void(QPainter&)>;
 
@@ -107,9 +124,23 @@ private:
     // Runs draw on the painter, first casting the current shadow of it when one is set.
     // userBounds holds everything draw may touch, in user space.
     void drawShadowed(const QRectF& userBounds, const DrawFn& draw);
-    void drawShadowLayer(const QRectF& userBounds, const DrawFn& draw, const Shadow& shadow);
+    // Casts the shadow of draw; true when it drew the drawing itself too (from, or into, keep).
+    bool drawShadowLayer(const QRectF& userBounds, const DrawFn& draw, const Shadow& shadow,
+                         KeptRaster* keep);
+    // Draws an unshadowed drawing from, or into, keep; false when it is too large to keep.
+    bool drawKeptPlain(const QRectF& userBounds, const DrawFn& draw, KeptRaster& keep);
+    bool isShadowed() const;
+    // The key of a drawing of userBounds in the current state.
+    KeptRaster::Key keptKeyFor(const QRectF& userBounds, QPoint* at) const;
+    // The shadow's offset in whole device pixels, y down.
+    static QPoint shadowShift(const Shadow& shadow);
     QTransform deviceQTransform() const;
     QRect deviceRect() const;
+    // The key of pixels drawn under the current device transform, and the whole device pixels
+    // of its translation.
+    KeptRaster::Key keyFor(const QRectF& userBounds, QPoint* at) const;
+    // Draws pieces made at the whole-pixel translation `madeAt` for the current one, `at`.
+    void drawPieces(const std::vector<KeptRaster::Piece>& pieces, QPoint madeAt, QPoint at);
 
     QPainter& m_painter;
     // The scale Qt applies itself between the painter's logical coordinates and device pixels.

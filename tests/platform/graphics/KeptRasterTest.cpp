@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/graphics/KeptRaster.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "support/RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace scrivlet;
+
+namespace {
+
+KeptRaster::Piece piece(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    return {image, {0, 0}};
+}
+
+TEST(KeptRaster, KeepsWithinItsBoundsAndCountsWhatItHolds)
+{
+    const qsizetype before = KeptRaster::totalBytes();
+    {
+        KeptRaster kept;
+        EXPECT_TRUE(kept.keep({}, {}, {piece(10, 10), piece(4, 5)}));
+        EXPECT_FALSE(kept.isEmpty());
+        EXPECT_EQ(KeptRaster::totalBytes(), before + qsizetype(100 + 20) * 4);
+
+        // One raster past the cap is not kept, and what was kept before goes.
+        const int side = 2049; // 2049 x 2049 is just over 4 M pixels
+        EXPECT_FALSE(kept.keep({}, {}, {piece(side, side)}));
+        EXPECT_TRUE(kept.isEmpty());
+        EXPECT_EQ(KeptRaster::totalBytes(), before);
+
+        EXPECT_TRUE(kept.keep({}, {}, {piece(8, 8)}));
+        // A copy of a mark starts with nothing kept.
+        const KeptRaster copy = kept;
+        EXPECT_TRUE(copy.isEmpty());
+    }
+    EXPECT_EQ(KeptRaster::totalBytes(), before);
+}
+
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
+// A shadowed triangle over a grey ground, moved by `dx` points, kept in `keep` when given.
+QImage shadowedTriangle(KeptRaster* keep, double dx)
+{
+    return test::render(test::RenderSetup{QSize(64, 48), 2}, [&](GraphicsContext& gc) {
+        gc.setAntialiasing(true);
+        gc.fillRect(Rect(0, 0, 32, 24), Color::white(0.6));
+        gc.translate(dx, 0);
+        QPainterPath triangle;
+        triangle.moveTo(6, 4);
+        triangle.lineTo(24, 8);
+        triangle.lineTo(10, 20);
+        triangle.closeSubpath();
+        gc.setShadow({Color::white(0, 0.5), Point(0, -2), 4});
+        gc.keepNextDrawingIn(keep);
+        gc.fillPath(triangle, Color::rgb(0.9, 0.2, 0.1, 0.8));
+    });
+}
+
+TEST(KeptRaster, AKeptDrawingLooksLikeTheLiveOneWhereverItIsShownAgain)
+{
+    KeptRaster keep;
+    // The first drawing is live and keeps nothing; the second is kept. Source-over of the shape
+    // onto its shadow first, then onto the ground, rounds once more than drawing both onto the
+    // ground: a level at most.
+    EXPECT_EQ(shadowedTriangle(&keep, 0), shadowedTriangle(nullptr, 0));
+    EXPECT_TRUE(keep.isEmpty());
+    EXPECT_LE(largestDifference(shadowedTriangle(&keep, 0), shadowedTriangle(nullptr, 0)), 1);
+    ASSERT_FALSE(keep.isEmpty());
+    const QPoint madeAt = keep.madeAt();
+
+    // Moved by whole device pixels it is shown from what was kept...
+    const QImage moved = shadowedTriangle(&keep, 3);
+    EXPECT_EQ(keep.madeAt(), madeAt);
+    EXPECT_LE(largestDifference(moved, shadowedTriangle(nullptr, 3)), 1);
+
+    // ...and by a fraction of a pixel it is drawn afresh.
+    shadowedTriangle(&keep, 0.25);
+    const QImage nudged = shadowedTriangle(&keep, 0.25);
+    EXPECT_LE(largestDifference(nudged, shadowedTriangle(nullptr, 0.25)), 1);
+    EXPECT_NE(nudged, moved);
+}
+
+TEST(KeptRaster, AnotherCompositionModeIsDrawnLive)
+{
+    KeptRaster keep;
+    test::render(test::RenderSetup{QSize(16, 16), 1}, [&](GraphicsContext& gc) {
+        gc.painter().setCompositionMode(QPainter::CompositionMode_Source);
+        gc.setShadow({Color::white(0, 0.5), Point(0, -1), 2});
+        gc.keepNextDrawingIn(&keep);
+        gc.fillRect(Rect(4, 4, 8, 8), Color::rgb(1, 0, 0));
+        gc.keepNextDrawingIn(&keep);
+        gc.fillRect(Rect(4, 4, 8, 8), Color::rgb(1, 0, 0));
+    });
+    EXPECT_TRUE(keep.isEmpty());
+}
+
+} // namespace
