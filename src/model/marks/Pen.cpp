@@ -77,7 +77,7 @@ void Pen::addSmoothedPieces(QPainterPath& path, const std::vector<Point>& thinne
         return;
     // One move and one curve (three elements) per piece. Room to spare, so a path rebuilt for a
     // growing stroke is not reallocated on every mouse event.
-    const auto needed = qsizetype(4 * m);
+    const int needed = static_cast<int>(4 * m);
     if (path.capacity() < needed)
         path.reserve(needed + needed / 2);
     // Piece i curves from the midpoint before thinned[i - 1] (the first from thinned[0] itself)
@@ -105,7 +105,7 @@ void Pen::addContinuousCurve(QPainterPath& path, const std::vector<Point>& thinn
     if (m < 2)
         return;
     // One curve (three elements) per piece and the move; the same room to spare as the pieces.
-    const auto needed = qsizetype(3 * m + 1);
+    const int needed = static_cast<int>(3 * m + 1);
     if (path.capacity() < needed)
         path.reserve(needed + needed / 2);
     // Piece for piece the curves of addSmoothedPieces(), whose every piece starts where the one
