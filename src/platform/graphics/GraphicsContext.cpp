@@ -569,6 +569,15 @@ bool GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& dr
                                   QTransform::fromTranslate(-layerRect.x(), -layerRect.y()));
         draw(layerPainter);
     }
+    // The drawing is rasterised once: its inked parts are set aside before the layer becomes the
+    // shadow, and put over the shadow afterwards, instead of drawing the shape again onto the
+    // device. Only where nothing can make the two differ: source-over, no clip, and every part of
+    // the drawing the device shows inside the layer.
+    const bool drawnOnce =
+        !keep && over && !m_painter.hasClipping() && layerRect.contains(drawing & deviceRect());
+    std::vector<KeptRaster::Piece> shape;
+    if (drawnOnce)
+        shape = inkedPieces(layer, layerRect.topLeft());
     const std::vector<QRect> inked = renderShadowLayer(layer, shadow.blurRadius, shadow.color);
 
     if (keep) {
@@ -610,7 +619,10 @@ bool GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& dr
     }
     m_painter.restore();
     keptLayer.takeBack(layer, inked);
-    return false;
+    if (!drawnOnce)
+        return false;
+    drawPieces(shape, QPoint(), QPoint());
+    return true;
 }
 
 } // namespace scrivlet

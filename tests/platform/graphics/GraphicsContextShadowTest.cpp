@@ -297,3 +297,41 @@ TEST(Shadow, AnotherCompositionModeGetsTheWholeLayer)
     // beyond the outline: from x 12.
     EXPECT_EQ(image.pixel(5, 60), 0xffffffffu);
 }
+
+TEST(Shadow, AShapeDrawnOnceOverItsShadowLooksAsWhenDrawnAgain)
+{
+    // Without a clip, a shadowed shape is rasterised once into its layer and put over its shadow;
+    // a clip covering everything takes the path that draws it a second time onto the picture.
+    // Antialiased edges, a see-through colour, a blur and a backdrop: the two agree within one
+    // level per channel.
+    const auto draw = [](bool clipped) {
+        QImage image(120, 90, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(240, 230, 200));
+        QPainter painter(&image);
+        GraphicsContext gc(painter, 45, 2);
+        if (clipped)
+            gc.clipToRect(Rect(-10, -10, 100, 100));
+        gc.setShadow(Shadow{halfBlack, Point(3, -4), 5});
+        gc.setLineWidth(3.5);
+        QPainterPath curve;
+        curve.moveTo(5, 5);
+        curve.cubicTo(20, 40, 35, -10, 55, 38);
+        gc.strokePath(curve, Color::rgb(0.1, 0.5, 0.9, 0.7));
+        gc.fillEllipse(Rect(30, 8, 14, 11), red);
+        return image;
+    };
+    const QImage once = draw(false);
+    const QImage twice = draw(true);
+    int largest = 0;
+    for (int y = 0; y < once.height(); ++y) {
+        for (int x = 0; x < once.width(); ++x) {
+            const QRgb a = once.pixel(x, y);
+            const QRgb b = twice.pixel(x, y);
+            for (const int shift : {0, 8, 16, 24})
+                largest = std::max(largest,
+                                   std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+        }
+    }
+    EXPECT_LE(largest, 1);
+    EXPECT_NE(once.pixel(40, 60), QColor(240, 230, 200).rgba()) << "the curve's shadow shows";
+}
