@@ -138,15 +138,17 @@ void TextLayout::draw(QPainter& painter, QPointF topLeft, const QString& text,
 
 bool TextLayout::hasOnlyBitmapGlyphs(const QRawFont& font)
 {
-    const QString name = font.familyName() + QLatin1Char('\n') + font.styleName();
-    if (const auto it = m_bitmapOnlyFonts.find(name); it != m_bitmapOnlyFonts.end())
-        return it->second;
+    // Remembered by the font itself, not its name: a run of characters no font covers has a
+    // stand-in font without one, and asking it for its name crashes.
+    if (const auto it = m_bitmapOnlyFonts.constFind(font); it != m_bitmapOnlyFonts.cend())
+        return it.value();
     // Colour bitmaps come in a "CBDT" or "sbix" table; outlines in "glyf", "CFF " or "CFF2".
     // (Each table is copied out whole, hence the memo: the emoji font's bitmaps take 10 MB.)
     const bool bitmaps = !font.fontTable("CBDT").isEmpty() || !font.fontTable("sbix").isEmpty();
     const bool outlines = !font.fontTable("glyf").isEmpty() || !font.fontTable("CFF ").isEmpty() ||
                           !font.fontTable("CFF2").isEmpty();
-    return m_bitmapOnlyFonts.emplace(name, bitmaps && !outlines).first->second;
+    m_bitmapOnlyFonts.insert(font, bitmaps && !outlines);
+    return bitmaps && !outlines;
 }
 
 QPainterPath TextLayout::glyphOutlines(const QString& text, const TextFormat& format, double width)
@@ -158,7 +160,7 @@ QPainterPath TextLayout::glyphOutlines(const QString& text, const TextFormat& fo
     for (const auto& paragraph : laid.paragraphs) {
         for (const QGlyphRun& run : paragraph->glyphRuns()) {
             const QRawFont font = run.rawFont();
-            if (hasOnlyBitmapGlyphs(font))
+            if (!font.isValid() || hasOnlyBitmapGlyphs(font))
                 continue;
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();

@@ -3,17 +3,17 @@
 
 #include "model/text/TextFormat.h"
 
+#include <QHash>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRawFont>
 #include <QString>
 #include <QTextLayout>
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class QPainter;
-class QRawFont;
 
 namespace scrivlet {
 
@@ -71,12 +71,12 @@ private:
     };
 
     const Laid& layout(const QString& text, const TextFormat& format, double width);
-    // Whether a font's glyphs are colour bitmaps only, with no outline to ask for. Remembered by
-    // family and style.
+    // Whether a font's glyphs are colour bitmaps only, with no outline to ask for. Remembered for
+    // each font and size in use.
     bool hasOnlyBitmapGlyphs(const QRawFont& font);
 
     std::unique_ptr<Laid> m_last;
-    std::unordered_map<QString, bool> m_bitmapOnlyFonts;
+    QHash<QRawFont, bool> m_bitmapOnlyFonts;
 };
 
 } // namespace scrivlet

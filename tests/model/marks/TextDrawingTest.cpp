@@ -99,12 +99,12 @@ QRect inkBounds(const QImage& image)
 TEST_F(TextDrawingTest, ShadowAndOutlineFollowTheLightnessOfTheColour)
 {
     const struct {
-        const char* name;
+        const char* name = nullptr;
         Color color;
-        bool outline;
-        bool shadow;
-        bool blackOutline;
-        bool whiteOutline;
+        bool outline = false;
+        bool shadow = false;
+        bool blackOutline = false;
+        bool whiteOutline = false;
     } cases[] = {
         {"light, no outline: the glyphs cast the shadow", lightYellow, false, true, false, false},
         {"light with outline: black outline", lightYellow, true, false, true, false},
@@ -257,6 +257,24 @@ TEST_F(TextDrawingTest, PictureOfThreeTextMarks)
     EXPECT_GT(coloured, 200);
     EXPECT_EQ(emoji->numberOfLines(), 1);
     EXPECT_EQ(dark->numberOfLines(), 2);
+}
+
+TEST_F(TextDrawingTest, AnOutlinedTextWithCharactersNoFontHasStillDraws)
+{
+    // Characters of scripts no installed font covers come in runs without a usable font; the
+    // outline leaves them out and still outlines the rest (a damaged document carried one).
+    for (const QString& contents :
+         {QString::fromUtf16(u"Tw\u0A6F\nlines \u2713"), QString::fromUtf16(u"A\U0001E900B"),
+          QString::fromUtf16(u"x\uFFFFy\U0010FFFD")}) {
+        SCOPED_TRACE(contents.toStdString());
+        auto text = makeText({20, 150}, contents, darkBlue, true, 30);
+        const QImage image = drawText(*text, QSize(300, 200), 1);
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_GT(inked, 100);
+    }
 }
 
 TEST_F(TextDrawingTest, AnOutlinedEmojiDrawsInColourAndKeepsItsSize)
