@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
+#include "editor/protips/ProTipController.h"
 #include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
 
@@ -265,9 +266,11 @@ void AppDelegate::setupPreferencesWindowController()
     // openPreferences only lists the open windows in the log.
 }
 
+// The pro tips' controller is made here, at start-up; each editor window's menu bar adds its
+// Help menu's "Pro Tips" entries to it.
 void AppDelegate::makeTipManager()
 {
-    // FIXME: the tips arrive with their own piece.
+    ProTipController::sharedController();
 }
 
 // The tray icon and its menu, and what the editor shows of the share actions.
