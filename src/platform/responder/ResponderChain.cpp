@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -53,11 +54,24 @@ void ResponderChain::Attachment::reset()
     m_responder = nullptr;
 }
 
+namespace {
+
+bool isPopup(const QWindow* window)
+{
+    return window != nullptr && window->type() == Qt::Popup;
+}
+
+} // namespace
+
 ResponderChain::ResponderChain() : m_context(std::make_unique<QObject>())
 {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(app, &QGuiApplication::focusObjectChanged, m_context.get(),
-                         [this] { revalidate(); });
+                         [this](QObject* focus) {
+                             if (!isPopup(QGuiApplication::focusWindow()))
+                                 m_focusOutsidePopup = focus;
+                             revalidate();
+                         });
     }
 }
 
@@ -108,7 +122,7 @@ void ResponderChain::appendWithNext(std::vector<Responder*>& out, Responder* res
 std::vector<Responder*> ResponderChain::chain(QObject* start) const
 {
     std::vector<Responder*> out;
-    QObject* object = start != nullptr ? start : QGuiApplication::focusObject();
+    QObject* object = start != nullptr ? start : focusStart();
     for (; object != nullptr; object = object->parent()) {
         appendOnce(out, dynamic_cast<Responder*>(object));
         if (auto it = m_attached.find(object); it != m_attached.end()) {
@@ -118,6 +132,13 @@ std::vector<Responder*> ResponderChain::chain(QObject* start) const
     }
     appendWithNext(out, m_applicationDelegate);
     return out;
+}
+
+QObject* ResponderChain::focusStart() const
+{
+    if (isPopup(QGuiApplication::focusWindow()) && !m_focusOutsidePopup.isNull())
+        return m_focusOutsidePopup.data();
+    return QGuiApplication::focusObject();
 }
 
 Responder* ResponderChain::targetForAction(const QString& action, QObject* start) const

@@ -69,7 +69,9 @@ public:
     Responder* applicationDelegate() const { return m_applicationDelegate; }
 
     // The responders in the order actions visit them, starting at `start` or, when it is null,
-    // at the application's focus object.
+    // at the application's focus object. While a pop-up (a menu) has the focus, the chain starts
+    // where the focus was before it opened, so the menu's items act on the window it was opened
+    // over.
     std::vector<Responder*> chain(QObject* start = nullptr) const;
     // The first responder of the chain that responds to `action`; nullptr when none does.
     Responder* targetForAction(const QString& action, QObject* start = nullptr) const;
@@ -88,6 +90,8 @@ public:
 private:
     void detach(QObject* object, Responder* responder);
     void appendWithNext(std::vector<Responder*>& out, Responder* responder) const;
+    // Where a chain without a start begins (see chain()).
+    QObject* focusStart() const;
 
     struct Attached {
         std::vector<Responder*> responders;
@@ -96,6 +100,8 @@ private:
     std::map<QObject*, Attached> m_attached;
     std::vector<std::pair<QPointer<QAction>, QString>> m_bound;
     Responder* m_applicationDelegate = nullptr;
+    // The focus object outside pop-ups, last seen.
+    QPointer<QObject> m_focusOutsidePopup;
     // Connections to destroyed() and to focus changes end with it.
     std::unique_ptr<QObject> m_context;
 };

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include <QGuiApplication>
+#include <QWindow>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -154,6 +157,41 @@ TEST_F(ResponderChainTest, BoundActionsFollowValidationAndRunThroughTheChain)
     EXPECT_TRUE(deleteAction.isEnabled());
     deleteAction.trigger();
     EXPECT_EQ(log, std::vector<QString>{"controller:delete"});
+}
+
+TEST(ResponderChainFocusTest, AMenuOpenedOverAWindowActsOnThatWindow)
+{
+    // A pop-up takes the focus while it is open; the chain keeps starting at the window it was
+    // opened over, so the menu's items are enabled and run for that window's controller.
+    std::vector<QString> log;
+    ResponderChain chain;
+    RecordingResponder controller{"controller", {"share"}, &log};
+    QWindow window;
+    window.resize(200, 150);
+    const ResponderChain::Attachment attachment = chain.attach(&window, &controller);
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(chain.targetForAction("share"), &controller);
+
+    QWindow menu;
+    menu.setFlags(Qt::Popup);
+    menu.resize(80, 120);
+    menu.show();
+    menu.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    ASSERT_EQ(QGuiApplication::focusWindow(), &menu);
+    EXPECT_EQ(chain.targetForAction("share"), &controller);
+    EXPECT_TRUE(chain.sendAction("share", nullptr));
+
+    // Another ordinary window that takes the focus is where chains start again.
+    menu.hide();
+    QWindow other;
+    other.resize(100, 100);
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(chain.targetForAction("share"), nullptr);
 }
 
 } // namespace
