@@ -11,11 +11,12 @@
 #include "platform/desktop/LinkOpener.h"
 
 #include <QFontMetricsF>
-#include <QGraphicsDropShadowEffect>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -32,14 +33,44 @@ constexpr int kSubMessagePixelSize = 13;
 constexpr double kTextFieldPadding = 4.0;
 constexpr double kCornerRadius = 5.0;
 
-void addShadow(QWidget* widget)
-{
-    auto* shadow = new QGraphicsDropShadowEffect(widget);
-    shadow->setBlurRadius(1.0);
-    shadow->setOffset(0.0, 1.0);
-    shadow->setColor(QColor(0, 0, 0, 128));
-    widget->setGraphicsEffect(shadow);
-}
+// The text and the icon cast a shadow one pixel down, black at half strength. The panel fades
+// through an opacity effect, and Qt draws no effect of a child inside a parent's effect, so the
+// label paints its own shadow instead of carrying a drop-shadow effect.
+class ShadowedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QPixmap image = pixmap();
+        if (image.isNull() && text().isEmpty()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor shadow(0, 0, 0, 128);
+        if (!image.isNull()) {
+            const QSizeF size = image.deviceIndependentSize();
+            const QPointF at((width() - size.width()) / 2, (height() - size.height()) / 2);
+            QImage cast = image.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter tint(&cast);
+                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                tint.fillRect(cast.rect(), shadow);
+            }
+            painter.drawImage(at + QPointF(0, 1), cast);
+            painter.drawPixmap(at, image);
+            return;
+        }
+        painter.setFont(font());
+        painter.setPen(shadow);
+        painter.drawText(rect().translated(0, 1), int(alignment()), text());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), int(alignment()), text());
+    }
+};
 
 QFont systemFont(int pixelSize)
 {
@@ -51,8 +82,8 @@ QFont systemFont(int pixelSize)
 } // namespace
 
 OverlayView::OverlayView(QWidget* parent)
-    : QWidget(parent), m_message(new QLabel(this)), m_subMessage(new TextView(this)),
-      m_icon(new QLabel(this)), m_throbber(new OverlaySpinner(this))
+    : QWidget(parent), m_message(new ShadowedLabel(this)), m_subMessage(new TextView(this)),
+      m_icon(new ShadowedLabel(this)), m_throbber(new OverlaySpinner(this))
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -64,7 +95,6 @@ OverlayView::OverlayView(QWidget* parent)
     QPalette white = m_message->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     m_message->setPalette(white);
-    addShadow(m_message);
 
     m_subMessage->setFrameShape(QFrame::NoFrame);
     m_subMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -79,11 +109,9 @@ OverlayView::OverlayView(QWidget* parent)
     QPalette clear = m_subMessage->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
     m_subMessage->setPalette(clear);
-    addShadow(m_subMessage);
 
     m_icon->setFixedSize(int(OverlayLayout::iconSide), int(OverlayLayout::iconSide));
     m_icon->setAlignment(Qt::AlignCenter);
-    addShadow(m_icon);
 
     m_throbber->setFixedSize(int(OverlayLayout::iconSide), int(OverlayLayout::iconSide));
 }

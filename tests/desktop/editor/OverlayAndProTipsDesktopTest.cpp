@@ -118,6 +118,19 @@ TEST_F(OverlayDesktop, AClickOrAKeyDismissesButAltAloneDoesNot)
     const QPoint inside = panel->mapToGlobal(QPoint(6, panel->height() / 2));
     const QImage shot = window().screen()->grabWindow(0, inside.x(), inside.y(), 1, 1).toImage();
     EXPECT_LT(shot.pixelColor(0, 0).lightness(), 100);
+    // Its message and icon are drawn in white on it (the panel fades through an effect, which
+    // would hide children drawn through effects of their own).
+    const QPoint corner = panel->mapToGlobal(QPoint(0, 0));
+    const QImage whole =
+        window()
+            .screen()
+            ->grabWindow(0, corner.x(), corner.y(), panel->width(), panel->height())
+            .toImage();
+    int white = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            white += whole.pixelColor(x, y).lightness() > 200 ? 1 : 0;
+    EXPECT_GT(white, 40) << "the text and the icon show";
 
     test::xdotool({"key", "alt"});
     test::xdotool({"key", "shift"});
