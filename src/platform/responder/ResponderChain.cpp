@@ -68,7 +68,7 @@ ResponderChain::ResponderChain() : m_context(std::make_unique<QObject>())
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(app, &QGuiApplication::focusObjectChanged, m_context.get(),
                          [this](QObject* focus) {
-                             if (!isPopup(QGuiApplication::focusWindow()))
+                             if (focus != nullptr && !isPopup(QGuiApplication::focusWindow()))
                                  m_focusOutsidePopup = focus;
                              revalidate();
                          });
@@ -136,7 +136,9 @@ std::vector<Responder*> ResponderChain::chain(QObject* start) const
 
 QObject* ResponderChain::focusStart() const
 {
-    if (isPopup(QGuiApplication::focusWindow()) && !m_focusOutsidePopup.isNull())
+    // A menu item runs as its menu closes, before the window under it has the focus back.
+    const QWindow* focusWindow = QGuiApplication::focusWindow();
+    if ((focusWindow == nullptr || isPopup(focusWindow)) && !m_focusOutsidePopup.isNull())
         return m_focusOutsidePopup.data();
     return QGuiApplication::focusObject();
 }

@@ -69,9 +69,9 @@ public:
     Responder* applicationDelegate() const { return m_applicationDelegate; }
 
     // The responders in the order actions visit them, starting at `start` or, when it is null,
-    // at the application's focus object. While a pop-up (a menu) has the focus, the chain starts
-    // where the focus was before it opened, so the menu's items act on the window it was opened
-    // over.
+    // at the application's focus object. While a pop-up (a menu) or nothing has the focus, the
+    // chain starts where the focus last was in an ordinary window, so a menu's items act on the
+    // window it was opened over.
     std::vector<Responder*> chain(QObject* start = nullptr) const;
     // The first responder of the chain that responds to `action`; nullptr when none does.
     Responder* targetForAction(const QString& action, QObject* start = nullptr) const;
