@@ -78,7 +78,14 @@ public:
 
 private:
     enum class Service { Email, Message, Twitter, Facebook };
-    struct Sharing;
+    struct Sharing {
+        QString imageAction;
+        QString linkAction;
+        Service service;
+        MixpanelEventt::OutputType outputType;
+        QString imageEvent;
+        QString linkEvent;
+    };
     struct Item {
         QString filePath;
         QString link;
@@ -87,6 +94,8 @@ private:
     using FileCompletion = std::function<void(const QByteArray& data, const QString& filePath)>;
 
     static const std::vector<Sharing>& sharings();
+    // The support address the alerts name (a setting).
+    static QString supportAddress();
     static const Sharing* sharingForAction(const QString& action);
 
     Document* document() const;

@@ -1,0 +1,359 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The graphics context's offscreen layers: shadows drawn through a layer, and drawings kept as
+// inked pieces (KeptRaster) for the next frame or export.
+#include "platform/graphics/GraphicsContext.h"
+
+#include "platform/graphics/ShadowLayer.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace scrivlet {
+
+namespace {
+
+// Shadow layers come and go with every shadowed fill and stroke, and a fresh one costs an
+// allocation, page faults and a fill each time. The memory of one layer is kept per thread and
+// stays clear between uses: whoever borrows it clears what the shadow inked before handing it
+// back. A layer past the cap (one drawn over a huge image) is not worth keeping around.
+class KeptLayer {
+public:
+    static constexpr qsizetype maxPixels = qsizetype(4) << 20;
+
+    // A clear layer of `size`; on the kept memory when that is free and the size worth keeping.
+    // Only the raster engine is given it: another engine might hold on to the pixels it drew.
+    QImage lend(QSize size, const QPainter& target)
+    {
+        const qsizetype count = qsizetype(size.width()) * size.height();
+        const QPaintEngine* engine = target.paintEngine();
+        if (m_lent || count > maxPixels || !engine || engine->type() != QPaintEngine::Raster) {
+            QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
+            fresh.fill(Qt::transparent);
+            return fresh;
+        }
+        if (m_pixels.size() < size_t(count))
+            m_pixels.resize(size_t(count), 0);
+        m_lent = true;
+        return {reinterpret_cast<uchar*>(m_pixels.data()), size.width(), size.height(),
+                qsizetype(size.width()) * 4, QImage::Format_ARGB32_Premultiplied};
+    }
+
+    // Takes back a layer lent above, clearing `inked`, outside which it is clear already.
+    void takeBack(QImage& layer, const std::vector<QRect>& inked)
+    {
+        if (!m_lent || layer.constBits() != reinterpret_cast<const uchar*>(m_pixels.data()))
+            return;
+        for (const QRect& r : inked) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+                std::fill(row + r.left(), row + r.left() + r.width(), 0u);
+            }
+        }
+        m_lent = false;
+    }
+
+private:
+    std::vector<QRgb> m_pixels;
+    bool m_lent = false;
+};
+
+thread_local KeptLayer keptLayer;
+
+// The parts of a layer whose top-left pixel lies at device `origin` that hold any ink, as runs
+// of square tiles: a long stroke's box is mostly empty.
+std::vector<KeptRaster::Piece> inkedPieces(const QImage& layer, QPoint origin)
+{
+    constexpr int tile = 32;
+    std::vector<KeptRaster::Piece> pieces;
+    const int columns = (layer.width() + tile - 1) / tile;
+    std::vector<char> inked(static_cast<size_t>(columns), 0);
+    for (int y0 = 0; y0 < layer.height(); y0 += tile) {
+        const int y1 = std::min(layer.height(), y0 + tile);
+        std::fill(inked.begin(), inked.end(), 0);
+        const int width = layer.width();
+        for (int y = y0; y < y1; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                if (row[x])
+                    inked[size_t(x / tile)] = 1;
+        }
+        for (int tx = 0; tx < columns;) {
+            if (!inked[size_t(tx)]) {
+                ++tx;
+                continue;
+            }
+            const int first = tx;
+            while (tx < columns && inked[size_t(tx)])
+                ++tx;
+            const QRect part(first * tile, y0, std::min(layer.width(), tx * tile) - first * tile,
+                             y1 - y0);
+            pieces.push_back({layer.copy(part), origin + part.topLeft()});
+        }
+    }
+    return pieces;
+}
+
+} // namespace
+
+void GraphicsContext::strokeRoundPath(const QPainterPath& path, const Color& color,
+                                      KeptRaster* keep)
+{
+    save();
+    m_state.shadow.reset();
+    setLineCap(LineCap::Round);
+    setLineJoin(LineJoin::Round);
+    if (!keep || !m_painter.testRenderHint(QPainter::Antialiasing) || m_state.lineWidth <= 0 ||
+        m_painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        strokePath(path, color);
+        restore();
+        return;
+    }
+    QPoint at;
+    KeptRaster::Key key = keyFor(path.controlPointRect(), &at);
+    key.lineWidth = m_state.lineWidth;
+    key.color = color.toQt().rgba();
+    if (keep->matches(key)) {
+        drawPieces(keep->pieces(), keep->madeAt(), at);
+        restore();
+        return;
+    }
+    if (!keep->isWanted(key)) {
+        strokePath(path, color);
+        restore();
+        return;
+    }
+    // Drawn once into a layer of its own, on the device's pixel grid, and kept: filling a long
+    // stroke's self-overlapping outline is the dearest thing a frame draws.
+    const QTransform toDevice = deviceQTransform();
+    const double o = strokeOutset();
+    const QRect area = toDevice.mapRect(path.controlPointRect().adjusted(-o, -o, o, o))
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1);
+    if (area.isEmpty() || qsizetype(area.width()) * area.height() > KeptRaster::maxPixels) {
+        strokePath(path, color);
+        restore();
+        return;
+    }
+    QImage layer = keptLayer.lend(area.size(), m_painter);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(m_painter.renderHints());
+        layerPainter.setTransform(toDevice * QTransform::fromTranslate(-area.x(), -area.y()));
+        layerPainter.strokePath(path, pen(color));
+    }
+    std::vector<KeptRaster::Piece> pieces = inkedPieces(layer, area.topLeft());
+    keptLayer.takeBack(layer, {layer.rect()});
+    drawPieces(pieces, at, at);
+    keep->keep(key, at, std::move(pieces));
+    restore();
+}
+
+KeptRaster::Key GraphicsContext::keyFor(const QRectF& userBounds, QPoint* at) const
+{
+    const QTransform t = deviceQTransform();
+    const double wholeX = std::floor(t.dx());
+    const double wholeY = std::floor(t.dy());
+    KeptRaster::Key key;
+    key.linear = QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
+    key.fraction = QPointF(t.dx() - wholeX, t.dy() - wholeY);
+    key.userBounds = userBounds;
+    const bool sane = std::abs(wholeX) < 1e9 && std::abs(wholeY) < 1e9;
+    *at = sane ? QPoint(int(wholeX), int(wholeY)) : QPoint();
+    if (!sane)
+        key.fraction = QPointF(t.dx(), t.dy());
+    return key;
+}
+
+void GraphicsContext::drawPieces(const std::vector<KeptRaster::Piece>& pieces, QPoint madeAt,
+                                 QPoint at)
+{
+    const QPoint move = at - madeAt;
+    m_painter.save();
+    m_painter.setWorldTransform(QTransform::fromScale(1 / m_deviceRatio, 1 / m_deviceRatio));
+    for (const KeptRaster::Piece& piece : pieces)
+        m_painter.drawImage(QPointF(piece.origin + move), piece.image);
+    m_painter.restore();
+}
+
+void GraphicsContext::drawShadowed(const QRectF& userBounds, const DrawFn& draw)
+{
+    // Kept pieces hold only the inked parts, which is all source-over needs.
+    KeptRaster* keep = std::exchange(m_state.kept, nullptr);
+    if (m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        keep = nullptr;
+    if (isShadowed()) {
+        if (drawShadowLayer(userBounds, draw, *m_state.shadow, keep))
+            return;
+    } else if (keep && drawKeptPlain(userBounds, draw, *keep)) {
+        return;
+    }
+    draw(m_painter);
+}
+
+KeptRaster::Key GraphicsContext::keptKeyFor(const QRectF& userBounds, QPoint* at) const
+{
+    KeptRaster::Key key = keyFor(userBounds, at);
+    if (isShadowed()) {
+        const Shadow& shadow = *m_state.shadow;
+        key.color = qPremultiply(shadow.color.toQt().rgba());
+        key.blur = shadow.blurRadius;
+        key.shift = shadowShift(shadow);
+    }
+    return key;
+}
+
+bool GraphicsContext::drawKept(const KeptRaster& keep, const Rect& userBounds)
+{
+    if (m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    QPoint at;
+    if (!keep.matches(keptKeyFor(userBounds.toQt(), &at)))
+        return false;
+    drawPieces(keep.pieces(), keep.madeAt(), at);
+    return true;
+}
+
+bool GraphicsContext::drawKeptPlain(const QRectF& userBounds, const DrawFn& draw, KeptRaster& keep)
+{
+    QPoint at;
+    const KeptRaster::Key key = keptKeyFor(userBounds, &at);
+    if (keep.matches(key)) {
+        drawPieces(keep.pieces(), keep.madeAt(), at);
+        return true;
+    }
+    if (!keep.isWanted(key))
+        return false;
+    const QTransform toDevice = deviceQTransform();
+    const QRect drawing = toDevice.mapRect(userBounds).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (drawing.isEmpty() || qsizetype(drawing.width()) * drawing.height() > KeptRaster::maxPixels)
+        return false;
+    QImage layer = keptLayer.lend(drawing.size(), m_painter);
+    {
+        QPainter p(&layer);
+        p.setRenderHints(m_painter.renderHints());
+        p.setTransform(toDevice * QTransform::fromTranslate(-drawing.x(), -drawing.y()));
+        draw(p);
+    }
+    std::vector<KeptRaster::Piece> pieces = inkedPieces(layer, drawing.topLeft());
+    keptLayer.takeBack(layer, {layer.rect()});
+    drawPieces(pieces, at, at);
+    keep.keep(key, at, std::move(pieces));
+    return true;
+}
+
+bool GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& draw,
+                                      const Shadow& shadow, KeptRaster* keep)
+{
+    const bool over = m_painter.compositionMode() == QPainter::CompositionMode_SourceOver;
+    const QTransform toDevice = deviceQTransform();
+    // One pixel of slack on each side for antialiased edges and hairlines.
+    const QRect drawing = toDevice.mapRect(userBounds).toAlignedRect().adjusted(-1, -1, 1, 1);
+    const int margin = shadowBlurMargin(shadow.blurRadius);
+    const QPoint shift = shadowShift(shadow);
+    const int dx = shift.x();
+    const int dy = shift.y();
+    const QRect grown = drawing.adjusted(-margin, -margin, margin, margin);
+
+    QPoint at;
+    KeptRaster::Key key;
+    if (keep) {
+        key = keptKeyFor(userBounds, &at);
+        if (keep->matches(key)) {
+            drawPieces(keep->pieces(), keep->madeAt(), at);
+            return true;
+        }
+        if (!keep->isWanted(key))
+            keep = nullptr;
+        // The drawing is kept in the pieces its shadow inks, which reach `margin` around it.
+        if (qsizetype(grown.width()) * grown.height() > KeptRaster::maxPixels ||
+            std::max(std::abs(dx), std::abs(dy)) >= margin)
+            keep = nullptr;
+    }
+
+    // Only the part of the shadow that can land inside the device and the clip is worth
+    // rendering; this also bounds the layer by the device whatever the drawing's size. A shadow
+    // made to be kept is made whole, for the frames that show other parts of it.
+    QRect visible = deviceRect();
+    if (m_painter.hasClipping())
+        visible &= toDevice.mapRect(m_painter.clipBoundingRect()).toAlignedRect();
+    if (keep)
+        visible = grown.translated(dx, dy);
+    const QRect shown = grown & visible.translated(-dx, -dy);
+    if (shown.isEmpty())
+        return false;
+    // The blur reads up to `margin` pixels around what is shown.
+    const QRect layerRect = shown.adjusted(-margin, -margin, margin, margin) & grown;
+
+    QImage layer = keptLayer.lend(layerRect.size(), m_painter);
+    if (layer.isNull())
+        return false;
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(m_painter.renderHints());
+        layerPainter.setTransform(toDevice *
+                                  QTransform::fromTranslate(-layerRect.x(), -layerRect.y()));
+        draw(layerPainter);
+    }
+    // The drawing is rasterised once: its inked parts are set aside before the layer becomes the
+    // shadow, and put over the shadow afterwards, instead of drawing the shape again onto the
+    // device. Only where nothing can make the two differ: source-over, no clip, and every part of
+    // the drawing the device shows inside the layer.
+    const bool drawnOnce =
+        !keep && over && !m_painter.hasClipping() && layerRect.contains(drawing & deviceRect());
+    std::vector<KeptRaster::Piece> shape;
+    if (drawnOnce)
+        shape = inkedPieces(layer, layerRect.topLeft());
+    const std::vector<QRect> inked = renderShadowLayer(layer, shadow.blurRadius, shadow.color);
+
+    if (keep) {
+        // The drawing over its shadow, in the layer where the shadow lies before it is moved by
+        // its offset, so the pieces the shadow inks hold both.
+        {
+            QPainter p(&layer);
+            p.setRenderHints(m_painter.renderHints());
+            p.setTransform(toDevice *
+                           QTransform::fromTranslate(-layerRect.x() - dx, -layerRect.y() - dy));
+            draw(p);
+        }
+        std::vector<KeptRaster::Piece> pieces;
+        pieces.reserve(inked.size());
+        for (const QRect& part : inked)
+            pieces.push_back({layer.copy(part), part.topLeft() + layerRect.topLeft() + shift});
+        keptLayer.takeBack(layer, inked);
+        drawPieces(pieces, at, at);
+        keep->keep(key, at, std::move(pieces));
+        return true;
+    }
+
+    // Composite in device pixels through the painter's clip, which stays where it was set.
+    // Clear pixels change nothing when drawn over, so only the inked parts are drawn; another
+    // composition mode could act on them, so there the whole layer is.
+    const QRect shownInLayer = shown.translated(-layerRect.topLeft());
+    m_painter.save();
+    m_painter.setWorldTransform(QTransform::fromScale(1 / m_deviceRatio, 1 / m_deviceRatio));
+    const auto composite = [&](const QRect& part) {
+        const QPoint at = part.topLeft() + layerRect.topLeft() + QPoint(dx, dy);
+        m_painter.drawImage(QPointF(at), layer, QRectF(part));
+    };
+    if (over) {
+        for (const QRect& part : inked)
+            if (const QRect visiblePart = part & shownInLayer; !visiblePart.isEmpty())
+                composite(visiblePart);
+    } else {
+        composite(shownInLayer);
+    }
+    m_painter.restore();
+    keptLayer.takeBack(layer, inked);
+    if (!drawnOnce)
+        return false;
+    drawPieces(shape, QPoint(), QPoint());
+    return true;
+}
+
+} // namespace scrivlet
