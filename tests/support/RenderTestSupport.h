@@ -5,9 +5,15 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scrivlet::test {
@@ -59,6 +65,54 @@ inline std::vector<std::string> coverage(const QImage& image)
         rows.push_back(row);
     }
     return rows;
+}
+
+// The true coverage, 0 to 255, of every pixel of `pixels` by the stroke of `path` at `width`
+// with round caps and joins (every point within width / 2 of the path), with `toDevice` mapping
+// the path into pixels: measured at `fine` by `fine` points per pixel against the path cut into
+// lines 1/64 of a pixel true, independent of any rasteriser. Row by row, top row first.
+inline std::vector<int> trueRoundStrokeCoverage(const QPainterPath& path, double width,
+                                                const QTransform& toDevice, QSize pixels,
+                                                int fine = 16)
+{
+    constexpr double cut = 64;
+    std::vector<std::pair<QPointF, QPointF>> lines;
+    for (const QPolygonF& polygon :
+         path.toSubpathPolygons(toDevice * QTransform::fromScale(cut, cut))) {
+        for (qsizetype i = 0; i < polygon.size(); ++i)
+            lines.emplace_back(polygon[std::max<qsizetype>(0, i - 1)] / cut, polygon[i] / cut);
+    }
+    const double half = width * std::hypot(toDevice.m11(), toDevice.m12()) / 2;
+    const auto distance = [&](QPointF p) {
+        double best = std::numeric_limits<double>::max();
+        for (const auto& [a, b] : lines) {
+            const QPointF e = b - a;
+            const double squared = QPointF::dotProduct(e, e);
+            const double t =
+                squared > 0 ? std::clamp(QPointF::dotProduct(p - a, e) / squared, 0.0, 1.0) : 0;
+            const QPointF q = p - (a + t * e);
+            best = std::min(best, std::hypot(q.x(), q.y()));
+        }
+        return best;
+    };
+    std::vector<int> alpha;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            // A pixel wholly inside or outside needs no closer look.
+            const double centre = distance(QPointF(x + 0.5, y + 0.5));
+            if (centre <= half - 0.71 || centre >= half + 0.71) {
+                alpha.push_back(centre <= half - 0.71 ? 255 : 0);
+                continue;
+            }
+            int covered = 0;
+            for (int j = 0; j < fine; ++j)
+                for (int i = 0; i < fine; ++i)
+                    covered +=
+                        distance(QPointF(x + (i + 0.5) / fine, y + (j + 0.5) / fine)) <= half;
+            alpha.push_back((covered * 255 + fine * fine / 2) / (fine * fine));
+        }
+    }
+    return alpha;
 }
 
 inline const Color red = Color::rgb(1, 0, 0);

@@ -274,10 +274,11 @@ void Pen::drawContentsInView(GraphicsContext& gc, const DrawingTarget&, bool, bo
     // The pieces each with two round caps and the one continuous curve with round caps and
     // round joins cover the same ground: where two pieces meet, their caps are a disc at the
     // joint, and so is a round join. The continuous curve is drawn as one stroke whose every
-    // pixel is covered once (GraphicsContext::strokeRoundPath), which is both far cheaper than
-    // filling its self-overlapping outline and truer at the edges: where outlines overlap, Qt
-    // adds up their partial coverage of an edge pixel, darkening it at every bend. The pixels
-    // are kept for the next frame until the stroke or its size changes.
+    // pixel is covered once, from its distance to the curve (GraphicsContext::strokeRoundPath),
+    // which is both far cheaper than filling its self-overlapping outline and truer at the
+    // edges: where outlines overlap, Qt adds up their partial coverage of an edge pixel,
+    // darkening it at every bend. The pixels are kept for the next frame until the stroke or its
+    // size changes.
     gc.setLineWidth(strokeWidth());
     gc.strokeRoundPath(continuousDrawingPath(), color(), &m_keptStroke);
     gc.restore();

@@ -127,6 +127,8 @@ private:
     // Casts the shadow of draw; true when it drew the drawing itself too (from, or into, keep).
     bool drawShadowLayer(const QRectF& userBounds, const DrawFn& draw, const Shadow& shadow,
                          KeptRaster* keep);
+    // The round stroke of strokeRoundPath in the state it set, drawn through a layer.
+    void drawRoundStrokeLayer(const QPainterPath& path, const Color& color, KeptRaster* keep);
     // Draws an unshadowed drawing from, or into, keep; false when it is too large to keep.
     bool drawKeptPlain(const QRectF& userBounds, const DrawFn& draw, KeptRaster& keep);
     bool isShadowed() const;

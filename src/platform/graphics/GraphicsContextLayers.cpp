@@ -3,6 +3,7 @@
 // inked pieces (KeptRaster) for the next frame or export.
 #include "platform/graphics/GraphicsContext.h"
 
+#include "platform/graphics/RoundStroke.h"
 #include "platform/graphics/ShadowLayer.h"
 
 #include <QImage>
@@ -65,12 +66,12 @@ private:
 
 thread_local KeptLayer keptLayer;
 
-// The parts of a layer whose top-left pixel lies at device `origin` that hold any ink, as runs
-// of square tiles: a long stroke's box is mostly empty.
-std::vector<KeptRaster::Piece> inkedPieces(const QImage& layer, QPoint origin)
+// The parts of a layer that hold any ink, as runs of square tiles: a long stroke's box is mostly
+// empty.
+std::vector<QRect> inkedParts(const QImage& layer)
 {
     constexpr int tile = 32;
-    std::vector<KeptRaster::Piece> pieces;
+    std::vector<QRect> parts;
     const int columns = (layer.width() + tile - 1) / tile;
     std::vector<char> inked(static_cast<size_t>(columns), 0);
     for (int y0 = 0; y0 < layer.height(); y0 += tile) {
@@ -91,11 +92,19 @@ std::vector<KeptRaster::Piece> inkedPieces(const QImage& layer, QPoint origin)
             const int first = tx;
             while (tx < columns && inked[size_t(tx)])
                 ++tx;
-            const QRect part(first * tile, y0, std::min(layer.width(), tx * tile) - first * tile,
-                             y1 - y0);
-            pieces.push_back({layer.copy(part), origin + part.topLeft()});
+            parts.emplace_back(first * tile, y0, std::min(layer.width(), tx * tile) - first * tile,
+                               y1 - y0);
         }
     }
+    return parts;
+}
+
+// Copies of the inked parts of a layer whose top-left pixel lies at device `origin`.
+std::vector<KeptRaster::Piece> inkedPieces(const QImage& layer, QPoint origin)
+{
+    std::vector<KeptRaster::Piece> pieces;
+    for (const QRect& part : inkedParts(layer))
+        pieces.push_back({layer.copy(part), origin + part.topLeft()});
     return pieces;
 }
 
@@ -108,50 +117,78 @@ void GraphicsContext::strokeRoundPath(const QPainterPath& path, const Color& col
     m_state.shadow.reset();
     setLineCap(LineCap::Round);
     setLineJoin(LineJoin::Round);
-    if (!keep || !m_painter.testRenderHint(QPainter::Antialiasing) || m_state.lineWidth <= 0 ||
+    drawRoundStrokeLayer(path, color, keep);
+    restore();
+}
+
+void GraphicsContext::drawRoundStrokeLayer(const QPainterPath& path, const Color& color,
+                                           KeptRaster* keep)
+{
+    if (!m_painter.testRenderHint(QPainter::Antialiasing) || m_state.lineWidth <= 0 ||
         m_painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         strokePath(path, color);
-        restore();
         return;
     }
     QPoint at;
     KeptRaster::Key key = keyFor(path.controlPointRect(), &at);
     key.lineWidth = m_state.lineWidth;
     key.color = color.toQt().rgba();
-    if (keep->matches(key)) {
+    if (keep && keep->matches(key)) {
         drawPieces(keep->pieces(), keep->madeAt(), at);
-        restore();
         return;
     }
-    if (!keep->isWanted(key)) {
-        strokePath(path, color);
-        restore();
-        return;
-    }
-    // Drawn once into a layer of its own, on the device's pixel grid, and kept: filling a long
-    // stroke's self-overlapping outline is the dearest thing a frame draws.
+    if (keep && !keep->isWanted(key))
+        keep = nullptr;
+    // Drawn into a layer of its own on the device's pixel grid, from its distance to the path
+    // where it can be: filling a long stroke's self-overlapping outline, Qt's way, was the
+    // dearest thing a frame drew. Kept, the whole stroke is made; otherwise only what the
+    // device and the clip show.
     const QTransform toDevice = deviceQTransform();
     const double o = strokeOutset();
-    const QRect area = toDevice.mapRect(path.controlPointRect().adjusted(-o, -o, o, o))
-                           .toAlignedRect()
-                           .adjusted(-1, -1, 1, 1);
-    if (area.isEmpty() || qsizetype(area.width()) * area.height() > KeptRaster::maxPixels) {
+    QRect area = toDevice.mapRect(path.controlPointRect().adjusted(-o, -o, o, o))
+                     .toAlignedRect()
+                     .adjusted(-1, -1, 1, 1);
+    if (!keep) {
+        QRect visible = deviceRect();
+        if (m_painter.hasClipping())
+            visible &= toDevice.mapRect(m_painter.clipBoundingRect()).toAlignedRect();
+        area &= visible.adjusted(-1, -1, 1, 1);
+    }
+    if (area.isEmpty())
+        return;
+    if (qsizetype(area.width()) * area.height() > KeptRaster::maxPixels) {
         strokePath(path, color);
-        restore();
         return;
     }
     QImage layer = keptLayer.lend(area.size(), m_painter);
-    {
+    const QTransform toLayer = toDevice * QTransform::fromTranslate(-area.x(), -area.y());
+    const bool drawn = drawRoundStroke(layer, path, toLayer, m_state.lineWidth,
+                                       color.toQt().rgba64().premultiplied().toArgb32());
+    if (!drawn && !keep) {
+        keptLayer.takeBack(layer, {});
+        strokePath(path, color);
+        return;
+    }
+    if (!drawn) {
         QPainter layerPainter(&layer);
         layerPainter.setRenderHints(m_painter.renderHints());
-        layerPainter.setTransform(toDevice * QTransform::fromTranslate(-area.x(), -area.y()));
+        layerPainter.setTransform(toLayer);
         layerPainter.strokePath(path, pen(color));
     }
-    std::vector<KeptRaster::Piece> pieces = inkedPieces(layer, area.topLeft());
-    keptLayer.takeBack(layer, {layer.rect()});
-    drawPieces(pieces, at, at);
-    keep->keep(key, at, std::move(pieces));
-    restore();
+    if (keep) {
+        std::vector<KeptRaster::Piece> pieces = inkedPieces(layer, area.topLeft());
+        keptLayer.takeBack(layer, {layer.rect()});
+        drawPieces(pieces, at, at);
+        keep->keep(key, at, std::move(pieces));
+        return;
+    }
+    const std::vector<QRect> parts = inkedParts(layer);
+    m_painter.save();
+    m_painter.setWorldTransform(QTransform::fromScale(1 / m_deviceRatio, 1 / m_deviceRatio));
+    for (const QRect& part : parts)
+        m_painter.drawImage(QPointF(part.topLeft() + area.topLeft()), layer, QRectF(part));
+    m_painter.restore();
+    keptLayer.takeBack(layer, parts);
 }
 
 KeptRaster::Key GraphicsContext::keyFor(const QRectF& userBounds, QPoint* at) const
