@@ -50,25 +50,6 @@ struct Segment {
     float maxY;
 };
 
-// The distance from (x, y) to a segment, as its square, the offset from the nearest point and
-// how far along the path that point lies.
-struct Reach {
-    float squared;
-    float dx;
-    float dy;
-    float arc;
-};
-
-inline Reach reachOf(const Segment& s, float x, float y)
-{
-    const float px = x - s.ax;
-    const float py = y - s.ay;
-    const float t = std::clamp((px * s.ex + py * s.ey) * s.inverseSquaredLength, 0.0F, 1.0F);
-    const float dx = px - t * s.ex;
-    const float dy = py - t * s.ey;
-    return {dx * dx + dy * dy, dx, dy, s.arc + t * s.length};
-}
-
 // The part of a unit pixel on the inner side of a straight edge that passes `inside` pixels
 // beyond its centre, seen along the edge's outward normal (nx, ny): the exact area, from the
 // projection of the square onto the normal, a trapezoid.
@@ -406,7 +387,7 @@ private:
                     else
                         coverage = edgeCoverage(m_half - d, m_s.dx[c] / d, m_s.dy[c] / d);
                 }
-                const int level = int(coverage * 255 + 0.5F);
+                const auto level = int(std::lround(coverage * 255));
                 if (level > 0)
                     row[x] = m_tint[size_t(std::min(level, 255))];
             }
@@ -487,11 +468,11 @@ private:
         const float cx = float(x) + 0.5F;
         const float cy = float(y) + 0.5F;
         const float margin = m_reach + 1;
-        Samples f;
+        Samples f{};
         constexpr float step = 1.0F / fineSteps;
         for (int j = 0; j < fineSteps; ++j) {
             for (int i = 0; i < fineSteps; ++i) {
-                const auto k = size_t(j * fineSteps + i);
+                const size_t k = size_t(j) * fineSteps + size_t(i);
                 f.x[k] = float(x) + (float(i) + 0.5F) * step;
                 f.y[k] = float(y) + (float(j) + 0.5F) * step;
             }

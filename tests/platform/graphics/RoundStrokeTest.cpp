@@ -53,7 +53,7 @@ Error errorAgainstTruth(const QImage& drawn, const QPainterPath& path, double wi
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) {
             const int a = test::alphaAt(drawn, x, y);
-            const int t = truth[size_t(y * drawn.width() + x)];
+            const int t = truth[size_t(y) * size_t(drawn.width()) + size_t(x)];
             if (a == 0 && t == 0)
                 continue;
             ++touched;
