@@ -162,27 +162,33 @@ void GraphicsContext::drawRoundStrokeLayer(const QPainterPath& path, const Color
     }
     QImage layer = keptLayer.lend(area.size(), m_painter);
     const QTransform toLayer = toDevice * QTransform::fromTranslate(-area.x(), -area.y());
+    std::vector<QRect> parts;
     const bool drawn = drawRoundStroke(layer, path, toLayer, m_state.lineWidth,
-                                       color.toQt().rgba64().premultiplied().toArgb32());
+                                       color.toQt().rgba64().premultiplied().toArgb32(), &parts);
     if (!drawn && !keep) {
         keptLayer.takeBack(layer, {});
         strokePath(path, color);
         return;
     }
     if (!drawn) {
-        QPainter layerPainter(&layer);
-        layerPainter.setRenderHints(m_painter.renderHints());
-        layerPainter.setTransform(toLayer);
-        layerPainter.strokePath(path, pen(color));
+        {
+            QPainter layerPainter(&layer);
+            layerPainter.setRenderHints(m_painter.renderHints());
+            layerPainter.setTransform(toLayer);
+            layerPainter.strokePath(path, pen(color));
+        }
+        parts = inkedParts(layer);
     }
     if (keep) {
-        std::vector<KeptRaster::Piece> pieces = inkedPieces(layer, area.topLeft());
-        keptLayer.takeBack(layer, {layer.rect()});
+        std::vector<KeptRaster::Piece> pieces;
+        pieces.reserve(parts.size());
+        for (const QRect& part : parts)
+            pieces.push_back({layer.copy(part), area.topLeft() + part.topLeft()});
+        keptLayer.takeBack(layer, parts);
         drawPieces(pieces, at, at);
         keep->keep(key, at, std::move(pieces));
         return;
     }
-    const std::vector<QRect> parts = inkedParts(layer);
     m_painter.save();
     m_painter.setWorldTransform(QTransform::fromScale(1 / m_deviceRatio, 1 / m_deviceRatio));
     for (const QRect& part : parts)

@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -27,6 +28,8 @@ constexpr double flatness = 0.05;
 constexpr int maxCurveLines = 4096;
 // The layer is worked on in bands of rows; the distances of a band fit in the cache.
 constexpr int bandRows = 32;
+// The parts of the layer the stroke inks are told in tiles this wide, a band high.
+constexpr int inkTile = 32;
 // A crease pixel looks for the lines near it among those listed for its square cell of the band.
 constexpr int cellSize = 8;
 // How much nearer to the path than the nearest edge predicts a neighbour must lie for a second
@@ -219,6 +222,18 @@ inline void store(float* p, Floats v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// Whether any of `lanes` floats from p lies below `limit`.
+inline bool anyBelow(const float* p, float limit)
+{
+    const Masks below = load(p) < limit;
+    std::array<uint64_t, sizeof(Masks) / sizeof(uint64_t)> words{};
+    std::memcpy(words.data(), &below, sizeof below);
+    uint64_t any = 0;
+    for (const uint64_t w : words)
+        any |= w;
+    return any != 0;
+}
+
 inline Floats splat(float v)
 {
     return Floats{} + v;
@@ -301,8 +316,8 @@ thread_local Scratch scratch;
 
 class Rasteriser {
 public:
-    Rasteriser(QImage& layer, float halfWidth, QRgb color, Scratch& s)
-        : m_layer(layer), m_width(layer.width()), m_height(layer.height()),
+    Rasteriser(QImage& layer, float halfWidth, QRgb color, Scratch& s, std::vector<QRect>* inked)
+        : m_inked(inked), m_layer(layer), m_width(layer.width()), m_height(layer.height()),
           m_stride((layer.width() + lanes - 1) / lanes * lanes), m_half(halfWidth),
           m_reach(halfWidth + halfDiagonal), m_s(s)
     {
@@ -371,26 +386,52 @@ private:
         m_cellsBuilt = false;
         m_bandTop = y0;
         m_bandEnd = y1;
+        const int end = std::min(m_end, m_width);
+        m_inkedTiles.assign(size_t(m_width + inkTile - 1) / inkTile, 0);
         for (int y = y0; y < y1; ++y) {
             auto* row = reinterpret_cast<QRgb*>(m_layer.scanLine(y));
             const size_t base = size_t(y - top) * size_t(m_stride);
-            const int end = std::min(m_end, m_width);
-            for (int x = m_first; x < end; ++x) {
-                const size_t c = base + size_t(x);
-                if (m_s.squared[c] >= far)
+            for (int run = m_first; run < end; run += lanes) {
+                if (!anyBelow(&m_s.squared[base + size_t(run)], far))
                     continue;
-                const float d = std::sqrt(m_s.squared[c]);
-                float coverage = 1;
-                if (d > m_half - halfDiagonal) {
-                    if (m_s.arcHigh[c] - m_s.arcLow[c] > m_creaseSpan || turns(x, y, c, d))
-                        coverage = fineCoverage(x, y);
-                    else
-                        coverage = edgeCoverage(m_half - d, m_s.dx[c] / d, m_s.dy[c] / d);
+                for (int x = run; x < std::min(end, run + lanes); ++x) {
+                    const size_t c = base + size_t(x);
+                    if (m_s.squared[c] >= far)
+                        continue;
+                    const float d = std::sqrt(m_s.squared[c]);
+                    float coverage = 1;
+                    if (d > m_half - halfDiagonal) {
+                        if (m_s.arcHigh[c] - m_s.arcLow[c] > m_creaseSpan || turns(x, y, c, d))
+                            coverage = fineCoverage(x, y);
+                        else
+                            coverage = edgeCoverage(m_half - d, m_s.dx[c] / d, m_s.dy[c] / d);
+                    }
+                    const auto level = int(std::lround(coverage * 255));
+                    if (level > 0) {
+                        row[x] = m_tint[size_t(std::min(level, 255))];
+                        m_inkedTiles[size_t(x / inkTile)] = 1;
+                    }
                 }
-                const auto level = int(std::lround(coverage * 255));
-                if (level > 0)
-                    row[x] = m_tint[size_t(std::min(level, 255))];
             }
+        }
+        if (m_inked)
+            addInked(y0, y1);
+    }
+
+    // The runs of tiles of the band that got any ink, as rectangles.
+    void addInked(int y0, int y1)
+    {
+        const int tiles = int(m_inkedTiles.size());
+        for (int t = 0; t < tiles;) {
+            if (!m_inkedTiles[size_t(t)]) {
+                ++t;
+                continue;
+            }
+            const int first = t;
+            while (t < tiles && m_inkedTiles[size_t(t)])
+                ++t;
+            const int right = std::min(m_width, t * inkTile);
+            m_inked->emplace_back(first * inkTile, y0, right - first * inkTile, y1 - y0);
         }
     }
 
@@ -497,6 +538,8 @@ private:
         return sum / float(fineSamples);
     }
 
+    std::vector<QRect>* m_inked;
+    std::vector<char> m_inkedTiles;
     QImage& m_layer;
     int m_width;
     int m_height;
@@ -519,7 +562,7 @@ private:
 } // namespace
 
 bool drawRoundStroke(QImage& layer, const QPainterPath& path, const QTransform& toLayer,
-                     double width, QRgb color)
+                     double width, QRgb color, std::vector<QRect>* inked)
 {
     if (layer.isNull() || layer.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
@@ -535,10 +578,12 @@ bool drawRoundStroke(QImage& layer, const QPainterPath& path, const QTransform& 
     if (!(pixels >= 2) || pixels > 1e5)
         return false;
     Scratch& s = scratch;
-    Rasteriser rasteriser(layer, float(pixels / 2), color, s);
+    Rasteriser rasteriser(layer, float(pixels / 2), color, s, inked);
     s.segments.clear();
     if (!Flattener(s.segments, rasteriser.gap()).run(path, toLayer))
         return false;
+    if (inked)
+        inked->clear();
     rasteriser.run();
     return true;
 }

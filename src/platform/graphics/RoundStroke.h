@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QRect>
 #include <QRgb>
+
+#include <vector>
 
 class QImage;
 class QPainterPath;
@@ -25,8 +28,9 @@ namespace scrivlet {
 // premultiplied image that is clear wherever the stroke can reach, in `color` (premultiplied).
 // `toLayer` maps the path into the layer's pixels. Answers false, drawing nothing, for a stroke
 // this cannot draw as well as Qt's own: a transform that stretches, skews or is not finite, a
-// stroke under two pixels wide, or a path with a coordinate that is not finite.
+// stroke under two pixels wide, or a path with a coordinate that is not finite. `inked`, when
+// given, receives rectangles of the layer outside which it was left as it was.
 bool drawRoundStroke(QImage& layer, const QPainterPath& path, const QTransform& toLayer,
-                     double width, QRgb color);
+                     double width, QRgb color, std::vector<QRect>* inked = nullptr);
 
 } // namespace scrivlet

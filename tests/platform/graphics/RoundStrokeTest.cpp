@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -188,12 +189,13 @@ TEST(RoundStroke, ScribbleComesCloserToTheTruthThanQtsOutline)
     EXPECT_LT(mine.mean, theirs.mean);
 }
 
-TEST(RoundStroke, EveryPixelIsTheColourAtItsCoverageAndOverlapsAreCoveredOnce)
+TEST(RoundStroke, EveryPixelIsTheColourAtItsCoverageOverlapsCountOnceAndInkIsReported)
 {
     // Half-transparent blue, premultiplied: a pixel the stroke covers twice must not darken.
     const QRgb blue = qPremultiply(qRgba(40, 80, 200, 128));
     QImage layer = clearLayer({40, 40});
-    ASSERT_TRUE(drawRoundStroke(layer, scribble(), {}, 5, blue));
+    std::vector<QRect> inked;
+    ASSERT_TRUE(drawRoundStroke(layer, scribble(), {}, 5, blue, &inked));
     int full = 0;
     for (int y = 0; y < layer.height(); ++y)
         for (int x = 0; x < layer.width(); ++x) {
@@ -206,6 +208,10 @@ TEST(RoundStroke, EveryPixelIsTheColourAtItsCoverageAndOverlapsAreCoveredOnce)
             }
             // Each channel is the colour's scaled by the same coverage.
             if (a > 0) {
+                // ...and lies in the parts said to be inked.
+                EXPECT_TRUE(std::any_of(inked.begin(), inked.end(),
+                                        [&](const QRect& r) { return r.contains(x, y); }))
+                    << x << ", " << y;
                 const double coverage = double(a) / qAlpha(blue);
                 EXPECT_NEAR(qBlue(p), qBlue(blue) * coverage, 1.5) << x << ", " << y;
                 EXPECT_NEAR(qRed(p), qRed(blue) * coverage, 1.5) << x << ", " << y;
