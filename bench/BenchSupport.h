@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "Timing.h"
 #include "platform/concurrency/WorkerPool.h"
 #include "platform/image/Picture.h"
 

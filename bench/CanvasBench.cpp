@@ -39,9 +39,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -131,84 +129,11 @@ GraphicList mixedMarks()
     return marks;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double clockMs(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// The main thread's own processor time in milliseconds. Painting happens on that thread alone,
-// and unlike the wall clock this does not count the time other programs on a busy machine take
-// the processor away.
-double threadMs()
-{
-    return clockMs(CLOCK_THREAD_CPUTIME_ID);
-}
-
-// Runs `f` `runs` times and answers the median in milliseconds.
+// Runs `f` `runs` times and answers the median of the main thread's processor time, in
+// milliseconds: painting happens on that thread alone.
 double measure(int runs, const std::function<void()>& f)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double start = threadMs();
-        f();
-        times.push_back(threadMs() - start);
-    }
-    return median(times);
-}
-
-// One run's wall time and the processor time of the whole process (every thread).
-struct Times {
-    double wallMs = 0;
-    double processMs = 0;
-};
-
-Times timed(const std::function<void()>& f)
-{
-    const double wall = clockMs(CLOCK_MONOTONIC);
-    const double cpu = clockMs(CLOCK_PROCESS_CPUTIME_ID);
-    f();
-    return {clockMs(CLOCK_MONOTONIC) - wall, clockMs(CLOCK_PROCESS_CPUTIME_ID) - cpu};
-}
-
-// Ours and the anchor run in turn (ours, anchor, ours, ...), after one run of each to warm up,
-// so a machine that gets busier or quieter meanwhile weighs on both alike.
-struct Alternation {
-    int runs = 0;
-    Times ours;
-    Times anchor;
-
-    void print() const
-    {
-        std::printf("  ours:   %8.2f ms wall, %8.2f ms processor\n", ours.wallMs, ours.processMs);
-        std::printf("  anchor: %8.2f ms wall, %8.2f ms processor  (ours/anchor: wall %.2f, "
-                    "processor %.2f)\n",
-                    anchor.wallMs, anchor.processMs, ours.wallMs / anchor.wallMs,
-                    ours.processMs / anchor.processMs);
-    }
-};
-
-Alternation alternate(int runs, const std::function<void()>& ours,
-                      const std::function<void()>& anchor)
-{
-    ours();
-    anchor();
-    std::vector<double> wall[2], cpu[2];
-    for (int i = 0; i < runs; ++i) {
-        for (int side = 0; side < 2; ++side) {
-            const Times t = timed(side == 0 ? ours : anchor);
-            wall[side].push_back(t.wallMs);
-            cpu[side].push_back(t.processMs);
-        }
-    }
-    return {runs, {median(wall[0]), median(cpu[0])}, {median(wall[1]), median(cpu[1])}};
+    return bench::medianMs(runs, f, CLOCK_THREAD_CPUTIME_ID);
 }
 
 // Counts the paints a widget gets, so a figure can show that it measured one.
@@ -287,7 +212,7 @@ int main(int argc, char** argv)
     window.setSelectionIndexes({arrowIndex});
 
     // The mosaic is made in the background from the moment the picture is opened.
-    const Times mosaic = timed([&] { document.image()->pixelatedImage(); });
+    const bench::Times mosaic = bench::timed([&] { document.image()->pixelatedImage(); });
     const double coldMs = measure(1, [&] { canvas.repaint(visible); });
 
     // The first paint of the document, as opening it again would give: nothing kept. Ours (every
@@ -302,13 +227,13 @@ int main(int argc, char** argv)
             canvas.repaint(visible);
         };
     };
-    const Alternation first = alternate(7, firstPaint(true), firstPaint(false));
+    const bench::Alternation first = bench::alternate(7, firstPaint(true), firstPaint(false));
     renderer.setFastPaths(true);
     // What the first paint leaves for later, made a batch per turn of the event loop.
     renderer.rasters().clear();
     renderer.backdrop().clear();
     canvas.repaint(visible);
-    const Times rest = timed([&] {
+    const bench::Times rest = bench::timed([&] {
         while (canvas.hasPendingPrefetch())
             QApplication::processEvents();
     });
@@ -361,9 +286,9 @@ int main(int argc, char** argv)
             settle();
         };
     };
-    Alternation highlightMove;
+    bench::Alternation highlightMove;
     if (highlight)
-        highlightMove = alternate(21, moveHighlight(true), moveHighlight(false));
+        highlightMove = bench::alternate(21, moveHighlight(true), moveHighlight(false));
     renderer.setFastPaths(true);
 
     canvas.hide();
@@ -393,14 +318,14 @@ int main(int argc, char** argv)
     std::printf("full repaint, caches warm:        %8.2f ms (goal < 16)\n", fullMs);
     std::printf("mosaic of the picture:            %8.2f ms wall, %8.2f ms processor (made "
                 "before the first paint)\n",
-                mosaic.wallMs, mosaic.processMs);
+                mosaic.wallMs, mosaic.processorMs);
     std::printf("first paint in this process:      %8.2f ms (fonts loaded)\n", coldMs);
     std::printf("first paint of the document, median of %d, alternating (goal < 100 ms wall):\n",
                 first.runs);
     first.print();
     std::printf("  made after the first frame:     %8.2f ms wall, %8.2f ms processor "
                 "(to %zu rasters, %zu tiles)\n",
-                rest.wallMs, rest.processMs, restRasters, restTiles);
+                rest.wallMs, rest.processorMs, restRasters, restTiles);
     std::printf("  backdrop tiles drawn again:     %8.2f ms\n", coldBackdropMs);
     std::printf("  mark rasters drawn again:       %8.2f ms\n", coldRastersMs);
     std::printf("full repaint, all passes live:    %8.2f ms\n", liveMs);

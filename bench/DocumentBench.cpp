@@ -30,14 +30,11 @@
 #include "platform/image/PngWriter.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -84,71 +81,28 @@ Document::GraphicList mixedMarks(int count)
     return marks;
 }
 
-// Wall and processor time of one run of some work, in milliseconds.
-struct Times {
-    double wall = 0;
-    double processor = 0;
-};
-
-double processorMs()
+// Ours and the anchor timed in turn: the picture reader with its PNG decoder (ours) and without
+// it (the anchor), `runs` times each, with no warm-up.
+bench::Alternation alternating(int runs, const std::function<void()>& work)
 {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-Times timed(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    const double cpu = processorMs();
-    timer.start();
-    work();
-    return {double(timer.nsecsElapsed()) / 1e6, processorMs() - cpu};
-}
-
-// The medians of wall and processor time (each on its own) over `times`.
-Times median(std::vector<Times> times)
-{
-    const size_t middle = times.size() / 2;
-    Times m;
-    std::nth_element(times.begin(), times.begin() + qsizetype(middle), times.end(),
-                     [](const Times& a, const Times& b) { return a.wall < b.wall; });
-    m.wall = times[middle].wall;
-    std::nth_element(times.begin(), times.begin() + qsizetype(middle), times.end(),
-                     [](const Times& a, const Times& b) { return a.processor < b.processor; });
-    m.processor = times[middle].processor;
-    return m;
-}
-
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<Times> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(timed(work));
-    return median(times).wall;
-}
-
-// Medians of `runs` timings of each side, taken in turn (ours, anchor, ours, anchor, ...) so a
-// change in the machine's load reaches both alike. The anchor is the picture reader without its
-// PNG decoder.
-std::pair<Times, Times> alternating(int runs, const std::function<void()>& work)
-{
-    std::vector<Times> sides[2];
-    for (int i = 0; i < 2 * runs; ++i) {
-        const int side = i % 2;
-        PictureReader::setPngDecoderEnabled(side == 0);
-        sides[side].push_back(timed(work));
-    }
+    const auto withDecoder = [&work](bool enabled) {
+        return [&work, enabled] {
+            PictureReader::setPngDecoderEnabled(enabled);
+            work();
+        };
+    };
+    const bench::Alternation sides =
+        bench::alternate(runs, withDecoder(true), withDecoder(false), bench::WarmUp::None);
     PictureReader::setPngDecoderEnabled(true);
-    return {median(sides[0]), median(sides[1])};
+    return sides;
 }
 
-void printSides(const char* what, const std::pair<Times, Times>& t)
+void printSides(const char* what, const bench::Alternation& t)
 {
     std::printf("%s: ours %.1f ms wall, %.1f ms processor; anchor (Qt's reader) %.1f ms wall, "
                 "%.1f ms processor; ratio %.2f wall, %.2f processor\n",
-                what, t.first.wall, t.first.processor, t.second.wall, t.second.processor,
-                t.first.wall / t.second.wall, t.first.processor / t.second.processor);
+                what, t.ours.wallMs, t.ours.processorMs, t.anchor.wallMs, t.anchor.processorMs,
+                t.wallRatio(), t.processorRatio());
 }
 
 // The PNG of a 5K capture with a transparent margin, as a window capture with its shadow has.
@@ -207,7 +161,7 @@ std::unique_ptr<Document> documentOf(WorkerPool& pool, const Document::GraphicLi
 struct Growth {
     int count = 0;
     std::unique_ptr<Document> doc;
-    std::vector<Times> times;
+    std::vector<bench::Times> times;
     qsizetype bytes = 0;
 };
 
@@ -215,26 +169,28 @@ struct Growth {
 // the time per `unit` beside the first row's.
 void printGrowth(std::vector<Growth>& rows, int runs, const char* unit)
 {
-    for (int run = 0; run < runs; ++run)
-        for (Growth& row : rows)
-            row.times.push_back(timed([&] {
-                Error error;
-                row.bytes =
-                    row.doc->dataOfType(Document::typeName, &error).value_or(QByteArray()).size();
-            }));
+    bench::inTurn(runs, int(rows.size()), bench::Order::Same, [&rows](int side) {
+        Growth& row = rows[size_t(side)];
+        row.times.push_back(bench::timed([&row] {
+            Error error;
+            row.bytes =
+                row.doc->dataOfType(Document::typeName, &error).value_or(QByteArray()).size();
+        }));
+        return true;
+    });
     double anchor = 0;
     for (Growth& row : rows) {
         if (row.bytes == 0) {
             std::printf("%7d %s: the document could not be saved\n", row.count, unit);
             continue;
         }
-        const Times m = median(row.times);
-        const double perUnit = 1000 * m.processor / row.count;
+        const bench::Times m = bench::median(row.times);
+        const double perUnit = 1000 * m.processorMs / row.count;
         if (anchor == 0)
             anchor = perUnit;
         std::printf("%7d %s: %7.1f ms wall, %7.1f ms processor (%5.2f us a %s, %.2fx the first "
                     "row's), %lld bytes\n",
-                    row.count, unit, m.wall, m.processor, perUnit, unit, perUnit / anchor,
+                    row.count, unit, m.wallMs, m.processorMs, perUnit, unit, perUnit / anchor,
                     static_cast<long long>(row.bytes));
     }
 }
@@ -271,7 +227,7 @@ int main(int argc, char** argv)
     doc.insertGraphics(marks, at);
 
     QByteArray bytes;
-    const double saveMs = medianMs(kRuns, [&] {
+    const double saveMs = bench::medianMs(kRuns, [&] {
         Error error;
         bytes = doc.dataOfType(Document::typeName, &error).value_or(QByteArray());
     });
@@ -282,11 +238,11 @@ int main(int argc, char** argv)
     // The picture's part of the save: its PNG, as the picture archive writes it, and Qt's own
     // writer for comparison.
     qsizetype pngBytes = 0;
-    const double pngMs = medianMs(kRuns, [&] {
+    const double pngMs = bench::medianMs(kRuns, [&] {
         pngBytes = PngWriter::encode(doc.image()->image().pixels(), 5669, 5669)->size();
     });
     qsizetype qtBytes = 0;
-    const double qtPngMs = medianMs(kRuns, [&] {
+    const double qtPngMs = bench::medianMs(kRuns, [&] {
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
@@ -294,7 +250,8 @@ int main(int argc, char** argv)
         writer.write(doc.image()->image().pixels());
         qtBytes = png.size();
     });
-    const double pictureArchiveMs = medianMs(kRuns, [&] { ImageArchive::archive(*doc.image()); });
+    const double pictureArchiveMs =
+        bench::medianMs(kRuns, [&] { ImageArchive::archive(*doc.image()); });
 
     const auto open = alternating(2 * kRuns + 1, [&] {
         Document read(&pool);

@@ -48,7 +48,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -73,12 +72,6 @@ const char* const kSinglePipeline =
 const char* const kDiffPipeline = "fps=10,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]"
                                   "paletteuse=diff_mode=rectangle";
 
-// Wall and processor seconds of one run.
-struct Cost {
-    double wall = 0;
-    double cpu = 0;
-};
-
 // Mean PSNR of a GIF against the movie, two ways: against the picture at each tenth of a second
 // (the samples), and against whichever movie frame near that time the GIF frame matches best.
 struct Quality {
@@ -96,7 +89,7 @@ struct Side {
     const char* name = "";
     // The FFmpeg filter graph; null for ours.
     const char* pipeline = nullptr;
-    std::vector<Cost> costs;
+    std::vector<bench::Times> costs;
     QByteArray gif;
     Quality quality;
 };
@@ -255,34 +248,15 @@ bool prepare()
 
 // ---- Timing ----
 
-double seconds(const timeval& t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-double processSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double wallSeconds()
-{
-    using Clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-std::optional<Cost> runOurs(const Clip& clip, QByteArray* gif)
+std::optional<bench::Times> runOurs(const Clip& clip, QByteArray* gif)
 {
     std::optional<Error> failure;
-    const double wall = wallSeconds();
-    const double cpu = processSeconds();
-    VideoExporter::GIFDataForVideo(*clip.video, workspace().overlay)
-        .subscribe(Observer<QByteArray>{[&](const QByteArray& data) { *gif = data; },
-                                        [&](const Error& e) { failure = e; },
-                                        {}});
-    const Cost cost{wallSeconds() - wall, processSeconds() - cpu};
+    const bench::Times cost = bench::timed([&] {
+        VideoExporter::GIFDataForVideo(*clip.video, workspace().overlay)
+            .subscribe(Observer<QByteArray>{[&](const QByteArray& data) { *gif = data; },
+                                            [&](const Error& e) { failure = e; },
+                                            {}});
+    });
     if (failure) {
         std::fprintf(stderr, "%s: %s\n", clip.name, qPrintable(failure->description));
         return std::nullopt;
@@ -291,7 +265,7 @@ std::optional<Cost> runOurs(const Clip& clip, QByteArray* gif)
 }
 
 // FFmpeg as a child of this process, so wait4 tells its own processor time.
-std::optional<Cost> runFfmpeg(const Clip& clip, const char* pipeline, QByteArray* gif)
+std::optional<bench::Times> runFfmpeg(const Clip& clip, const char* pipeline, QByteArray* gif)
 {
     const QString out = workspace().dir.filePath(QStringLiteral("ffmpeg.gif"));
     const QByteArray movie = clip.movie.toLocal8Bit();
@@ -299,7 +273,7 @@ std::optional<Cost> runFfmpeg(const Clip& clip, const char* pipeline, QByteArray
     std::vector<const char*> arguments{
         "ffmpeg",           "-v",   "error", "-y", "-i", movie.constData(), "-vf", pipeline,
         target.constData(), nullptr};
-    const double wall = wallSeconds();
+    const double wall = bench::wallMs();
     pid_t pid = 0;
     if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char* const*>(arguments.data()),
                      environ) != 0)
@@ -310,7 +284,7 @@ std::optional<Cost> runFfmpeg(const Clip& clip, const char* pipeline, QByteArray
         std::fprintf(stderr, "%s: ffmpeg -vf %s failed\n", clip.name, pipeline);
         return std::nullopt;
     }
-    const Cost cost{wallSeconds() - wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+    const bench::Times cost{bench::wallMs() - wall, bench::processorMs(usage)};
     QFile file(out);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -320,7 +294,7 @@ std::optional<Cost> runFfmpeg(const Clip& clip, const char* pipeline, QByteArray
 
 bool run(const Clip& clip, Side& side)
 {
-    const std::optional<Cost> cost =
+    const std::optional<bench::Times> cost =
         side.pipeline ? runFfmpeg(clip, side.pipeline, &side.gif) : runOurs(clip, &side.gif);
     if (!cost)
         return false;
@@ -332,16 +306,11 @@ bool run(const Clip& clip, Side& side)
 void compare(benchmark::State& state, Clip* clip)
 {
     for (auto _ : state) {
-        for (int round = 0; round < rounds(); ++round) {
-            std::vector<Side*> order{&clip->ours, &clip->single, &clip->diff};
-            if (round % 2 == 1)
-                std::reverse(order.begin(), order.end());
-            for (Side* side : order) {
-                if (!run(*clip, *side)) {
-                    state.SkipWithError("a GIF could not be made");
-                    return;
-                }
-            }
+        Side* const sides[] = {&clip->ours, &clip->single, &clip->diff};
+        if (!bench::inTurn(rounds(), 3, bench::Order::TurnAbout,
+                           [&](int side) { return run(*clip, *sides[side]); })) {
+            state.SkipWithError("a GIF could not be made");
+            return;
         }
     }
 }
@@ -434,26 +403,6 @@ BENCHMARK_CAPTURE(compare, testsrc2, &workspace().testsrc2)
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-Cost medianCost(const Side& side)
-{
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    for (const Cost& c : side.costs) {
-        wall.push_back(c.wall);
-        cpu.push_back(c.cpu);
-    }
-    return Cost{median(wall), median(cpu)};
-}
-
 // A is at least as good as B: no larger, and no further from the movie (within a hundredth of a
 // decibel).
 bool dominates(const Side& a, const Side& b)
@@ -463,12 +412,12 @@ bool dominates(const Side& a, const Side& b)
 
 void printRatios(const Side& ours, const Side& anchor, double sizeGoal)
 {
-    const Cost o = medianCost(ours);
-    const Cost a = medianCost(anchor);
+    const bench::Times o = bench::median(ours.costs);
+    const bench::Times a = bench::median(anchor.costs);
     std::printf("  vs %-13s  processor %.3f (goal: at most 1)  wall %.3f  size %.3f (goal: at "
                 "most %.2f)  PSNR %+.2f dB at the frames shown, %+.2f dB at the samples (goal: "
                 "at least 0)\n",
-                anchor.name, o.cpu / a.cpu, o.wall / a.wall,
+                anchor.name, o.processorMs / a.processorMs, o.wallMs / a.wallMs,
                 double(ours.gif.size()) / double(anchor.gif.size()), sizeGoal,
                 ours.quality.atFrameShown - anchor.quality.atFrameShown,
                 ours.quality.atSamples - anchor.quality.atSamples);
@@ -481,12 +430,12 @@ void summarizeClip(Clip& clip, double sizeGoal)
     std::printf("\n%s (%zu rounds; medians)\n", clip.name, clip.ours.costs.size());
     for (Side* side : {&clip.ours, &clip.single, &clip.diff}) {
         side->quality = measure(clip.movie, side->gif, side->pipeline == nullptr);
-        const Cost c = medianCost(*side);
+        const bench::Times c = bench::median(side->costs);
         std::printf("  %-13s  wall %7.3f s  processor %7.3f s  %10lld bytes  %3d frames  PSNR "
                     "%6.2f dB at the frames shown, %6.2f dB at the samples (%+d movie frames)\n",
-                    side->name, c.wall, c.cpu, static_cast<long long>(side->gif.size()),
-                    side->quality.frames, side->quality.atFrameShown, side->quality.atSamples,
-                    side->quality.offsets);
+                    side->name, c.wallMs / 1000, c.processorMs / 1000,
+                    static_cast<long long>(side->gif.size()), side->quality.frames,
+                    side->quality.atFrameShown, side->quality.atSamples, side->quality.offsets);
     }
     const Side* anchor = dominates(clip.single, clip.diff)   ? &clip.single
                          : dominates(clip.diff, clip.single) ? &clip.diff

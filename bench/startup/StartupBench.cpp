@@ -15,6 +15,8 @@
 //
 // Needs an X server with a window manager:
 //   tests/support/desktop-session.sh build/bench/startup
+#include "Timing.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFile>
@@ -26,7 +28,6 @@
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,7 @@ extern char** environ;
 
 namespace {
 
+namespace bench = scrivlet::bench;
 using Clock = std::chrono::steady_clock;
 constexpr int kRuns = 5;
 constexpr auto kTimeout = std::chrono::seconds(60);
@@ -182,30 +184,23 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     return pid;
 }
 
-double seconds(const timeval& t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-// Ends `pid` at once and answers the processor time it used.
-double killAndCpu(pid_t pid)
-{
-    kill(pid, SIGKILL);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
+// Waits for `pid` to end and answers the processor time it used, in milliseconds.
 double waitAndCpu(pid_t pid)
 {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return bench::processorMs(usage);
 }
 
-// User + system time of a running process so far.
+// Ends `pid` at once and answers the processor time it used, in milliseconds.
+double killAndCpu(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    return waitAndCpu(pid);
+}
+
+// User + system time of a running process so far, in milliseconds.
 double runningCpu(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -218,7 +213,7 @@ double runningCpu(pid_t pid)
         if (i >= 12)
             ticks += std::stod(field);
     }
-    return ticks / double(sysconf(_SC_CLK_TCK));
+    return ticks * 1000 / double(sysconf(_SC_CLK_TCK));
 }
 
 bool waitFor(Screen& screen, const Marker& marker, bool shown)
@@ -232,54 +227,37 @@ bool waitFor(Screen& screen, const Marker& marker, bool shown)
     return true;
 }
 
-struct Sample {
-    double wall = 0;
-    double cpu = 0;
-};
-
 // Starts `arguments` in a fresh home and measures until `marker` is painted; the process ends
 // afterwards and its picture leaves the screen.
-Sample coldStart(Screen& screen, const std::vector<std::string>& arguments, const Marker& marker)
+bench::Times coldStart(Screen& screen, const std::vector<std::string>& arguments,
+                       const Marker& marker)
 {
     QTemporaryDir home;
     const auto env = freshEnvironment(QDir(home.path()));
-    const auto start = Clock::now();
+    const double start = bench::wallMs();
     const pid_t pid = spawn(arguments, env);
     if (!waitFor(screen, marker, true)) {
         killAndCpu(pid);
         std::fprintf(stderr, "startup: %s never showed its picture\n", arguments[0].c_str());
         std::exit(1);
     }
-    Sample sample;
-    sample.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    sample.cpu = killAndCpu(pid);
+    const double wall = bench::wallMs() - start;
+    const bench::Times sample{wall, killAndCpu(pid)};
     waitFor(screen, marker, false);
     return sample;
 }
 
-double median(std::vector<double> values)
+void report(const char* what, const std::vector<bench::Times>& ours,
+            const std::vector<bench::Times>& floor)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-void report(const char* what, const std::vector<Sample>& ours, const std::vector<Sample>& floor)
-{
-    std::vector<double> oursWall, oursCpu, floorWall, floorCpu;
-    for (const Sample& s : ours) {
-        oursWall.push_back(s.wall * 1000);
-        oursCpu.push_back(s.cpu * 1000);
-    }
-    for (const Sample& s : floor) {
-        floorWall.push_back(s.wall * 1000);
-        floorCpu.push_back(s.cpu * 1000);
-    }
-    const double wall = median(oursWall) / median(floorWall);
-    const double cpu = median(oursCpu) / median(floorCpu);
-    std::printf("%-9s wall %7.1f ms  floor %7.1f ms  ratio %.2f %s\n", what, median(oursWall),
-                median(floorWall), wall, wall <= 1.5 ? "(goal met)" : "(over the 1.5 goal)");
-    std::printf("%-9s cpu  %7.1f ms  floor %7.1f ms  ratio %.2f %s\n", "", median(oursCpu),
-                median(floorCpu), cpu, cpu <= 1.5 ? "(goal met)" : "(over the 1.5 goal)");
+    const bench::Times o = bench::median(ours);
+    const bench::Times f = bench::median(floor);
+    const double wall = o.wallMs / f.wallMs;
+    const double cpu = o.processorMs / f.processorMs;
+    std::printf("%-9s wall %7.1f ms  floor %7.1f ms  ratio %.2f %s\n", what, o.wallMs, f.wallMs,
+                wall, wall <= 1.5 ? "(goal met)" : "(over the 1.5 goal)");
+    std::printf("%-9s cpu  %7.1f ms  floor %7.1f ms  ratio %.2f %s\n", "", o.processorMs,
+                f.processorMs, cpu, cpu <= 1.5 ? "(goal met)" : "(over the 1.5 goal)");
 }
 
 } // namespace
@@ -303,16 +281,15 @@ int main(int argc, char** argv)
     const std::string anchor = SCRIVLET_STARTUP_ANCHOR;
     Screen screen;
 
-    // Launch: alternate which side goes first.
-    std::vector<Sample> oursLaunch, floorLaunch;
-    for (int run = 0; run < kRuns; ++run) {
-        for (int side = 0; side < 2; ++side) {
-            if ((run + side) % 2 == 0)
-                oursLaunch.push_back(coldStart(screen, {scrivlet, magenta}, kMagenta));
-            else
-                floorLaunch.push_back(coldStart(screen, {anchor, magenta}, kMagenta));
-        }
-    }
+    // Launch: ours and the floor in turn, alternating which goes first.
+    std::vector<bench::Times> oursLaunch, floorLaunch;
+    bench::inTurn(kRuns, 2, bench::Order::TurnAbout, [&](int side) {
+        if (side == 0)
+            oursLaunch.push_back(coldStart(screen, {scrivlet, magenta}, kMagenta));
+        else
+            floorLaunch.push_back(coldStart(screen, {anchor, magenta}, kMagenta));
+        return true;
+    });
 
     // Hand-off: one Scrivlet keeps running; each run hands it the capture of the other colour.
     QTemporaryDir home;
@@ -324,32 +301,30 @@ int main(int argc, char** argv)
         return 1;
     }
     bool showsMagenta = true;
-    std::vector<Sample> oursHandOff, floorHandOff;
-    for (int run = 0; run < kRuns; ++run) {
-        for (int side = 0; side < 2; ++side) {
-            const Marker& next = showsMagenta ? kTeal : kMagenta;
-            const std::string& picture = showsMagenta ? teal : magenta;
-            if ((run + side) % 2 != 0) {
-                floorHandOff.push_back(coldStart(screen, {anchor, picture}, next));
-                continue;
-            }
-            const double cpuBefore = runningCpu(running);
-            const auto start = Clock::now();
-            const pid_t launcher = spawn({scrivlet, picture}, env);
-            if (!waitFor(screen, next, true)) {
-                std::fputs("startup: the handed capture never showed\n", stderr);
-                killAndCpu(launcher);
-                killAndCpu(running);
-                return 1;
-            }
-            Sample sample;
-            sample.wall = std::chrono::duration<double>(Clock::now() - start).count();
-            sample.cpu = runningCpu(running) - cpuBefore + waitAndCpu(launcher);
-            oursHandOff.push_back(sample);
-            showsMagenta = !showsMagenta;
+    std::vector<bench::Times> oursHandOff, floorHandOff;
+    const bool handedOff = bench::inTurn(kRuns, 2, bench::Order::TurnAbout, [&](int side) {
+        const Marker& next = showsMagenta ? kTeal : kMagenta;
+        const std::string& picture = showsMagenta ? teal : magenta;
+        if (side == 1) {
+            floorHandOff.push_back(coldStart(screen, {anchor, picture}, next));
+            return true;
         }
-    }
+        const double cpuBefore = runningCpu(running);
+        const double start = bench::wallMs();
+        const pid_t launcher = spawn({scrivlet, picture}, env);
+        if (!waitFor(screen, next, true)) {
+            std::fputs("startup: the handed capture never showed\n", stderr);
+            killAndCpu(launcher);
+            return false;
+        }
+        const double wall = bench::wallMs() - start;
+        oursHandOff.push_back({wall, runningCpu(running) - cpuBefore + waitAndCpu(launcher)});
+        showsMagenta = !showsMagenta;
+        return true;
+    });
     killAndCpu(running);
+    if (!handedOff)
+        return 1;
 
     std::printf("\nMedian of %d runs; the floor is a minimal Qt program painting the same "
                 "picture.\n",

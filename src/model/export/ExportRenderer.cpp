@@ -7,17 +7,11 @@
 #include "model/export/FrameShadowDrawing.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/image/LargeImage.h"
 
 #include <QPainter>
 
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <limits>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace scrivlet {
 
@@ -33,33 +27,6 @@ int bitmapSide(double side)
     if (!(side >= 1 && side < double(ExportRenderer::kMaxSide + 1)))
         return 0;
     return int(side);
-}
-
-// A clear premultiplied bitmap. Its memory comes from calloc, which hands a block this large
-// straight from the kernel, already zeroed, without writing it: clearing 59 MB by hand costs
-// more than drawing the marks. The pixels start on a huge-page boundary and ask for huge pages,
-// which cut the page faults of the first drawing 512-fold where the system allows it.
-QImage clearBitmap(QSize size)
-{
-    constexpr qsizetype hugePage = qsizetype(2) << 20;
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const qsizetype bytes = bytesPerLine * size.height();
-    if (size.isEmpty() || bytesPerLine > std::numeric_limits<int>::max())
-        return {};
-    void* block = std::calloc(size_t(bytes + hugePage), 1);
-    if (!block)
-        return {};
-    const auto start = (reinterpret_cast<std::uintptr_t>(block) + hugePage - 1) /
-                       std::uintptr_t(hugePage) * std::uintptr_t(hugePage);
-    auto* pixels = reinterpret_cast<uchar*>(start);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(pixels, size_t(bytes) / size_t(hugePage) * size_t(hugePage), MADV_HUGEPAGE);
-#endif
-    QImage image(pixels, size.width(), size.height(), bytesPerLine,
-                 QImage::Format_ARGB32_Premultiplied, std::free, block);
-    if (image.isNull())
-        std::free(block);
-    return image;
 }
 
 } // namespace
@@ -103,7 +70,8 @@ std::optional<Picture> ExportRenderer::render(Image& image, const GraphicList& g
                          .arg(image.PPI()));
         return std::nullopt;
     }
-    QImage bitmap = clearBitmap(plan->pixels);
+    // Drawing starts from transparent pixels, and the allocator gives them zeroed already.
+    QImage bitmap = makeZeroedLargeImage(plan->pixels, QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull()) {
         Log::warning(logs::category, QStringLiteral("No memory for an export bitmap"));
         return std::nullopt;

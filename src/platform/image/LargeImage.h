@@ -16,6 +16,12 @@ namespace scrivlet {
 // buffer's end and fill the rows from the top (see PngDecoder).
 QImage makeLargeImage(QSize size, QImage::Format format, qsizetype minimumBytes = 0);
 
+// makeLargeImage's bitmap with every byte zero: transparent in the formats with alpha. Large ones
+// come from calloc, which takes a block this size straight from the kernel already zeroed,
+// without writing a byte of it: clearing 59 MB by hand costs more than drawing over it. Null when
+// the memory cannot be had or the size is past what a QImage can hold.
+QImage makeZeroedLargeImage(QSize size, QImage::Format format);
+
 // The bytes of the buffer makeLargeImage(size, format, minimumBytes) gives.
 qsizetype largeImageBytes(QSize size, QImage::Format format, qsizetype minimumBytes = 0);
 
