@@ -20,10 +20,6 @@ namespace scrivlet {
 
 namespace {
 
-// A highlight inks its outline and the shadow inside it, both clipped to the outline's outer
-// edge; one more point covers the antialiased rim.
-constexpr double highlightRim = 1;
-
 // A selected mark's handle is a disc of 5 points around a corner, with a hairline rim and a soft
 // shadow: all of it lies within this many points of the corner.
 constexpr double handleReach = 10;
@@ -66,11 +62,7 @@ CanvasRenderer::~CanvasRenderer() = default;
 
 Rect CanvasRenderer::paintedBounds(const Graphic& graphic)
 {
-    if (const auto* highlight = dynamic_cast<const Overlay*>(&graphic)) {
-        const double grow = highlight->strokeWidth() / 2 + highlightRim;
-        return highlight->pathBounds().insetBy(-grow, -grow);
-    }
-    return graphic.drawingBounds();
+    return DrawingOrder::paintedBounds(graphic);
 }
 
 bool CanvasRenderer::isDrawnInBackdrop(const Graphic& graphic)
@@ -216,10 +208,7 @@ std::vector<Rect> CanvasRenderer::prepareForThreads(const CanvasScene& scene, bo
     bool anyPixelated = false;
     painted.reserve(scene.graphics->size());
     for (const auto& g : *scene.graphics) {
-        painted.push_back(paintedBounds(*g));
-        g->drawingBounds();
-        if (DrawingOrder::isHighlight(*g))
-            static_cast<const Overlay&>(*g).drawingPath();
+        painted.push_back(DrawingOrder::prepareForThreads(*g));
         anyPixelated = anyPixelated || DrawingOrder::isPixelated(*g);
     }
     // Without memory for the mosaic every tile would try to make it again, each on its thread.

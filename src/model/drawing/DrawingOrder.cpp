@@ -48,6 +48,26 @@ bool DrawingOrder::hasHighlight(const GraphicList& graphics)
                        [](const auto& g) { return isHighlight(*g); });
 }
 
+Rect DrawingOrder::paintedBounds(const Graphic& graphic)
+{
+    if (const auto* highlight = dynamic_cast<const Overlay*>(&graphic)) {
+        // The outline and the shadow inside it are clipped to the outline's outer edge; one
+        // more point covers the antialiased rim.
+        constexpr double rim = 1;
+        const double grow = highlight->strokeWidth() / 2 + rim;
+        return highlight->pathBounds().insetBy(-grow, -grow);
+    }
+    return graphic.drawingBounds();
+}
+
+Rect DrawingOrder::prepareForThreads(const Graphic& graphic)
+{
+    graphic.drawingBounds();
+    if (const auto* highlight = dynamic_cast<const Overlay*>(&graphic))
+        highlight->drawingPath();
+    return paintedBounds(graphic);
+}
+
 void DrawingOrder::drawImage(GraphicsContext& gc, const Image& image)
 {
     const Picture& picture = image.image();

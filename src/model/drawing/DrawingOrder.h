@@ -57,6 +57,14 @@ public:
     static bool isHighlight(const Graphic& graphic);
     // Whether any of `graphics` is a highlight (either kind).
     static bool hasHighlight(const GraphicList& graphics);
+    // Where a mark's contents can ink, in y-up points: its drawing bounds, except for a
+    // highlight, whose drawing bounds are the whole canvas (for the veil) while its own outline
+    // and inner shadow stay within the outline.
+    static Rect paintedBounds(const Graphic& graphic);
+    // Answers paintedBounds after making everything a mark works out lazily on its first
+    // drawing, so that afterwards marks may be drawn on several threads at once, each mark on
+    // one.
+    static Rect prepareForThreads(const Graphic& graphic);
 
     // The whole picture at the origin at its size in points, in a saved state, source-over at
     // full opacity, filtered bilinearly when it is scaled.

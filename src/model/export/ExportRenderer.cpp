@@ -4,6 +4,7 @@
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/drawing/DrawingOrder.h"
+#include "model/drawing/MarksInParallel.h"
 #include "model/export/FrameShadowDrawing.h"
 #include "platform/core/Log.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -79,20 +80,31 @@ std::optional<Picture> ExportRenderer::render(Image& image, const GraphicList& g
     {
         QPainter painter(&bitmap);
         const double s = plan->scale;
-        GraphicsContext gc(painter, plan->pixels.height() / s, s);
+        const double pointHeight = plan->pixels.height() / s;
+        GraphicsContext gc(painter, pointHeight, s);
         gc.save();
         const bool shadow = image.hasShadow();
-        if (shadow) {
-            gc.translate(kShadowMargin, kShadowMargin);
+        // The marks' user space: the picture's, moved in by the shadow margin.
+        const auto setUp = [shadow](GraphicsContext& c) {
+            if (shadow)
+                c.translate(kShadowMargin, kShadowMargin);
+        };
+        setUp(gc);
+        if (shadow)
             gc.setShadow(Shadow{Color::white(0, frameShadowAlpha(graphics)), Point(0, 0),
                                 kShadowMargin * s});
-        }
         // The same pixels as DrawingOrder::drawImage under the shadow, in a fraction of the time.
         if (withImage)
             FrameShadowDrawing::drawImage(gc, image);
         if (shadow)
             gc.clearShadow();
-        DrawingOrder::draw(gc, graphics, DrawingTarget{nullptr, &image, plan->pointSize});
+        const DrawingTarget target{nullptr, &image, plan->pointSize};
+        DrawingOrder::Hooks everything;
+        MarksInParallel marks(graphics, pointHeight, s, setUp);
+        gc.save();
+        DrawingOrder::drawUnderVeil(gc, graphics, target, everything);
+        DrawingOrder::drawAboveVeil(gc, graphics, target, marks);
+        gc.restore();
         gc.restore();
     }
     return Picture(std::move(bitmap), plan->pointSize);

@@ -264,6 +264,17 @@ Rect GraphicsContext::alignToPixels(const Rect& r) const
     return Rect::fromQt(fromDevice.mapRect(snapped));
 }
 
+QRect GraphicsContext::deviceRectFor(const Rect& r) const
+{
+    const QRectF device = deviceQTransform().mapRect(r.toQt());
+    // Far outside any device; also turns NaN away before the conversion.
+    constexpr double far = 1e9;
+    if (!(std::abs(device.left()) < far && std::abs(device.right()) < far &&
+          std::abs(device.top()) < far && std::abs(device.bottom()) < far))
+        return {};
+    return device.toAlignedRect().adjusted(-1, -1, 1, 1) & deviceRect();
+}
+
 QRect GraphicsContext::deviceRect() const
 {
     const QPaintDevice* device = m_painter.device();

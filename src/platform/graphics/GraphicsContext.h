@@ -106,6 +106,9 @@ public:
 
     // The rectangle with every edge moved to the nearest device pixel boundary, in user space.
     Rect alignToPixels(const Rect& r) const;
+    // The device pixels a drawing within `r` (user space) can touch, antialiased edges included,
+    // cut to the device; empty when it touches none.
+    QRect deviceRectFor(const Rect& r) const;
 
 private:
     struct State {

@@ -4,6 +4,7 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include "platform/graphics/RoundStroke.h"
+#include "platform/graphics/ScratchLayer.h"
 #include "platform/graphics/ShadowLayer.h"
 
 #include <QImage>
@@ -19,94 +20,7 @@ namespace scrivlet {
 
 namespace {
 
-// Shadow layers come and go with every shadowed fill and stroke, and a fresh one costs an
-// allocation, page faults and a fill each time. The memory of one layer is kept per thread and
-// stays clear between uses: whoever borrows it clears what the shadow inked before handing it
-// back. A layer past the cap (one drawn over a huge image) is not worth keeping around.
-class KeptLayer {
-public:
-    static constexpr qsizetype maxPixels = qsizetype(4) << 20;
-
-    // A clear layer of `size`; on the kept memory when that is free and the size worth keeping.
-    // Only the raster engine is given it: another engine might hold on to the pixels it drew.
-    QImage lend(QSize size, const QPainter& target)
-    {
-        const qsizetype count = qsizetype(size.width()) * size.height();
-        const QPaintEngine* engine = target.paintEngine();
-        if (m_lent || count > maxPixels || !engine || engine->type() != QPaintEngine::Raster) {
-            QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
-            fresh.fill(Qt::transparent);
-            return fresh;
-        }
-        if (m_pixels.size() < size_t(count))
-            m_pixels.resize(size_t(count), 0);
-        m_lent = true;
-        return {reinterpret_cast<uchar*>(m_pixels.data()), size.width(), size.height(),
-                qsizetype(size.width()) * 4, QImage::Format_ARGB32_Premultiplied};
-    }
-
-    // Takes back a layer lent above, clearing `inked`, outside which it is clear already.
-    void takeBack(QImage& layer, const std::vector<QRect>& inked)
-    {
-        if (!m_lent || layer.constBits() != reinterpret_cast<const uchar*>(m_pixels.data()))
-            return;
-        for (const QRect& r : inked) {
-            for (int y = r.top(); y <= r.bottom(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
-                std::fill(row + r.left(), row + r.left() + r.width(), 0u);
-            }
-        }
-        m_lent = false;
-    }
-
-private:
-    std::vector<QRgb> m_pixels;
-    bool m_lent = false;
-};
-
-thread_local KeptLayer keptLayer;
-
-// The parts of a layer that hold any ink, as runs of square tiles: a long stroke's box is mostly
-// empty.
-std::vector<QRect> inkedParts(const QImage& layer)
-{
-    constexpr int tile = 32;
-    std::vector<QRect> parts;
-    const int columns = (layer.width() + tile - 1) / tile;
-    std::vector<char> inked(static_cast<size_t>(columns), 0);
-    for (int y0 = 0; y0 < layer.height(); y0 += tile) {
-        const int y1 = std::min(layer.height(), y0 + tile);
-        std::fill(inked.begin(), inked.end(), 0);
-        const int width = layer.width();
-        for (int y = y0; y < y1; ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-            for (int x = 0; x < width; ++x)
-                if (row[x])
-                    inked[size_t(x / tile)] = 1;
-        }
-        for (int tx = 0; tx < columns;) {
-            if (!inked[size_t(tx)]) {
-                ++tx;
-                continue;
-            }
-            const int first = tx;
-            while (tx < columns && inked[size_t(tx)])
-                ++tx;
-            parts.emplace_back(first * tile, y0, std::min(layer.width(), tx * tile) - first * tile,
-                               y1 - y0);
-        }
-    }
-    return parts;
-}
-
-// Copies of the inked parts of a layer whose top-left pixel lies at device `origin`.
-std::vector<KeptRaster::Piece> inkedPieces(const QImage& layer, QPoint origin)
-{
-    std::vector<KeptRaster::Piece> pieces;
-    for (const QRect& part : inkedParts(layer))
-        pieces.push_back({layer.copy(part), origin + part.topLeft()});
-    return pieces;
-}
+thread_local ScratchLayer keptLayer;
 
 } // namespace
 
@@ -160,7 +74,7 @@ void GraphicsContext::drawRoundStrokeLayer(const QPainterPath& path, const Color
         strokePath(path, color);
         return;
     }
-    QImage layer = keptLayer.lend(area.size(), m_painter);
+    QImage layer = keptLayer.lend(area.size(), &m_painter);
     const QTransform toLayer = toDevice * QTransform::fromTranslate(-area.x(), -area.y());
     std::vector<QRect> parts;
     const bool drawn = drawRoundStroke(layer, path, toLayer, m_state.lineWidth,
@@ -276,7 +190,7 @@ bool GraphicsContext::drawKeptPlain(const QRectF& userBounds, const DrawFn& draw
     const QRect drawing = toDevice.mapRect(userBounds).toAlignedRect().adjusted(-1, -1, 1, 1);
     if (drawing.isEmpty() || qsizetype(drawing.width()) * drawing.height() > KeptRaster::maxPixels)
         return false;
-    QImage layer = keptLayer.lend(drawing.size(), m_painter);
+    QImage layer = keptLayer.lend(drawing.size(), &m_painter);
     {
         QPainter p(&layer);
         p.setRenderHints(m_painter.renderHints());
@@ -333,7 +247,7 @@ bool GraphicsContext::drawShadowLayer(const QRectF& userBounds, const DrawFn& dr
     // The blur reads up to `margin` pixels around what is shown.
     const QRect layerRect = shown.adjusted(-margin, -margin, margin, margin) & grown;
 
-    QImage layer = keptLayer.lend(layerRect.size(), m_painter);
+    QImage layer = keptLayer.lend(layerRect.size(), &m_painter);
     if (layer.isNull())
         return false;
     {

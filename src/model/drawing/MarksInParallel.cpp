@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/drawing/MarksInParallel.h"
+
+#include "model/marks/Text.h"
+#include "platform/concurrency/ParallelJobs.h"
+#include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/ScratchLayer.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <atomic>
+
+namespace scrivlet {
+
+namespace {
+
+std::atomic<bool> enabled{true};
+
+// The layer each thread draws its marks in; a mark's own shadows and strokes draw in layers of
+// their own.
+thread_local ScratchLayer scratch;
+
+qsizetype bytesOf(const QRect& r)
+{
+    return qsizetype(r.width()) * r.height() * 4;
+}
+
+} // namespace
+
+void MarksInParallel::setEnabled(bool on)
+{
+    enabled = on;
+}
+
+bool MarksInParallel::isEnabled()
+{
+    return enabled;
+}
+
+MarksInParallel::MarksInParallel(const GraphicList& graphics, double pointHeight, double pixelScale,
+                                 SetUp setUp, qsizetype batchBytes, qsizetype maxRasterBytes)
+    : m_graphics(graphics), m_pointHeight(pointHeight), m_pixelScale(pixelScale),
+      m_setUp(std::move(setUp)), m_batchBytes(batchBytes), m_maxRasterBytes(maxRasterBytes),
+      m_slots(graphics.size())
+{
+}
+
+void MarksInParallel::drawMark(GraphicsContext& gc, const Graphic& graphic, size_t index,
+                               DrawingPass pass, const DrawingTarget& target)
+{
+    if (!enabled || pass != DrawingPass::Marks || index >= m_slots.size() ||
+        m_graphics[index].get() != &graphic) {
+        Hooks::drawMark(gc, graphic, index, pass, target);
+        return;
+    }
+    if (!m_slots[index].made)
+        makeBatch(gc, index, target);
+    Slot& slot = m_slots[index];
+    if (!slot.made || slot.failed) {
+        // Too large for a raster of its own, or no memory for it.
+        Hooks::drawMark(gc, graphic, index, pass, target);
+        return;
+    }
+    if (!slot.pieces.empty()) {
+        QPainter& painter = gc.painter();
+        painter.save();
+        painter.setWorldTransform(QTransform());
+        for (const KeptRaster::Piece& piece : slot.pieces)
+            painter.drawImage(piece.origin, piece.image);
+        painter.restore();
+    }
+    slot.pieces = {};
+}
+
+void MarksInParallel::makeBatch(GraphicsContext& gc, size_t first, const DrawingTarget& target)
+{
+    // The marks from `first` on whose rasters fit the batch, up to the first one too large for a
+    // raster at all, which is then drawn directly in its turn.
+    std::vector<size_t> batch;
+    qsizetype bytes = 0;
+    for (size_t i = first; i < m_graphics.size(); ++i) {
+        const Graphic& g = *m_graphics[i];
+        if (DrawingOrder::passOf(g) != DrawingPass::Marks || !isWanted(g))
+            continue;
+        // A text's lines can run out of its box (laid out with other fonts than it was made
+        // with), and a raster of the box would cut them: texts are drawn directly.
+        if (dynamic_cast<const Text*>(&g))
+            break;
+        Slot& slot = m_slots[i];
+        slot.device = gc.deviceRectFor(DrawingOrder::prepareForThreads(g));
+        const qsizetype size = bytesOf(slot.device);
+        if (size > m_maxRasterBytes)
+            break;
+        if (bytes + size > m_batchBytes && !batch.empty())
+            break;
+        bytes += size;
+        batch.push_back(i);
+    }
+    // The dearest first, so the batch ends evenly across the threads.
+    std::stable_sort(batch.begin(), batch.end(), [&](size_t a, size_t b) {
+        return bytesOf(m_slots[a].device) > bytesOf(m_slots[b].device);
+    });
+    std::vector<ParallelJobs::Job> jobs;
+    jobs.reserve(batch.size());
+    for (const size_t i : batch) {
+        jobs.push_back([this, i, &target] {
+            Slot& slot = m_slots[i];
+            if (!slot.device.isEmpty())
+                slot.failed = !drawRaster(*m_graphics[i], slot.device, target, slot.pieces);
+        });
+    }
+    ParallelJobs::run(jobs);
+    for (const size_t i : batch)
+        m_slots[i].made = true;
+}
+
+bool MarksInParallel::drawRaster(const Graphic& graphic, const QRect& device,
+                                 const DrawingTarget& target,
+                                 std::vector<KeptRaster::Piece>& pieces) const
+{
+    QImage raster = scratch.lend(device.size());
+    if (raster.isNull())
+        return false;
+    {
+        QPainter painter(&raster);
+        // The raster's top-left pixel is the device's pixel device.topLeft().
+        painter.translate(-device.left(), -device.top());
+        GraphicsContext gc(painter, m_pointHeight, m_pixelScale);
+        m_setUp(gc);
+        gc.save();
+        graphic.drawContentsInView(gc, target, false, false);
+        gc.restore();
+    }
+    const std::vector<QRect> parts = inkedParts(raster);
+    pieces.reserve(parts.size());
+    for (const QRect& part : parts)
+        pieces.push_back({raster.copy(part), device.topLeft() + part.topLeft()});
+    scratch.takeBack(raster, parts);
+    return true;
+}
+
+} // namespace scrivlet
