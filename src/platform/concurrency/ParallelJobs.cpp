@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/concurrency/ParallelJobs.h"
 
+#include "platform/concurrency/WorkerPool.h"
+
+#include <QRunnable>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -13,44 +17,66 @@ namespace scrivlet {
 
 namespace {
 
-// A pool of its own: the shared one runs background jobs at the lowest priority, and a frame
-// must not queue behind an export.
-QThreadPool& workers()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool();
-        p->setMaxThreadCount(std::max(QThread::idealThreadCount() - 1, 1));
-        p->setExpiryTimeout(-1);
-        return p;
-    }();
-    return *pool;
-}
+// A batch's helpers queue ahead of every background job (WorkerPool::backgroundPriority, the
+// lowest): its caller is blocked on the batch, usually the main thread drawing a frame, so a
+// thread that comes free goes to the batch first. A background job already running is never
+// interrupted: when every thread is busy the caller takes all the jobs itself, and the helpers
+// still queued when the jobs run out are withdrawn, so they hold back no background job either.
+constexpr int kHelperPriority = std::numeric_limits<int>::max();
 
-// What the threads of one batch share. A worker that starts after the last job was taken leaves
-// without touching the jobs, which may be gone by then; the state itself lives while any holds
-// it.
-struct Batch {
-    const std::vector<ParallelJobs::Job>* jobs = nullptr;
-    size_t count = 0;
-    std::atomic<size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-    size_t done = 0;
+// What the threads of one batch share; it lives on the caller's stack, and the caller leaves only
+// once no helper can touch it any more.
+class Batch {
+public:
+    explicit Batch(const std::vector<ParallelJobs::Job>& jobs) : m_jobs(jobs) {}
 
-    void work()
+    // Runs jobs until none is left to take, in the order given; answers how many it ran.
+    size_t work()
     {
         size_t ran = 0;
-        for (size_t i = next++; i < count; i = next++) {
-            (*jobs)[i]();
+        for (size_t i = m_next++; i < m_jobs.size(); i = m_next++) {
+            m_jobs[i]();
             ++ran;
         }
-        if (ran == 0)
-            return;
-        std::lock_guard lock(mutex);
-        done += ran;
-        if (done == count)
-            finished.notify_all();
+        return ran;
     }
+
+    // A helper that `ran` jobs leaves; it touches nothing of the batch afterwards.
+    void leave(size_t ran)
+    {
+        // Notified under the lock: the caller may destroy the batch as soon as it sees the count.
+        std::lock_guard lock(m_mutex);
+        m_done += ran;
+        ++m_left;
+        m_changed.notify_all();
+    }
+
+    // Waits until every job is done and `started` helpers have left; adds the caller's `ran`.
+    void finish(size_t ran, size_t started)
+    {
+        std::unique_lock lock(m_mutex);
+        m_done += ran;
+        m_changed.wait(lock, [&] { return m_done == m_jobs.size() && m_left == started; });
+    }
+
+private:
+    const std::vector<ParallelJobs::Job>& m_jobs;
+    std::atomic<size_t> m_next{0};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_done = 0;
+    size_t m_left = 0;
+};
+
+// Takes jobs for the batch on a pool thread. Owned by the caller (no auto-delete), so the caller
+// can withdraw it from the queue by its address while it is sure to be alive.
+class Helper final : public QRunnable {
+public:
+    explicit Helper(Batch& batch) : m_batch(batch) { setAutoDelete(false); }
+    void run() override { m_batch.leave(m_batch.work()); }
+
+private:
+    Batch& m_batch;
 };
 
 } // namespace
@@ -63,21 +89,30 @@ void ParallelJobs::run(const std::vector<Job>& jobs)
         jobs.front()();
         return;
     }
-    auto batch = std::make_shared<Batch>();
-    batch->jobs = &jobs;
-    batch->count = jobs.size();
-    QThreadPool& pool = workers();
-    const size_t helpers = std::min(jobs.size() - 1, size_t(pool.maxThreadCount()));
-    for (size_t i = 0; i < helpers; ++i)
-        pool.start([batch] { batch->work(); });
-    batch->work();
-    std::unique_lock lock(batch->mutex);
-    batch->finished.wait(lock, [&] { return batch->done == batch->count; });
+    QThreadPool& pool = WorkerPool::threads();
+    Batch batch(jobs);
+    const size_t count = std::min(jobs.size() - 1, size_t(concurrency() - 1));
+    std::vector<std::unique_ptr<Helper>> helpers;
+    helpers.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        helpers.push_back(std::make_unique<Helper>(batch));
+        pool.start(helpers.back().get(), kHelperPriority);
+    }
+    const size_t ran = batch.work();
+    // Every job is taken: a helper no thread has picked up would find nothing to do. One that
+    // cannot be withdrawn has been picked up and will leave soon, having run at most the jobs it
+    // took.
+    size_t started = 0;
+    for (const auto& helper : helpers) {
+        if (!pool.tryTake(helper.get()))
+            ++started;
+    }
+    batch.finish(ran, started);
 }
 
 int ParallelJobs::concurrency()
 {
-    return workers().maxThreadCount() + 1;
+    return std::max(WorkerPool::threads().maxThreadCount(), 1);
 }
 
 } // namespace scrivlet

@@ -4,14 +4,16 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
-#include <limits>
-
 namespace scrivlet {
 
 namespace {
 
-// QThreadPool runs higher numbers first; background jobs yield to everything.
-constexpr int kLowestPriority = std::numeric_limits<int>::min();
+// The threads never expire: a thread keeps its caches (fonts, layers) from one batch of
+// ParallelJobs to the next.
+class ProgramThreads final : public QThreadPool {
+public:
+    ProgramThreads() { setExpiryTimeout(-1); }
+};
 
 } // namespace
 
@@ -31,7 +33,14 @@ WorkerPool::~WorkerPool()
 
 WorkerPool& WorkerPool::shared()
 {
-    static WorkerPool pool;
+    static WorkerPool pool(&threads());
+    return pool;
+}
+
+QThreadPool& WorkerPool::threads()
+{
+    // Made before shared() (whose constructor asks for it), so it is destroyed after it.
+    static ProgramThreads pool;
     return pool;
 }
 
@@ -52,7 +61,7 @@ void WorkerPool::start(QObject* receiver, Task task)
                 },
                 Qt::QueuedConnection);
         },
-        kLowestPriority);
+        backgroundPriority);
 }
 
 void WorkerPool::waitForDone()

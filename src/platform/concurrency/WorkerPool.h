@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -17,6 +18,9 @@ namespace scrivlet {
 // `deliver` on the thread that made the pool (the main thread), and only while the receiver
 // still exists. A job must work on data it was given (copies taken on the main thread), never
 // on the receiver.
+//
+// The program has one set of worker threads, threads(): the shared pool's background jobs run on
+// it, and so do the helpers of ParallelJobs' batches, which queue ahead of every background job.
 //
 // The pool is virtual at start() so a test can hold jobs back and finish them in any order.
 class WorkerPool {
@@ -31,8 +35,15 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // The pool of the program's background jobs.
+    // The pool of the program's background jobs, on threads().
     static WorkerPool& shared();
+    // The program's worker threads: one per core, kept alive while the program runs. Not Qt's
+    // global pool, whose image conversions on the main thread wait for a free thread: they must
+    // not wait behind a long export.
+    static QThreadPool& threads();
+    // The queue priority of background jobs (QThreadPool runs higher numbers first): the lowest,
+    // so anything a caller waits for goes first.
+    static constexpr int backgroundPriority = std::numeric_limits<int>::min();
 
     // Runs `job()` in the background, then `deliver(result)` on the main thread if `receiver` is
     // still alive then.

@@ -21,7 +21,8 @@ class Keychain {
 public:
     static inline const QString errorDomain = QStringLiteral("Keychain");
     enum class ErrorCode : int {
-        // No keyring service is running, or it refused us.
+        // No keyring service is running, it refused us, or it did not answer in time. Nothing
+        // is known about the entry then: callers keep what they have.
         Unavailable = 1,
         // The keyring answered with a failure of its own.
         Failed = 2,
