@@ -346,6 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Links, CloudAppLinkTest, ::testing::ValuesIn(kCloudAppL
 TEST_F(CloudAppUploadTest, SharePageIsFormedFromTheFilesAddress)
 {
     defaults().setValue(QStringLiteral("kDisableAutoScalingKey"), true);
+    defaults().setValue(sharing::keys::cloudAppLinkType, 2);
     const auto doc = documentAtPpi(144);
     upload(CloudAppClient::shared(), doc.get());
     ASSERT_EQ(m_bitly.requests().size(), 1u);
@@ -376,6 +377,52 @@ TEST_F(CloudAppUploadTest, ATurnedDownPasswordSignsOut)
     const QStringList lines = log.texts();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const QString& l) { return l.startsWith("[FAIL]: "); }));
+}
+
+// The keyring of the tests, which stops answering after a number of reads: a keyring that times
+// out between the check that the account is linked and the upload's own read of the password.
+class KeyringFailingAfter final : public Keychain {
+public:
+    KeyringFailingAfter(std::shared_ptr<MemoryKeychain> keychain, int reads)
+        : m_keychain(std::move(keychain)), m_reads(reads)
+    {
+    }
+    std::optional<QString> string(const QString& key, Error* error) override
+    {
+        if (m_reads-- > 0)
+            return m_keychain->string(key, error);
+        if (error)
+            *error = Error{errorDomain, int(ErrorCode::Unavailable),
+                           QStringLiteral("The keyring did not answer.")};
+        return std::nullopt;
+    }
+    std::optional<Error> setString(const QString& key, const QString& value) override
+    {
+        return m_keychain->setString(key, value);
+    }
+    std::optional<Error> remove(const QString& key) override { return m_keychain->remove(key); }
+
+private:
+    std::shared_ptr<MemoryKeychain> m_keychain;
+    int m_reads;
+};
+
+// A keyring that cannot be read is no turned-down password: nothing is sent, the error says
+// why, and the account stays signed in with its password kept.
+TEST_F(CloudAppUploadTest, AnUnreadableKeyringSendsNothingAndKeepsTheAccount)
+{
+    Keychain::setShared(std::make_shared<KeyringFailingAfter>(m_keychain, 1));
+    const Result result = upload(CloudAppClient::shared());
+    Keychain::setShared(m_keychain);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->code, 3);
+    EXPECT_EQ(result.error->description, QStringLiteral("The keyring did not answer."));
+    EXPECT_TRUE(m_cloud.requests().empty());
+    EXPECT_TRUE(m_storage.requests().empty());
+    EXPECT_TRUE(m_posted.empty());
+    EXPECT_TRUE(CloudAppClient::shared().isLinked());
+    EXPECT_EQ(m_keychain->entries().value(QStringLiteral("CloudApp/ada@example.com")),
+              QStringLiteral("pw"));
 }
 
 TEST_F(CloudAppUploadTest, NoMoreUploadsAllowedIsAServiceProblem)

@@ -22,8 +22,14 @@ CloudAppUpload::CloudAppUpload(const Document* document, UploadCompletion comple
 {
     const QString email =
         UserDefaults::standard().stringValue(sharing::keys::cloudAppEmail).value_or(QString());
-    m_engine->setCredentials(
-        email, Keychain::shared().string(CloudAppClient::keychainKey(email)).value_or(QString()));
+    Error error;
+    const std::optional<QString> password =
+        Keychain::shared().string(CloudAppClient::keychainKey(email), &error);
+    // A keyring that could not be read says nothing about the password: sending none would be
+    // turned down and sign the account out, forgetting a password that is still stored.
+    if (!password && !error.domain.isEmpty())
+        m_keychainError = error;
+    m_engine->setCredentials(email, password.value_or(QString()));
 }
 
 CloudAppUpload::~CloudAppUpload()
@@ -43,6 +49,19 @@ std::unique_ptr<CloudAppUpload> CloudAppUpload::uploadFile(const QString& filePa
 
 void CloudAppUpload::start(const QString& filePath)
 {
+    if (m_keychainError) {
+        // Answered on the next turn, like every other failure, once the client holds the upload.
+        later([this] {
+            Log::warning(sharing::logCategory,
+                         QStringLiteral("[FAIL]: the CloudApp password could not be read: %1")
+                             .arg(m_keychainError->description));
+            failWithServiceError(ServiceError::make(ServiceError::ServiceProblem,
+                                                    QStringLiteral("CloudApp"),
+                                                    m_keychainError->description),
+                                 false);
+        });
+        return;
+    }
     sendFile(
         filePath,
         [this](const QByteArray& data, const QString& fileName) {

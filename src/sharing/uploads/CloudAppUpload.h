@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/core/Error.h"
 #include "sharing/uploads/Upload.h"
+
+#include <optional>
 
 namespace scrivlet {
 
@@ -25,6 +28,8 @@ private:
     void requestFailed(const Error& error);
 
     std::unique_ptr<CloudAppEngine> m_engine;
+    // Why the password could not be read, when the keyring failed: the upload is not sent.
+    std::optional<Error> m_keychainError;
 };
 
 } // namespace scrivlet

@@ -56,10 +56,15 @@ void Upload::sendFile(const QString& filePath,
     if (!file.open(QIODevice::ReadOnly)) {
         const Error error = ServiceError::urlLoadingError(
             ServiceError::Unknown, QStringLiteral("The exported file could not be read."));
-        QTimer::singleShot(0, &m_context, [failed = std::move(failed), error] { failed(error); });
+        later([failed = std::move(failed), error] { failed(error); });
         return;
     }
     send(file.readAll(), QFileInfo(filePath).fileName());
+}
+
+void Upload::later(std::function<void()> work)
+{
+    QTimer::singleShot(0, &m_context, std::move(work));
 }
 
 void Upload::complete(const QString& link, const QString& fileName,

@@ -54,6 +54,8 @@ protected:
                   std::function<void(const Error& error)> failed);
 
     UploadingClient& client() { return m_client; }
+    // Runs `work` on the next turn of the event loop, unless the upload is gone by then.
+    void later(std::function<void()> work);
 
 private:
     void complete(const QString& link, const QString& fileName, const std::optional<Error>& error);
