@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -26,6 +27,9 @@ constexpr float halfDiagonal = 0.7072F;
 constexpr double flatness = 0.05;
 // No curve is cut into more lines than this, whatever its size.
 constexpr int maxCurveLines = 4096;
+// Nor a stroke into more than this near the layer (90 MB of them): past it, a path out of any
+// proportion to its layer, it is left to Qt.
+constexpr size_t maxSegments = size_t(1) << 21;
 // The layer is worked on in bands of rows; the distances of a band fit in the cache.
 constexpr int bandRows = 32;
 // The parts of the layer the stroke inks are told in tiles this wide, a band high.
@@ -83,7 +87,11 @@ float edgeCoverage(float inside, float nx, float ny)
 // so no two of them ever count as one smooth edge. False when a point is not finite.
 class Flattener {
 public:
-    Flattener(std::vector<Segment>& out, float gap) : m_out(out), m_gap(gap) {}
+    // `reachable`: the part of the plane whose lines can touch the layer.
+    Flattener(std::vector<Segment>& out, float gap, const QRectF& reachable)
+        : m_out(out), m_gap(gap), m_reachable(reachable)
+    {
+    }
 
     bool run(const QPainterPath& path, const QTransform& toLayer)
     {
@@ -108,6 +116,8 @@ public:
             } else {
                 addLine(p);
             }
+            if (m_out.size() > maxSegments)
+                return false;
         }
         return true;
     }
@@ -120,10 +130,33 @@ private:
         return std::abs(p.x()) < far && std::abs(p.y()) < far;
     }
 
+    // Whether anything within the box of these points can touch the layer.
+    bool reaches(std::initializer_list<QPointF> points) const
+    {
+        double left = std::numeric_limits<double>::max();
+        double right = std::numeric_limits<double>::lowest();
+        double top = left;
+        double bottom = right;
+        for (const QPointF& p : points) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        return right >= m_reachable.left() && left <= m_reachable.right() &&
+               bottom >= m_reachable.top() && top <= m_reachable.bottom();
+    }
+
     void addLine(QPointF to)
     {
         const QPointF from = m_last;
         const double length = std::hypot(to.x() - from.x(), to.y() - from.y());
+        // A line that cannot touch the layer only moves along the path.
+        if (!reaches({from, to})) {
+            m_arc += length;
+            m_last = to;
+            return;
+        }
         Segment s{};
         s.ax = float(from.x());
         s.ay = float(from.y());
@@ -145,6 +178,12 @@ private:
     void addCurve(QPointF c1, QPointF c2, QPointF end)
     {
         const QPointF start = m_last;
+        // A curve lies within the box of its control points: one that cannot touch the layer
+        // needs no cutting up.
+        if (!reaches({start, c1, c2, end})) {
+            addLine(end);
+            return;
+        }
         // Lines through n + 1 points of a cubic stray from it by at most 3/4 of its largest
         // second difference over n squared.
         const QPointF d1 = start - 2 * c1 + c2;
@@ -165,6 +204,7 @@ private:
 
     std::vector<Segment>& m_out;
     float m_gap;
+    QRectF m_reachable;
     double m_arc = 0;
     QPointF m_last;
     bool m_started = false;
@@ -580,7 +620,9 @@ bool drawRoundStroke(QImage& layer, const QPainterPath& path, const QTransform& 
     Scratch& s = scratch;
     Rasteriser rasteriser(layer, float(pixels / 2), color, s, inked);
     s.segments.clear();
-    if (!Flattener(s.segments, rasteriser.gap()).run(path, toLayer))
+    const double reach = pixels / 2 + 2;
+    const QRectF reachable = QRectF(layer.rect()).adjusted(-reach, -reach, reach, reach);
+    if (!Flattener(s.segments, rasteriser.gap(), reachable).run(path, toLayer))
         return false;
     if (inked)
         inked->clear();

@@ -267,3 +267,28 @@ TEST(RoundStroke, RefusesWhatItCannotDrawAsWellAsQtAndDrawsNothing)
     QImage other(8, 8, QImage::Format_RGB32);
     EXPECT_FALSE(drawRoundStroke(other, line, {}, 4, opaqueRed));
 }
+
+TEST(RoundStroke, PartsFarFromTheLayerCostNothingAndAPathOutOfAllProportionIsLeftToQt)
+{
+    // A level line across the layer, reached after 100,000 lines far away from it: the far
+    // part is passed over, the line drawn as it would be alone.
+    QPainterPath far(QPointF(-5e5, -5e5));
+    for (int i = 0; i < 100000; ++i)
+        far.lineTo(-5e5 + (i % 2) * 1e5, -5e5 + i);
+    far.lineTo(-10, 20);
+    far.lineTo(50, 20);
+    QImage layer = clearLayer({40, 40});
+    ASSERT_TRUE(drawRoundStroke(layer, far, {}, 6, opaqueRed));
+    QImage alone = clearLayer({40, 40});
+    ASSERT_TRUE(drawRoundStroke(alone, polyline({{-10, 20}, {50, 20}}), {}, 6, opaqueRed));
+    EXPECT_EQ(layer, alone);
+
+    // 70,000 curves, each swinging across the layer and cut into some 36 lines there: past the
+    // budget of lines, Qt strokes the path instead.
+    QPainterPath wild(QPointF(20, 20));
+    for (int i = 0; i < 70000; ++i)
+        wild.cubicTo(QPointF(0, 0), QPointF(40, 40), QPointF(20, 20 + i % 2));
+    QImage untouched = clearLayer({40, 40});
+    EXPECT_FALSE(drawRoundStroke(untouched, wild, {}, 6, opaqueRed));
+    EXPECT_EQ(untouched, clearLayer({40, 40}));
+}
