@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/graphics/RoundStroke.h"
 
+#include "platform/graphics/ScratchLayer.h"
+
 #include <QImage>
 #include <QPainterPath>
 #include <QRgba64>
@@ -441,7 +443,8 @@ private:
                     const float d = std::sqrt(m_s.squared[c]);
                     float coverage = 1;
                     if (d > m_half - halfDiagonal) {
-                        if (m_s.arcHigh[c] - m_s.arcLow[c] > m_creaseSpan || turns(x, y, c, d))
+                        if (m_s.arcHigh[c] - m_s.arcLow[c] > m_creaseSpan ||
+                            hasSecondEdge(x, y, c, d))
                             coverage = fineCoverage(x, y);
                         else
                             coverage = edgeCoverage(m_half - d, m_s.dx[c] / d, m_s.dy[c] / d);
@@ -455,24 +458,7 @@ private:
             }
         }
         if (m_inked)
-            addInked(y0, y1);
-    }
-
-    // The runs of tiles of the band that got any ink, as rectangles.
-    void addInked(int y0, int y1)
-    {
-        const int tiles = int(m_inkedTiles.size());
-        for (int t = 0; t < tiles;) {
-            if (!m_inkedTiles[size_t(t)]) {
-                ++t;
-                continue;
-            }
-            const int first = t;
-            while (t < tiles && m_inkedTiles[size_t(t)])
-                ++t;
-            const int right = std::min(m_width, t * inkTile);
-            m_inked->emplace_back(first * inkTile, y0, right - first * inkTile, y1 - y0);
-        }
+            addTileRuns(m_inkedTiles, inkTile, m_width, y0, y1, *m_inked);
     }
 
     // Whether another edge comes into the pixel at cell `c`, `d` from the path: a neighbour
@@ -480,7 +466,7 @@ private:
     // crease, as where the rims of two round ends of a short scribble cross, even where the parts
     // of the path they come from lie close together along it. A round end bends away from its
     // neighbours instead, and is never taken for one.
-    bool turns(int x, int y, size_t c, float d) const
+    bool hasSecondEdge(int x, int y, size_t c, float d) const
     {
         const float nx = m_s.dx[c] / d;
         const float ny = m_s.dy[c] / d;

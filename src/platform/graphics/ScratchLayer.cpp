@@ -54,19 +54,26 @@ std::vector<QRect> inkedParts(const QImage& layer)
                 if (row[x])
                     inked[size_t(x / tile)] = 1;
         }
-        for (int tx = 0; tx < columns;) {
-            if (!inked[size_t(tx)]) {
-                ++tx;
-                continue;
-            }
-            const int first = tx;
-            while (tx < columns && inked[size_t(tx)])
-                ++tx;
-            parts.emplace_back(first * tile, y0, std::min(layer.width(), tx * tile) - first * tile,
-                               y1 - y0);
-        }
+        addTileRuns(inked, tile, layer.width(), y0, y1, parts);
     }
     return parts;
+}
+
+void addTileRuns(const std::vector<char>& inked, int tile, int width, int top, int bottom,
+                 std::vector<QRect>& parts)
+{
+    const int columns = int(inked.size());
+    for (int tx = 0; tx < columns;) {
+        if (!inked[size_t(tx)]) {
+            ++tx;
+            continue;
+        }
+        const int first = tx;
+        while (tx < columns && inked[size_t(tx)])
+            ++tx;
+        parts.emplace_back(first * tile, top, std::min(width, tx * tile) - first * tile,
+                           bottom - top);
+    }
 }
 
 std::vector<KeptRaster::Piece> inkedPieces(const QImage& layer, QPoint origin)

@@ -37,6 +37,10 @@ private:
 // The parts of a layer that hold any ink, as runs of 32-pixel tiles: a long stroke's or a mark's
 // box is mostly empty.
 std::vector<QRect> inkedParts(const QImage& layer);
+// Adds the runs of inked tiles of one band of rows, top to bottom (exclusive), of a layer
+// `width` pixels wide, as rectangles: `inked` says, tile by tile, whether it holds ink.
+void addTileRuns(const std::vector<char>& inked, int tile, int width, int top, int bottom,
+                 std::vector<QRect>& parts);
 // Copies of the inked parts of a layer whose top-left pixel lies at device `origin`.
 std::vector<KeptRaster::Piece> inkedPieces(const QImage& layer, QPoint origin);
 
