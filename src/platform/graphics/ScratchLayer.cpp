@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstddef>
 
 namespace scrivlet {
 
@@ -38,9 +39,24 @@ void ScratchLayer::takeBack(QImage& layer, const std::vector<QRect>& inked)
     m_lent = false;
 }
 
+namespace {
+
+constexpr int tile = 32;
+
+// Whether any of a tile-wide run of pixels holds anything: an OR over a count the compiler knows,
+// which it turns into vector instructions.
+bool anyInk(const QRgb* pixels)
+{
+    QRgb any = 0;
+    for (int i = 0; i < tile; ++i)
+        any |= pixels[i];
+    return any != 0;
+}
+
+} // namespace
+
 std::vector<QRect> inkedParts(const QImage& layer)
 {
-    constexpr int tile = 32;
     std::vector<QRect> parts;
     const int columns = (layer.width() + tile - 1) / tile;
     std::vector<char> inked(static_cast<size_t>(columns), 0);
@@ -48,9 +64,13 @@ std::vector<QRect> inkedParts(const QImage& layer)
         const int y1 = std::min(layer.height(), y0 + tile);
         std::fill(inked.begin(), inked.end(), 0);
         const int width = layer.width();
+        const int whole = width / tile; // tiles a full tile wide
         for (int y = y0; y < y1; ++y) {
             const auto* row = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-            for (int x = 0; x < width; ++x)
+            for (int tx = 0; tx < whole; ++tx)
+                if (!inked[size_t(tx)] && anyInk(row + ptrdiff_t(tx) * tile))
+                    inked[size_t(tx)] = 1;
+            for (int x = whole * tile; x < width; ++x)
                 if (row[x])
                     inked[size_t(x / tile)] = 1;
         }
