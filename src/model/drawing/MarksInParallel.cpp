@@ -54,11 +54,10 @@ void MarksInParallel::drawMark(GraphicsContext& gc, const Graphic& graphic, size
         Hooks::drawMark(gc, graphic, index, pass, target);
         return;
     }
-    if (!m_slots[index].made)
+    if (m_slots[index].state == Slot::Pending)
         makeBatch(gc, index, target);
     Slot& slot = m_slots[index];
-    if (!slot.made || slot.failed) {
-        // Too large for a raster of its own, or no memory for it.
+    if (slot.state != Slot::Made) {
         Hooks::drawMark(gc, graphic, index, pass, target);
         return;
     }
@@ -73,25 +72,44 @@ void MarksInParallel::drawMark(GraphicsContext& gc, const Graphic& graphic, size
     slot.pieces = {};
 }
 
+bool MarksInParallel::drawsOnlyKeptPixels(GraphicsContext& gc, const Graphic& graphic,
+                                          const DrawingTarget& target)
+{
+    GraphicsContext::KeptProbe probe;
+    gc.setProbe(&probe);
+    gc.save();
+    graphic.drawContentsInView(gc, target, false, false);
+    gc.restore();
+    gc.setProbe(nullptr);
+    return probe.drawings > 0 && probe.allKept;
+}
+
 void MarksInParallel::makeBatch(GraphicsContext& gc, size_t first, const DrawingTarget& target)
 {
-    // The marks from `first` on whose rasters fit the batch, up to the first one too large for a
-    // raster at all, which is then drawn directly in its turn.
+    // The marks from `first` on that are not settled yet, as far as their rasters fit the batch.
     std::vector<size_t> batch;
     qsizetype bytes = 0;
     for (size_t i = first; i < m_graphics.size(); ++i) {
         const Graphic& g = *m_graphics[i];
-        if (DrawingOrder::passOf(g) != DrawingPass::Marks || !isWanted(g))
-            continue;
-        // A text's lines can run out of its box (laid out with other fonts than it was made
-        // with), and a raster of the box would cut them: texts are drawn directly.
-        if (dynamic_cast<const Text*>(&g))
-            break;
         Slot& slot = m_slots[i];
+        if (DrawingOrder::passOf(g) != DrawingPass::Marks || !isWanted(g) ||
+            slot.state != Slot::Pending)
+            continue;
+        // Drawn directly in their turn: a text, whose lines can run out of its box (laid out with
+        // other fonts than it was made with), which a raster of the box would cut; a mark that
+        // would only copy the pixels it keeps, which costs less than any raster; and a mark too
+        // large for a raster.
+        if (dynamic_cast<const Text*>(&g) ||
+            (g.keepsPixels() && drawsOnlyKeptPixels(gc, g, target))) {
+            slot.state = Slot::Direct;
+            continue;
+        }
         slot.device = gc.deviceRectFor(DrawingOrder::prepareForThreads(g));
         const qsizetype size = bytesOf(slot.device);
-        if (size > m_maxRasterBytes)
-            break;
+        if (size > m_maxRasterBytes) {
+            slot.state = Slot::Direct;
+            continue;
+        }
         if (bytes + size > m_batchBytes && !batch.empty())
             break;
         bytes += size;
@@ -106,13 +124,13 @@ void MarksInParallel::makeBatch(GraphicsContext& gc, size_t first, const Drawing
     for (const size_t i : batch) {
         jobs.push_back([this, i, &target] {
             Slot& slot = m_slots[i];
-            if (!slot.device.isEmpty())
-                slot.failed = !drawRaster(*m_graphics[i], slot.device, target, slot.pieces);
+            const bool drawn = slot.device.isEmpty() ||
+                               drawRaster(*m_graphics[i], slot.device, target, slot.pieces);
+            // Without memory for its raster the mark is drawn directly.
+            slot.state = drawn ? Slot::Made : Slot::Direct;
         });
     }
     ParallelJobs::run(jobs);
-    for (const size_t i : batch)
-        m_slots[i].made = true;
 }
 
 bool MarksInParallel::drawRaster(const Graphic& graphic, const QRect& device,

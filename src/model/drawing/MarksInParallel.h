@@ -19,8 +19,9 @@ namespace scrivlet {
 // inked parts are kept until their turn.
 //
 // The rasters of one batch take at most `batchBytes` together; a mark whose raster alone would
-// take more than `maxRasterBytes` is drawn onto the device directly, in its turn, and so is a
-// text, whose lines may run out of its box. Each raster goes as soon as it is copied.
+// take more than `maxRasterBytes` is drawn onto the device directly, in its turn, and so are a
+// text, whose lines may run out of its box, and a mark that would only copy pixels it keeps
+// (an export made again at the same scale). Each raster goes as soon as it is copied.
 //
 // Marks are drawn on other threads, each by one thread at a time, after everything they make
 // lazily was made (DrawingOrder::prepareForThreads). The device must be an image drawn on with
@@ -49,13 +50,20 @@ public:
 
 private:
     struct Slot {
-        QRect device; // where the raster goes; empty for a mark drawn directly
+        enum State {
+            Pending, // not looked at yet
+            Made,    // its raster is made (maybe empty: the mark inks nothing on the device)
+            Direct,  // drawn onto the device directly, in its turn
+        };
+        State state = Pending;
+        QRect device; // where the raster goes
         // The inked parts of the raster, made and not yet copied.
         std::vector<KeptRaster::Piece> pieces;
-        bool made = false;   // the raster is made (maybe empty: the mark inks nothing here)
-        bool failed = false; // no memory for it: the mark is drawn directly
     };
 
+    // Whether drawing `graphic` now would only copy pixels it keeps: drawn in probe mode.
+    static bool drawsOnlyKeptPixels(GraphicsContext& gc, const Graphic& graphic,
+                                    const DrawingTarget& target);
     void makeBatch(GraphicsContext& gc, size_t first, const DrawingTarget& target);
     // The inked parts of the mark's raster over `device`; false when there was no memory for it.
     bool drawRaster(const Graphic& graphic, const QRect& device, const DrawingTarget& target,

@@ -141,6 +141,9 @@ public:
     // The blurred shadow the mark drew last, kept for the next frame or export at the same scale
     // (GraphicsContext::keepNextDrawingIn); empty after any change of what the mark draws.
     const KeptRaster& keptShadow() const { return m_keptShadow; }
+    // Whether the mark keeps any pixels it drew (its shadow, its stroke): only then can drawing
+    // it again come from them.
+    virtual bool keepsPixels() const { return !m_keptShadow.isEmpty(); }
 
     // "ClassName(0x...)" for log lines.
     QString description() const;

@@ -56,6 +56,7 @@ public:
     // The stroke's pixels as last drawn, kept for the next frame or export at the same scale
     // and colour; empty after any change of the points or the size.
     const KeptRaster& keptStroke() const { return m_keptStroke; }
+    bool keepsPixels() const override { return !m_keptStroke.isEmpty() || Graphic::keepsPixels(); }
 
     std::optional<QCursor> cursorForHandle(int handle) const override;
     int zIndex() const override { return 3; }

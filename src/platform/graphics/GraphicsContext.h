@@ -73,6 +73,17 @@ public:
     // state (as keepNextDrawingIn matches it); false, drawing nothing, when it was not.
     bool drawKept(const KeptRaster& keep, const Rect& userBounds);
 
+    // What a probe learns of the drawings made while it is set.
+    struct KeptProbe {
+        int drawings = 0;
+        // Every drawing would be copied whole from pixels kept for it.
+        bool allKept = true;
+    };
+    // While a probe is set, drawing draws nothing: each fill, stroke or image only tells the
+    // probe whether it would come from the pixels kept for it, so a caller can learn that a mark
+    // would do no more than copy kept pixels before choosing how to draw it. Null ends probing.
+    void setProbe(KeptProbe* probe) { m_probe = probe; }
+
     // 0 draws a hairline, one device pixel wide at any scale.
     void setLineWidth(double width);
     double lineWidth() const { return m_state.lineWidth; }
@@ -130,6 +141,8 @@ private:
     // Casts the shadow of draw; true when it drew the drawing itself too (from, or into, keep).
     bool drawShadowLayer(const QRectF& userBounds, const DrawFn& draw, const Shadow& shadow,
                          KeptRaster* keep);
+    // Tells the probe of a drawing of userBounds that `keep` would draw, or that none would.
+    void probe(const KeptRaster* keep, const QRectF& userBounds);
     // The round stroke of strokeRoundPath in the state it set, drawn through a layer.
     void drawRoundStrokeLayer(const QPainterPath& path, const Color& color, KeptRaster* keep);
     // Draws an unshadowed drawing from, or into, keep; false when it is too large to keep.
@@ -152,6 +165,7 @@ private:
     double m_deviceRatio = 1;
     State m_state;
     std::vector<State> m_stack;
+    KeptProbe* m_probe = nullptr;
 };
 
 } // namespace scrivlet

@@ -38,6 +38,18 @@ void GraphicsContext::strokeRoundPath(const QPainterPath& path, const Color& col
 void GraphicsContext::drawRoundStrokeLayer(const QPainterPath& path, const Color& color,
                                            KeptRaster* keep)
 {
+    if (m_probe) {
+        ++m_probe->drawings;
+        QPoint at;
+        KeptRaster::Key key = keyFor(path.controlPointRect(), &at);
+        key.lineWidth = m_state.lineWidth;
+        key.color = color.toQt().rgba();
+        if (!keep || !keep->matches(key) || !m_painter.testRenderHint(QPainter::Antialiasing) ||
+            m_state.lineWidth <= 0 ||
+            m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+            m_probe->allKept = false;
+        return;
+    }
     if (!m_painter.testRenderHint(QPainter::Antialiasing) || m_state.lineWidth <= 0 ||
         m_painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         strokePath(path, color);
@@ -142,6 +154,10 @@ void GraphicsContext::drawShadowed(const QRectF& userBounds, const DrawFn& draw)
 {
     // Kept pieces hold only the inked parts, which is all source-over needs.
     KeptRaster* keep = std::exchange(m_state.kept, nullptr);
+    if (m_probe) {
+        probe(keep, userBounds);
+        return;
+    }
     if (m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         keep = nullptr;
     if (isShadowed()) {
@@ -172,8 +188,21 @@ bool GraphicsContext::drawKept(const KeptRaster& keep, const Rect& userBounds)
     QPoint at;
     if (!keep.matches(keptKeyFor(userBounds.toQt(), &at)))
         return false;
+    if (m_probe) {
+        ++m_probe->drawings;
+        return true;
+    }
     drawPieces(keep.pieces(), keep.madeAt(), at);
     return true;
+}
+
+void GraphicsContext::probe(const KeptRaster* keep, const QRectF& userBounds)
+{
+    ++m_probe->drawings;
+    QPoint at;
+    if (!keep || m_painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        !keep->matches(keptKeyFor(userBounds, &at)))
+        m_probe->allKept = false;
 }
 
 bool GraphicsContext::drawKeptPlain(const QRectF& userBounds, const DrawFn& draw, KeptRaster& keep)

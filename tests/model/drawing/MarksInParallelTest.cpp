@@ -138,6 +138,14 @@ TEST(MarksInParallel, DrawsWhatTheMarksDrawInTurn)
         MarksInParallel parallel(marks, pointHeight, scale, setUp, 1, 160000);
         expectSamePixels(drawAbove(marks, parallel), expected);
     }
+    {
+        // Drawn twice in turn, every mark keeps its pixels, and draws from them directly.
+        SCOPED_TRACE("marks that keep their pixels");
+        drawAbove(marks, inTurn);
+        drawAbove(marks, inTurn);
+        MarksInParallel parallel(marks, pointHeight, scale, setUp);
+        expectSamePixels(drawAbove(marks, parallel), expected);
+    }
     forget();
     {
         SCOPED_TRACE("switched off");

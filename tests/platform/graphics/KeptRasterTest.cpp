@@ -110,4 +110,47 @@ TEST(KeptRaster, AnotherCompositionModeIsDrawnLive)
     EXPECT_TRUE(keep.isEmpty());
 }
 
+// A probe learns whether drawings would only copy kept pixels, and nothing is drawn meanwhile.
+TEST(KeptRaster, AProbeTellsWhetherDrawingWouldOnlyCopyKeptPixelsAndDrawsNothing)
+{
+    KeptRaster keep;
+    const auto probed = [&](double dx, bool keeping) {
+        GraphicsContext::KeptProbe probe;
+        const QImage image =
+            test::render(test::RenderSetup{QSize(64, 48), 2}, [&](GraphicsContext& gc) {
+                gc.setProbe(&probe);
+                gc.translate(dx, 0);
+                gc.setShadow({Color::white(0, 0.5), Point(0, -2), 4});
+                gc.keepNextDrawingIn(keeping ? &keep : nullptr);
+                gc.fillRect(Rect(4, 4, 12, 10), Color::rgb(0.9, 0.2, 0.1));
+            });
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                EXPECT_EQ(image.pixel(x, y), 0u) << x << ", " << y;
+        EXPECT_EQ(probe.drawings, 1);
+        return probe.allKept;
+    };
+    // Nothing kept yet, and probing keeps nothing: a probe is no request for pixels.
+    EXPECT_FALSE(probed(0, true));
+    EXPECT_FALSE(probed(0, true));
+    EXPECT_TRUE(keep.isEmpty());
+    // Kept after being drawn twice; then the same drawing, or one moved by whole device pixels,
+    // would copy them, and one moved by a fraction, or one not given the keep, would not.
+    const auto keptRect = [&](double dx) {
+        return test::render(test::RenderSetup{QSize(64, 48), 2}, [&](GraphicsContext& gc) {
+            gc.translate(dx, 0);
+            gc.setShadow({Color::white(0, 0.5), Point(0, -2), 4});
+            gc.keepNextDrawingIn(&keep);
+            gc.fillRect(Rect(4, 4, 12, 10), Color::rgb(0.9, 0.2, 0.1));
+        });
+    };
+    keptRect(0);
+    keptRect(0);
+    ASSERT_FALSE(keep.isEmpty());
+    EXPECT_TRUE(probed(0, true));
+    EXPECT_TRUE(probed(3, true));
+    EXPECT_FALSE(probed(0.25, true));
+    EXPECT_FALSE(probed(0, false));
+}
+
 } // namespace
