@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -113,6 +114,23 @@ inline std::vector<int> trueRoundStrokeCoverage(const QPainterPath& path, double
         }
     }
     return alpha;
+}
+
+// The largest difference of any channel between two pixels.
+inline int channelDifference(QRgb p, QRgb q)
+{
+    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                     std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+}
+
+// The largest difference of any channel of any pixel of two images of one size.
+inline int largestDifference(const QImage& a, const QImage& b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            most = std::max(most, channelDifference(a.pixel(x, y), b.pixel(x, y)));
+    return most;
 }
 
 inline const Color red = Color::rgb(1, 0, 0);

@@ -10,6 +10,7 @@
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "support/RenderTestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -99,9 +100,7 @@ void expectSamePixels(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            const int most =
-                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            const int most = test::channelDifference(p, q);
             if (most > 2 && worst <= 2)
                 ADD_FAILURE() << x << ", " << y << ": " << std::hex << p << " against " << q;
             worst = std::max(worst, most);

@@ -75,20 +75,6 @@ std::shared_ptr<Graphic> text()
     return mark;
 }
 
-// The largest difference of any channel of any pixel. A kept drawing puts the shape onto its
-// shadow before both go onto the picture, which may round a level away from drawing each onto it.
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return most;
-}
-
 const KeptRaster& shadowOf(const Graphic& g)
 {
     return g.keptShadow();
@@ -135,7 +121,9 @@ TEST_P(KeptDrawing, IsReusedUntilTheMarkChangesAndNeverShowsTheOldPixels)
     const QImage first = draw(*mark);
     EXPECT_TRUE(c.kept(*mark).isEmpty());
     const QImage kept = draw(*mark);
-    EXPECT_LE(largestDifference(kept, first), 1);
+    // A kept drawing puts the shape onto its shadow before both go onto the picture, which may
+    // round a level away from drawing each onto it.
+    EXPECT_LE(test::largestDifference(kept, first), 1);
     ASSERT_FALSE(c.kept(*mark).isEmpty());
     // ...and drawn from there the next time, pixel for pixel.
     EXPECT_EQ(draw(*mark), kept);
@@ -145,9 +133,9 @@ TEST_P(KeptDrawing, IsReusedUntilTheMarkChangesAndNeverShowsTheOldPixels)
         EXPECT_TRUE(c.kept(*mark).isEmpty());
     }
     const QImage changed = draw(*mark);
-    EXPECT_GT(largestDifference(changed, first), 1);
-    EXPECT_LE(largestDifference(draw(*mark), changed), 1);
-    EXPECT_LE(largestDifference(draw(*mark), changed), 1);
+    EXPECT_GT(test::largestDifference(changed, first), 1);
+    EXPECT_LE(test::largestDifference(draw(*mark), changed), 1);
+    EXPECT_LE(test::largestDifference(draw(*mark), changed), 1);
     // What a mark made that way from the start draws.
     auto fresh = c.make();
     c.change(*fresh);

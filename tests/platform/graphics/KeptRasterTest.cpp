@@ -42,18 +42,6 @@ TEST(KeptRaster, KeepsWithinItsBoundsAndCountsWhatItHolds)
     EXPECT_EQ(KeptRaster::totalBytes(), before);
 }
 
-int largestDifference(const QImage& a, const QImage& b)
-{
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return most;
-}
-
 // A shadowed triangle over a grey ground, moved by `dx` points, kept in `keep` when given.
 QImage shadowedTriangle(KeptRaster* keep, double dx)
 {
@@ -80,19 +68,19 @@ TEST(KeptRaster, AKeptDrawingLooksLikeTheLiveOneWhereverItIsShownAgain)
     // ground: a level at most.
     EXPECT_EQ(shadowedTriangle(&keep, 0), shadowedTriangle(nullptr, 0));
     EXPECT_TRUE(keep.isEmpty());
-    EXPECT_LE(largestDifference(shadowedTriangle(&keep, 0), shadowedTriangle(nullptr, 0)), 1);
+    EXPECT_LE(test::largestDifference(shadowedTriangle(&keep, 0), shadowedTriangle(nullptr, 0)), 1);
     ASSERT_FALSE(keep.isEmpty());
     const QPoint madeAt = keep.madeAt();
 
     // Moved by whole device pixels it is shown from what was kept...
     const QImage moved = shadowedTriangle(&keep, 3);
     EXPECT_EQ(keep.madeAt(), madeAt);
-    EXPECT_LE(largestDifference(moved, shadowedTriangle(nullptr, 3)), 1);
+    EXPECT_LE(test::largestDifference(moved, shadowedTriangle(nullptr, 3)), 1);
 
     // ...and by a fraction of a pixel it is drawn afresh.
     shadowedTriangle(&keep, 0.25);
     const QImage nudged = shadowedTriangle(&keep, 0.25);
-    EXPECT_LE(largestDifference(nudged, shadowedTriangle(nullptr, 0.25)), 1);
+    EXPECT_LE(test::largestDifference(nudged, shadowedTriangle(nullptr, 0.25)), 1);
     EXPECT_NE(nudged, moved);
 }
 
