@@ -38,18 +38,7 @@ void GraphicsContext::strokeRoundPath(const QPainterPath& path, const Color& col
 void GraphicsContext::drawRoundStrokeLayer(const QPainterPath& path, const Color& color,
                                            KeptRaster* keep)
 {
-    if (m_probe) {
-        ++m_probe->drawings;
-        QPoint at;
-        KeptRaster::Key key = keyFor(path.controlPointRect(), &at);
-        key.lineWidth = m_state.lineWidth;
-        key.color = color.toQt().rgba();
-        if (!keep || !keep->matches(key) || !m_painter.testRenderHint(QPainter::Antialiasing) ||
-            m_state.lineWidth <= 0 ||
-            m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-            m_probe->allKept = false;
-        return;
-    }
+    // Drawn live (and so, to a probe, not kept).
     if (!m_painter.testRenderHint(QPainter::Antialiasing) || m_state.lineWidth <= 0 ||
         m_painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         strokePath(path, color);
@@ -59,6 +48,12 @@ void GraphicsContext::drawRoundStrokeLayer(const QPainterPath& path, const Color
     KeptRaster::Key key = keyFor(path.controlPointRect(), &at);
     key.lineWidth = m_state.lineWidth;
     key.color = color.toQt().rgba();
+    if (m_probe) {
+        ++m_probe->drawings;
+        if (!keep || !keep->matches(key))
+            m_probe->allKept = false;
+        return;
+    }
     if (keep && keep->matches(key)) {
         drawPieces(keep->pieces(), keep->madeAt(), at);
         return;
