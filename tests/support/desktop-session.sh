@@ -50,4 +50,26 @@ for _ in $(seq 1 50); do
     sleep 0.1
 done
 
-dbus-run-session -- "$@"
+# A session bus that starts only what the test provides. With the desktop's own service folders,
+# a call to a name nobody holds would start the machine's real services (the desktop portal, the
+# keyring and its password prompt, which grabs the keyboard xdotool types on) in place of the
+# test's stand-ins; here it fails at once. Tests start their services themselves.
+mkdir -m 0700 "$runtime/dbus-services"
+cat >"$runtime/session-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:dir=$runtime</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$runtime/dbus-services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+
+dbus-run-session --config-file="$runtime/session-bus.conf" -- "$@"
