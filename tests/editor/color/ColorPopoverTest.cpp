@@ -16,6 +16,7 @@
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDir>
@@ -180,10 +181,13 @@ TEST_F(ColorPopoverTest, AColourFromThePanelClosesThePopoverAndThePanelStaysForM
     QTest::mouseClick(panelBox, Qt::LeftButton);
     ASSERT_TRUE(ColorPanel::shared().isOpen());
     EXPECT_TRUE(popover->isShown()) << "opening the panel chooses nothing yet";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ColorPanel::shared().dialog()));
 
     ColorPanel::shared().dialog()->setCurrentColor(QColor::fromRgbF(1, 0.3f, 0));
     endEvent();
     EXPECT_FALSE(popover->isShown());
+    EXPECT_EQ(QApplication::activeWindow(), ColorPanel::shared().dialog())
+        << "the panel keeps the keyboard and stays in front of the editor window";
     EXPECT_NEAR(colourOf(0).green, 0.3, 0.005);
     ASSERT_TRUE(ColorPanel::shared().isOpen());
     ColorPanel::shared().dialog()->setCurrentColor(QColor::fromRgbF(1, 0.6f, 0));
