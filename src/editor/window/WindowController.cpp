@@ -11,6 +11,7 @@
 #include "editor/content/WindowSizing.h"
 #include "editor/interaction/CanvasInteraction.h"
 #include "editor/overlay/OverlayViewController.h"
+#include "editor/protips/ProTipController.h"
 #include "editor/share/ShareActions.h"
 #include "editor/toolbar/EmojiButton.h"
 #include "editor/toolbar/ResizeToolbarControl.h"
@@ -405,7 +406,14 @@ void WindowController::showColorPopover(QWidget* sender)
 
 void WindowController::showShareMenu(QWidget* sender)
 {
-    ToolbarExportActions::shared().popUpShareMenu(sender);
+    // The first time, the share tip comes first and the menu opens once it is dismissed; by then
+    // the window or its button may be gone.
+    ProTipController::sharedController().showShareProTipWithCompletion(
+        [self = QPointer<WindowController>(this), button = QPointer<QWidget>(sender),
+         hadButton = sender != nullptr] {
+            if (self && (button || !hadButton))
+                ToolbarExportActions::shared().popUpShareMenu(button);
+        });
 }
 
 // ---- Responder
