@@ -13,6 +13,8 @@
 #include "editor/window/EditorWindowWidget.h"
 #include "model/document/Document.h"
 #include "platform/hotkeys/GlobalShortcutBackend.h"
+#include "platform/keyboard/ModifierFlags.h"
+#include "platform/keyboard/Shortcut.h"
 #include "platform/responder/ResponderChain.h"
 #include "sharing/ui/ExportActionsController.h"
 
@@ -205,4 +207,29 @@ TEST_F(AppDelegateWiringTest, TheTrayMenuStartsTheApplicationsCommands)
     clipboard->trigger();
     EXPECT_EQ(m_events, QStringList{"capture-clipboard"});
     EXPECT_EQ(m_documents.documents().size(), 1u);
+}
+
+TEST_F(AppDelegateWiringTest, AfterTerminationTheMainMenuNoLongerFollowsTheShortcuts)
+{
+    launch();
+    MainMenu* menu = delegate().mainMenu();
+    ASSERT_NE(menu, nullptr);
+    const struct {
+        QString key;
+        QAction* item;
+    } followed[] = {
+        {app::keys::crosshairSnapshotShortcut, menu->crosshairSnapshotMenuItem()},
+        {app::keys::windowSnapshotShortcut, menu->windowMenuItem()},
+        {app::keys::imageFromClipboardShortcut, menu->imageFromClipboardMenuItem()},
+        {app::keys::crosshairVideoShortcut, menu->crosshairVideoMenuItem()},
+    };
+    m_defaults->setValue(app::keys::windowSnapshotShortcut, *Shortcut().data());
+    EXPECT_TRUE(menu->windowMenuItem()->shortcut().isEmpty()) << "followed while running";
+
+    delegate().applicationWillTerminate();
+    for (const auto& [key, item] : followed) {
+        const QKeySequence before = item->shortcut();
+        m_defaults->setValue(key, *Shortcut(17, ModifierFlags::kCommand).data());
+        EXPECT_EQ(item->shortcut(), before) << key.toStdString();
+    }
 }
