@@ -346,9 +346,12 @@ void AppDelegate::applicationWillTerminate()
         QCoreApplication::instance()->removeEventFilter(m_dragModeEventMonitor.get());
     m_dragModeEventMonitor.reset();
     defaults().synchronize();
-    // The app mode and the system-wide shortcuts stop following their settings.
+    // The app mode, the system-wide shortcuts and the main menu's capture items stop following
+    // their settings.
     m_appMode.reset();
     m_systemShortcuts.reset();
+    if (m_mainMenu)
+        m_mainMenu->stopFollowingShortcuts();
 }
 
 void AppDelegate::applicationOpenFiles(const QStringList& paths)

@@ -227,6 +227,10 @@ TEST_F(AppDelegateCommandsTest, NothingToOpenDoesNothingAtAll)
     delegate().performAction(app::actions::imageFromClipboard, nullptr);
     EXPECT_TRUE(log.lines().empty());
 
+    m_clipboard.offer = {ClipboardOffer::Kind::Files, {}, {}};
+    delegate().performAction(app::actions::imageFromClipboard, nullptr);
+    EXPECT_TRUE(log.lines().empty());
+
     m_clipboard.offer = {ClipboardOffer::Kind::Picture, {}, {}};
     delegate().performAction(app::actions::imageFromClipboard, nullptr);
     EXPECT_TRUE(log.contains("Error: performDragOperation pasteboardData == nil"));
@@ -251,6 +255,7 @@ TEST_F(AppDelegateCommandsTest, TheClipboardItemIsEnabledForPicturesOnly)
     EXPECT_TRUE(enabled({ClipboardOffer::Kind::Files, {m_picture}, {}}));
     EXPECT_FALSE(enabled({ClipboardOffer::Kind::Files, {m_picture, text}, {}}));
     EXPECT_FALSE(enabled({ClipboardOffer::Kind::Files, {m_home.filePath("gone.png")}, {}}));
+    EXPECT_TRUE(enabled({ClipboardOffer::Kind::Files, {}, {}})) << "copied files that are none";
     EXPECT_FALSE(enabled({}));
 }
 

@@ -13,10 +13,14 @@
 #include "editor/window/EditorWindowWidget.h"
 #include "model/document/Document.h"
 #include "platform/hotkeys/GlobalShortcutBackend.h"
+#include "platform/keyboard/ModifierFlags.h"
+#include "platform/keyboard/Shortcut.h"
 #include "platform/responder/ResponderChain.h"
+#include "platform/ui/Alert.h"
 #include "sharing/ui/ExportActionsController.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
@@ -47,10 +51,35 @@ QStringList titles(const QMenu* menu)
     return out;
 }
 
+// System-wide shortcuts the test presses.
+class PressableShortcuts final : public GlobalShortcutBackend {
+public:
+    bool registerShortcut(const QString&, const QString&, const Shortcut&) override { return true; }
+    void unregisterShortcut(const QString&) override {}
+    void press(const QString& defaultsKey) const { activate(defaultsKey); }
+};
+
+// Answers every alert with its first button and keeps them.
+class RecordingAlerts final : public AlertPresenter {
+public:
+    void present(QObject*, const Alert& alert, Answer answer) override
+    {
+        shown.push_back(alert);
+        answer(0);
+    }
+    std::vector<Alert> shown;
+};
+
 class AppDelegateWiringTest : public AppFixture {
 protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        AlertPresenter::setShared(&m_alerts);
+    }
     void TearDown() override
     {
+        AlertPresenter::setShared(nullptr);
         AppFixture::TearDown();
         // Closed editor windows go with a deferred delete; no window outlives the test.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -69,7 +98,11 @@ protected:
             m_taskbar = presence.get();
             return presence;
         };
-        e.makeShortcutBackend = [] { return std::unique_ptr<GlobalShortcutBackend>(); };
+        e.makeShortcutBackend = [this] {
+            auto shortcuts = std::make_unique<PressableShortcuts>();
+            m_shortcuts = shortcuts.get();
+            return shortcuts;
+        };
         m_delegate = std::make_unique<WiredDelegate>(e);
         m_delegate->applicationDidFinishLaunching();
     }
@@ -85,6 +118,8 @@ protected:
 
     FakeStatusBar m_tray;
     FakeTaskbarPresence* m_taskbar = nullptr;
+    PressableShortcuts* m_shortcuts = nullptr;
+    RecordingAlerts m_alerts;
 };
 
 } // namespace
@@ -205,4 +240,51 @@ TEST_F(AppDelegateWiringTest, TheTrayMenuStartsTheApplicationsCommands)
     clipboard->trigger();
     EXPECT_EQ(m_events, QStringList{"capture-clipboard"});
     EXPECT_EQ(m_documents.documents().size(), 1u);
+}
+
+TEST_F(AppDelegateWiringTest, AfterTerminationTheMainMenuNoLongerFollowsTheShortcuts)
+{
+    launch();
+    MainMenu* menu = delegate().mainMenu();
+    ASSERT_NE(menu, nullptr);
+    const struct {
+        QString key;
+        QAction* item;
+    } followed[] = {
+        {app::keys::crosshairSnapshotShortcut, menu->crosshairSnapshotMenuItem()},
+        {app::keys::windowSnapshotShortcut, menu->windowMenuItem()},
+        {app::keys::imageFromClipboardShortcut, menu->imageFromClipboardMenuItem()},
+        {app::keys::crosshairVideoShortcut, menu->crosshairVideoMenuItem()},
+    };
+    m_defaults->setValue(app::keys::windowSnapshotShortcut, *Shortcut().data());
+    EXPECT_TRUE(menu->windowMenuItem()->shortcut().isEmpty()) << "followed while running";
+
+    delegate().applicationWillTerminate();
+    for (const auto& [key, item] : followed) {
+        const QKeySequence before = item->shortcut();
+        m_defaults->setValue(key, *Shortcut(17, ModifierFlags::kCommand).data());
+        EXPECT_EQ(item->shortcut(), before) << key.toStdString();
+    }
+}
+
+TEST_F(AppDelegateWiringTest, TheClipboardShortcutOpensEveryCopiedFileUnfiltered)
+{
+    m_defaults->setValue(app::keys::multipleWindows, Value(true));
+    launch();
+    const QString notes = m_home.filePath(QStringLiteral("notes.txt"));
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just words");
+    file.close();
+    m_clipboard.offer = {ClipboardOffer::Kind::Files, {picture(), notes}, {}};
+    ResponderChain::shared().revalidate();
+    EXPECT_FALSE(delegate().mainMenu()->imageFromClipboardMenuItem()->isEnabled())
+        << "the menu item refuses a list with a file that is not a picture";
+
+    ASSERT_NE(m_shortcuts, nullptr);
+    m_shortcuts->press(app::keys::imageFromClipboardShortcut);
+    EXPECT_EQ(m_events, QStringList{"capture-clipboard"}) << "one event for the command";
+    // The picture opened; the text did not.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_documents.documents().size() == 1u; }, 5000));
+    EXPECT_EQ(m_documents.documents().front()->windowControllers().size(), 1u);
 }

@@ -121,6 +121,11 @@ void MainMenu::setupMainMenu(QMenu* shareMenu)
     m_share->setEnabled(shareMenu != nullptr);
 }
 
+void MainMenu::stopFollowingShortcuts()
+{
+    m_observations.clear();
+}
+
 QAction* MainMenu::itemForKey(const QString& defaultsKey) const
 {
     if (defaultsKey == app::keys::crosshairSnapshotShortcut)

@@ -36,6 +36,8 @@ public:
     // Gives Delete its key (Backspace), starts following the four capture shortcuts and attaches
     // `shareMenu` (not owned; may be null) to the Share item.
     void setupMainMenu(QMenu* shareMenu);
+    // The program is ending: the capture items stop following the shortcut settings.
+    void stopFollowingShortcuts();
 
     // A menu bar for one window, holding the shared menus.
     QMenuBar* createMenuBar(QWidget* parent = nullptr) const;

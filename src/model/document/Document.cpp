@@ -60,7 +60,7 @@ Document::Document(WorkerPool* pool)
 
 Document::~Document()
 {
-    Log::info(logs::category, logs::dealloc(Log::describe("Document", this)));
+    Log::debug(logs::category, logs::dealloc(Log::describe("Document", this)));
     // A GIF still being made is stopped, and whoever waits for it hears that it failed. The
     // export settings go first, so their own waiting save shows no alert for a closed document.
     if (m_exportData.isMakingGif()) {

@@ -102,7 +102,7 @@ Export::Export(ExportSource* document, QString filenameWithoutExtension)
 
 Export::~Export()
 {
-    Log::info(logs::category, logs::dealloc(Log::describe("Export", this)));
+    Log::debug(logs::category, logs::dealloc(Log::describe("Export", this)));
 }
 
 void Export::setFilenameWithoutExtension(const QString& name)
