@@ -340,8 +340,10 @@ void AppDelegate::reopenDrafts()
 
 // ---- Lifecycle
 
+// However the program ends, the documents still open keep their drafts as they are now.
 void AppDelegate::applicationWillTerminate()
 {
+    documents().flushDrafts();
     if (m_dragModeEventMonitor && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(m_dragModeEventMonitor.get());
     m_dragModeEventMonitor.reset();

@@ -43,6 +43,15 @@ Document::WindowFactory& windowFactory()
 
 const QString openFailure = QStringLiteral("The document could not be opened.");
 
+// Whatever the reason (nothing to save, or a part that reading would refuse), a save fails as a
+// whole with the save error, and the file or draft it would replace stays. Safe on any thread.
+void saveFailed(Error* error, const QString& reason)
+{
+    Log::warning(logs::category, QStringLiteral("Could not save the document: %1").arg(reason));
+    if (error)
+        *error = Document::saveFailedError();
+}
+
 } // namespace
 
 Document::Document(WorkerPool* pool)
@@ -254,27 +263,47 @@ QString Document::displayName() const
     return m_export ? m_export->filename() : DocumentBase::displayName();
 }
 
+std::optional<DocumentFile::Snapshot> Document::saveSnapshot(Error* error) const
+{
+    QString why;
+    if (!m_image)
+        why = QStringLiteral("The document has no picture.");
+    else if (!m_export)
+        why = QStringLiteral("The document has no export settings.");
+    std::optional<DocumentFile::Snapshot> snapshot;
+    if (why.isEmpty())
+        snapshot = DocumentFile::snapshot(*m_image, *m_export, m_graphics, m_inputType, &why);
+    if (!snapshot)
+        saveFailed(error, why);
+    return snapshot;
+}
+
 std::optional<QByteArray> Document::dataOfType(const QString& type, Error* error)
 {
-    // Whatever the reason (nothing to save, or a part that reading would refuse), the save
-    // fails as a whole with the save error, and the file or draft it would replace stays.
-    const auto failWith = [&](const QString& reason) -> std::optional<QByteArray> {
-        Log::warning(logs::category, QStringLiteral("Could not save the document: %1").arg(reason));
-        if (error)
-            *error = saveFailedError();
-        return std::nullopt;
-    };
     if (type != typeName)
         return m_exportData.dataOfType(type, error);
-    if (!m_image)
-        return failWith(QStringLiteral("The document has no picture."));
-    if (!m_export)
-        return failWith(QStringLiteral("The document has no export settings."));
+    const auto snapshot = saveSnapshot(error);
+    if (!snapshot)
+        return std::nullopt;
     QString why;
-    auto data = DocumentFile::write(*m_image, *m_export, m_graphics, m_inputType, &why);
+    auto data = DocumentFile::encode(*snapshot, &why);
     if (!data)
-        return failWith(why);
+        saveFailed(error, why);
     return data;
+}
+
+std::optional<DocumentBase::DraftEncoder> Document::draftEncoder(Error* error)
+{
+    auto snapshot = saveSnapshot(error);
+    if (!snapshot)
+        return std::nullopt;
+    return [snapshot = std::move(*snapshot)](Error* error) {
+        QString why;
+        auto data = DocumentFile::encode(snapshot, &why);
+        if (!data)
+            saveFailed(error, why);
+        return data;
+    };
 }
 
 bool Document::fail(Error* error, const QString& reason) const

@@ -4,6 +4,7 @@
 #include "analytics/DocumentSummary.h"
 #include "model/DocumentTypes.h"
 #include "model/document/DocumentExportData.h"
+#include "model/document/DocumentFile.h"
 #include "model/document/DocumentLimits.h"
 #include "model/document/DocumentUndoRecorder.h"
 #include "model/export/ExportError.h"
@@ -140,6 +141,12 @@ public:
     // Marks the document changed and keeps it as a draft; it is unchanged again when the draft
     // was written. A recording document is never kept as a draft.
     void autosave() override;
+    // A picture document's draft follows its changes; a recording's never does (its movie is not
+    // part of the saved form): closing one asks instead.
+    bool autosavesDrafts() const override { return m_documentType != DocumentType::Video; }
+    // The marks and the export settings are archived here; the picture is encoded by the draft's
+    // writer, off the main thread.
+    std::optional<DraftEncoder> draftEncoder(Error* error) override;
 
     // ---- Export data
     // The export data of `type`, once, when subscribed (on the main thread). A picture
@@ -199,6 +206,7 @@ private:
     QObject* exportWindow() override;
 
     bool fail(Error* error, const QString& reason) const;
+    std::optional<DocumentFile::Snapshot> saveSnapshot(Error* error) const;
 
     WorkerPool* m_pool;
     GraphicList m_graphics;

@@ -59,8 +59,7 @@ void DocumentController::closeAllDocuments(std::function<void(bool allClosed)> d
     closeNext(m_documents, std::move(done));
 }
 
-void DocumentController::closeNext(std::vector<std::shared_ptr<DocumentBase>> left,
-                                   std::function<void(bool)> done)
+void DocumentController::closeNext(DocumentList left, std::function<void(bool)> done)
 {
     if (left.empty()) {
         if (done)
@@ -83,6 +82,13 @@ void DocumentController::closeNext(std::vector<std::shared_ptr<DocumentBase>> le
             document->close();
             closeNext(std::move(left), std::move(done));
         });
+}
+
+void DocumentController::flushDrafts()
+{
+    const DocumentList open = m_documents;
+    for (const auto& document : open)
+        document->flushDraft();
 }
 
 std::optional<QString> DocumentController::draftsFolder(Error* error)
@@ -145,6 +151,7 @@ DocumentController::reopenDrafts(const DocumentFactory& make, std::vector<Error>
             continue;
         }
         document->setDraftPath(path);
+        document->markDraftCurrent();
         addDocument(document);
         reopened.push_back(std::move(document));
     }

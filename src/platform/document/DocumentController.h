@@ -36,6 +36,9 @@ public:
     // agree. The first refusal stops the round; `done` learns whether all of them closed.
     void closeAllDocuments(std::function<void(bool allClosed)> done);
 
+    // Writes every draft that is behind its document, now (the program is ending).
+    void flushDrafts();
+
     // $XDG_DATA_HOME/scrivlet/Drafts (private), made when missing.
     static std::optional<QString> draftsFolder(Error* error = nullptr);
     // The drafts an earlier run left behind, oldest first.
@@ -49,7 +52,8 @@ public:
                                                             std::vector<Error>* errors = nullptr);
 
 private:
-    void closeNext(std::vector<std::shared_ptr<DocumentBase>> left, std::function<void(bool)> done);
+    using DocumentList = std::vector<std::shared_ptr<DocumentBase>>;
+    void closeNext(DocumentList left, std::function<void(bool)> done);
 
     std::vector<std::shared_ptr<DocumentBase>> m_documents;
 };

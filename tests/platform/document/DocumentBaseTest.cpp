@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/document/DocumentBase.h"
 
+#include "NoteDocument.h"
 #include "platform/document/DocumentController.h"
 #include "platform/document/DocumentWindow.h"
 #include "support/LogCapture.h"
@@ -14,46 +15,11 @@
 #include <sys/stat.h>
 
 using namespace scrivlet;
+using scrivlet::test::Field;
 using scrivlet::test::LogCapture;
+using scrivlet::test::NoteDocument;
 
 namespace {
-
-// A document whose saved form is its text, and whose answer to "may I close?" a test sets.
-class NoteDocument : public DocumentBase {
-public:
-    NoteDocument() : DocumentBase(QStringLiteral("test.note")) {}
-
-    std::optional<QByteArray> dataOfType(const QString&, Error* error) override
-    {
-        if (failSaving) {
-            if (error && describeFailure)
-                *error = Error{QStringLiteral("Test"), 9, QStringLiteral("no data today")};
-            return std::nullopt;
-        }
-        return text;
-    }
-    bool readFromData(const QByteArray& data, const QString&, Error* error) override
-    {
-        if (!data.startsWith("note:")) {
-            if (error)
-                *error = Error{QStringLiteral("Test"), 1, QStringLiteral("not a note")};
-            return false;
-        }
-        text = data;
-        return true;
-    }
-    void canClose(std::function<void(bool)> answer) override
-    {
-        ++asked;
-        answer(mayClose);
-    }
-
-    QByteArray text = "note: hello";
-    bool failSaving = false;
-    bool describeFailure = true;
-    bool mayClose = true;
-    int asked = 0;
-};
 
 class FakeWindow : public DocumentWindow {
 public:
@@ -63,17 +29,6 @@ public:
     QObject* windowObject() const override { return nullptr; }
     int shown = 0;
     int closed = 0;
-};
-
-// One change the way models make them: the inverse goes to the document's undo manager.
-struct Field {
-    int value = 0;
-    void set(UndoManager& undo, int v)
-    {
-        const int old = value;
-        value = v;
-        undo.registerUndo(this, [this, &undo, old] { set(undo, old); });
-    }
 };
 
 class DocumentBaseTest : public ::testing::Test {
