@@ -27,6 +27,7 @@
 #include "platform/undo/UndoManager.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -360,12 +361,21 @@ void Document::canClose(std::function<void(bool shouldClose)> answer)
         answer(true);
         return;
     }
+    m_closeAnswers.push_back(std::move(answer));
+    if (m_closeAnswers.size() > 1)
+        return;
+    const auto tell = [this](bool shouldClose) {
+        // Each asker may close the document; the list is taken first.
+        const auto answers = std::exchange(m_closeAnswers, {});
+        for (const auto& waiting : answers)
+            waiting(shouldClose);
+    };
     AlertPresenter* presenter = AlertPresenter::shared();
     if (!presenter) {
         // Nobody can be asked, so nothing is thrown away.
         Log::warning(logs::category,
                      QStringLiteral("An edited document stays open: there is no way to ask"));
-        answer(false);
+        tell(false);
         return;
     }
     QObject* window = nullptr;
@@ -378,7 +388,12 @@ void Document::canClose(std::function<void(bool shouldClose)> answer)
                       QStringLiteral("Your changes will be lost."),
                       AlertStyle::Informational,
                       {QStringLiteral("Discard"), QStringLiteral("Cancel")}};
-    presenter->present(window, alert, [answer](int button) { answer(button != 1); });
+    // The alert may outlive the document (it goes with its window later); then nobody waits.
+    const QPointer<QObject> alive(context());
+    presenter->present(window, alert, [alive, tell](int button) {
+        if (alive)
+            tell(button != 1);
+    });
 }
 
 // ---- ExportSource

@@ -183,7 +183,8 @@ public:
     // An image document without a picture or a recording without its movie closes on the next
     // turn instead of opening a window; otherwise the editor window is made.
     void makeWindowControllers() override;
-    // An edited document asks "Discard image?" first.
+    // An edited document asks "Discard image?" first. Asked again while its alert is up (Quit
+    // while the window's own close asks), the new asker waits for the same answer: one alert.
     void canClose(std::function<void(bool shouldClose)> answer) override;
 
     // Makes the editor window for a document; installed by the editor at start-up.
@@ -218,6 +219,8 @@ private:
     DocumentUndoRecorder m_undoRecorder{*this};
     DocumentExportData m_exportData{*this, m_pool};
     NotificationCenter::Token m_checkpointToken;
+    // Who waits for the answer of the close alert that is up.
+    std::vector<std::function<void(bool)>> m_closeAnswers;
     // What the marks measure the canvas by; they hold it weakly. Last, so it goes first.
     std::shared_ptr<DocumentCanvas> m_canvas;
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A picture document's draft follows its marks on its own, without making the document unedited;
-// a recording keeps none and asks instead.
+// a recording keeps none and asks instead; the close alert is put once however often it is asked.
 #include "model/document/Document.h"
 
 #include "model/content/Image.h"
@@ -148,4 +148,21 @@ TEST_F(DocumentDraftTest, ARecordingKeepsNoDraftAndAsksBeforeItCloses)
     EXPECT_EQ(alerts.shown.front().messageText, QStringLiteral("Discard image?"));
     alerts.answers.front()(1);
     EXPECT_EQ(answer, false);
+}
+
+// Quit while the window's own close is asking joins that question instead of stacking another.
+TEST_F(DocumentDraftTest, AskedAgainWhileItsAlertIsUpTheDocumentWaitsForTheSameAnswer)
+{
+    WaitingAlerts alerts;
+    draw(2);
+    for (const auto& [button, closes] : {std::pair{1, false}, std::pair{0, true}}) {
+        alerts.answers.clear();
+        std::vector<bool> answers;
+        doc.canClose([&](bool yes) { answers.push_back(yes); });
+        doc.canClose([&](bool yes) { answers.push_back(yes); });
+        ASSERT_EQ(alerts.answers.size(), 1u) << "one alert";
+        EXPECT_TRUE(answers.empty());
+        alerts.answers.front()(button);
+        EXPECT_EQ(answers, (std::vector<bool>{closes, closes})) << button;
+    }
 }

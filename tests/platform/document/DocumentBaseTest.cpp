@@ -216,3 +216,71 @@ TEST_F(DocumentBaseTest, DraftsLeftBehindAreReopenedAndUnreadableOnesSetAside)
     EXPECT_TRUE(QFile::exists(folder + "/bad.scrivlet.unreadable"));
     EXPECT_FALSE(QFile::exists(folder + "/bad.scrivlet"));
 }
+
+// Quit asks every document in turn and acts only once all have answered: a Cancel on a later
+// document leaves the earlier ones as they were, not half closed.
+TEST_F(DocumentBaseTest, TheReviewBeforeQuittingClosesNothingUntilEveryDocumentAgreed)
+{
+    auto& controller = DocumentController::sharedController();
+    std::vector<std::shared_ptr<NoteDocument>> docs;
+    for (int i = 0; i < 3; ++i) {
+        docs.push_back(std::make_shared<NoteDocument>());
+        docs.back()->answersLater = true;
+        controller.addDocument(docs.back());
+    }
+    // The first two are edited; the last has nothing to lose.
+    for (int i = 0; i < 2; ++i)
+        docs[size_t(i)]->updateChangeCount(DocumentBase::ChangeType::Done);
+    for (const auto& doc : docs)
+        doc->autosaveWithCompletion({});
+
+    std::optional<bool> result;
+    controller.reviewUnsavedDocuments([&](bool all) { result = all; });
+    EXPECT_EQ(docs[0]->asked, 1);
+    EXPECT_EQ(docs[1]->asked, 0) << "one question at a time";
+    docs[0]->answer(true);
+    EXPECT_FALSE(docs[0]->isClosed()) << "nothing closes before all have answered";
+    docs[1]->answer(false);
+    ASSERT_EQ(result, false);
+    EXPECT_EQ(docs[2]->asked, 0) << "the first Cancel ends the round";
+    for (const auto& doc : docs) {
+        EXPECT_FALSE(doc->isClosed());
+        EXPECT_TRUE(QFile::exists(doc->draftPath()));
+    }
+    EXPECT_EQ(controller.documents().size(), 3u);
+
+    // Asked again, all agree: the edited ones are discarded with their drafts, the other stays
+    // open with its draft for the next start.
+    result.reset();
+    controller.reviewUnsavedDocuments([&](bool all) { result = all; });
+    docs[0]->answer(true);
+    docs[1]->answer(true);
+    EXPECT_FALSE(result);
+    docs[2]->answer(true);
+    ASSERT_EQ(result, true);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(docs[size_t(i)]->isClosed()) << i;
+        EXPECT_FALSE(QFile::exists(docs[size_t(i)]->draftPath())) << i;
+    }
+    EXPECT_FALSE(docs[2]->isClosed());
+    EXPECT_TRUE(QFile::exists(docs[2]->draftPath()));
+    ASSERT_EQ(controller.documents().size(), 1u);
+    EXPECT_EQ(controller.documents().front(), docs[2]);
+}
+
+TEST_F(DocumentBaseTest, TheReviewSkipsADocumentThatClosedWhileItWaited)
+{
+    auto& controller = DocumentController::sharedController();
+    auto first = std::make_shared<NoteDocument>();
+    auto second = std::make_shared<NoteDocument>();
+    first->answersLater = true;
+    controller.addDocument(first);
+    controller.addDocument(second);
+    std::optional<bool> result;
+    controller.reviewUnsavedDocuments([&](bool all) { result = all; });
+    second->close();
+    first->answer(true);
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(second->asked, 0);
+    EXPECT_FALSE(first->isClosed()) << "not edited: it stays, and keeps its draft";
+}
