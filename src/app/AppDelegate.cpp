@@ -60,6 +60,8 @@ AppDelegate::AppDelegate(Environment environment) : m_environment(std::move(envi
         m_environment.track = [](const QString& event) {
             SegmentAnalytics::sharedInstance().track(event);
         };
+    if (!m_environment.exit)
+        m_environment.exit = [](int code) { QCoreApplication::exit(code); };
 }
 
 AppDelegate::~AppDelegate()
@@ -340,8 +342,32 @@ void AppDelegate::reopenDrafts()
 
 // ---- Lifecycle
 
+void AppDelegate::terminate()
+{
+    if (m_reviewingDocuments)
+        return;
+    m_reviewingDocuments = true;
+    const QPointer<AppDelegate> self(this);
+    documents().reviewUnsavedDocuments([self](bool didReviewAll) {
+        if (!self)
+            return;
+        self->m_reviewingDocuments = false;
+        // Not Qt's quit, which asks every window to close and gives up at the first that does
+        // not at once: the documents have answered already.
+        if (didReviewAll)
+            self->m_environment.exit(0);
+    });
+}
+
+void AppDelegate::terminateWithoutAsking()
+{
+    m_environment.exit(0);
+}
+
+// However the program ends, the documents still open keep their drafts as they are now.
 void AppDelegate::applicationWillTerminate()
 {
+    documents().flushDrafts();
     if (m_dragModeEventMonitor && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(m_dragModeEventMonitor.get());
     m_dragModeEventMonitor.reset();

@@ -65,6 +65,8 @@ public:
         std::function<std::unique_ptr<TaskbarPresence>()> makeTaskbarPresence;
         // The system-wide shortcuts; by default the desktop's (none where it offers none).
         std::function<std::unique_ptr<GlobalShortcutBackend>()> makeShortcutBackend;
+        // Ends the event loop with an exit code; by default the application's.
+        std::function<void(int code)> exit;
     };
 
     AppDelegate();
@@ -76,6 +78,13 @@ public:
     // a click on, if any.
     void applicationDidFinishLaunching(const QVariantMap& launchUserInfo = {});
     void applicationWillTerminate();
+    // Quit, from any menu or shortcut: every open document is asked in turn (an edited one with
+    // its close alert). When all agree the discarded ones close and the program ends; when one
+    // says Cancel nothing changes. A Quit while the documents are being asked is the same Quit.
+    void terminate();
+    // The system ends the program (a signal at logout or shutdown): nothing is asked, and every
+    // document keeps its draft.
+    void terminateWithoutAsking();
     // Files handed over by the desktop or a later launch: opened as files.
     void applicationOpenFiles(const QStringList& paths);
     // The program never makes an empty document, at launch or when activated again.
@@ -171,6 +180,8 @@ private:
     std::unique_ptr<StatusBarController> m_statusBarController;
     std::unique_ptr<UploadsMenuController> m_uploadsMenuController;
     std::unique_ptr<ExportToolbarActions> m_toolbarActions;
+    // A Quit is asking the documents.
+    bool m_reviewingDocuments = false;
 };
 
 } // namespace scrivlet

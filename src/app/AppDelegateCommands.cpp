@@ -129,7 +129,7 @@ void AppDelegate::performAction(const QString& action, QObject* sender)
         openWebsite();
     } else if (action == app::actions::terminate) {
         // The application's end runs applicationWillTerminate (main() connects it).
-        QCoreApplication::quit();
+        terminate();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "platform/desktop/ApplicationId.h"
 #include "platform/desktop/LocalInstanceChannel.h"
+#include "platform/desktop/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,6 +92,9 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &appDelegate,
                      [&appDelegate] { appDelegate.applicationWillTerminate(); });
     appDelegate.applicationDidFinishLaunching();
+    // A logout or a shutdown ends the program by a signal: it ends as after Quit, asking nothing.
+    const TerminationSignals termination(
+        [&appDelegate](int) { appDelegate.terminateWithoutAsking(); });
     answer(appDelegate, parsed->request);
     const int code = QApplication::exec();
     delegate = nullptr;

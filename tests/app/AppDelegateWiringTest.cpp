@@ -20,6 +20,7 @@
 #include "sharing/ui/ExportActionsController.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -225,6 +226,40 @@ TEST_F(AppDelegateWiringTest, AnswersTheShellCommandsWithTheConfiguredAddresses)
     delegate().performAction(app::actions::openWebsite, nullptr);
     EXPECT_EQ(m_links.opened,
               (QList<QUrl>{QUrl("mailto:help@scrivlet.test"), QUrl("https://scrivlet.test/")}));
+}
+
+// The editor's File menu, its Ctrl+Q and the tray's Quit are one Quit: each asks the edited
+// document, a Cancel keeps the program running and a Discard ends it.
+TEST_F(AppDelegateWiringTest, EveryQuitItemAsksTheDocumentsAndEndsTheProgramOnlyWhenAllAgreed)
+{
+    launch();
+    WaitingAlerts alerts;
+    delegate().openFiles({picture()}, InputType::FileOpened);
+    ASSERT_EQ(m_documents.documents().size(), 1u);
+    const auto document = m_documents.documents().front();
+    auto* window = dynamic_cast<EditorDocumentWindow*>(document->windowControllers().front().get());
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window->widget());
+    document->updateChangeCount(DocumentBase::ChangeType::Done);
+
+    QAction* trayQuit = m_tray.last->menu->actions().last();
+    ASSERT_EQ(trayQuit->text(), QStringLiteral("Quit Scrivlet"));
+    const std::vector<std::pair<const char*, std::function<void()>>> quits{
+        {"the File menu", [&] { delegate().mainMenu()->quitMenuItem()->trigger(); }},
+        {"Ctrl+Q", [&] { QTest::keyClick(window->widget(), Qt::Key_Q, Qt::ControlModifier); }},
+        {"the tray", [&] { trayQuit->trigger(); }},
+    };
+    for (const auto& [name, quit] : quits) {
+        quit();
+        ASSERT_EQ(alerts.up(), 1u) << name;
+        alerts.answer(1);
+        EXPECT_TRUE(m_exits.empty()) << name;
+        EXPECT_FALSE(document->isClosed()) << name;
+    }
+    trayQuit->trigger();
+    alerts.answer(0);
+    EXPECT_EQ(m_exits, std::vector<int>{0});
+    EXPECT_TRUE(document->isClosed());
 }
 
 TEST_F(AppDelegateWiringTest, TheTrayMenuStartsTheApplicationsCommands)

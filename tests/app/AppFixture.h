@@ -7,12 +7,14 @@
 #include "platform/document/DocumentBase.h"
 #include "platform/document/DocumentController.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/ui/Alert.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace scrivlet::test {
 
@@ -48,6 +50,33 @@ private:
     bool m_agrees;
 };
 
+// Keeps every alert up until the test answers it, as a person takes their time.
+class WaitingAlerts : public AlertPresenter {
+public:
+    WaitingAlerts() : m_previous(AlertPresenter::shared()) { AlertPresenter::setShared(this); }
+    ~WaitingAlerts() override { AlertPresenter::setShared(m_previous); }
+    void present(QObject*, const Alert& alert, Answer answer) override
+    {
+        shown.push_back(alert.messageText);
+        m_waiting.push_back(std::move(answer));
+    }
+    // Answers the oldest alert still up with `button` (0 "Discard", 1 "Cancel").
+    void answer(int button)
+    {
+        ASSERT_FALSE(m_waiting.empty()) << "no alert is up";
+        const Answer first = std::move(m_waiting.front());
+        m_waiting.erase(m_waiting.begin());
+        first(button);
+    }
+    size_t up() const { return m_waiting.size(); }
+
+    QStringList shown;
+
+private:
+    AlertPresenter* m_previous;
+    std::vector<Answer> m_waiting;
+};
+
 // The application on settings, documents, a clipboard and a link opener of the test's own.
 class AppFixture : public testing::Test {
 protected:
@@ -74,6 +103,8 @@ protected:
         e.clipboard = &m_clipboard;
         e.captureTool = m_home.filePath(QStringLiteral("no tool"));
         e.track = [this](const QString& event) { m_events.append(event); };
+        // The program's end is noted, not carried out: the test's own event loop goes on.
+        e.exit = [this](int code) { m_exits.push_back(code); };
         return e;
     }
 
@@ -98,6 +129,7 @@ protected:
     FakeClipboard m_clipboard;
     RecordingLinkOpener m_links;
     QStringList m_events;
+    std::vector<int> m_exits;
     std::unique_ptr<AppDelegate> m_delegate;
 };
 

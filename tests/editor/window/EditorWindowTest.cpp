@@ -8,6 +8,7 @@
 #include "editor/canvas/CanvasViewController.h"
 #include "editor/color/ColorPickerButton.h"
 #include "editor/content/ContentViewController.h"
+#include "editor/content/ViewGeometry.h"
 #include "editor/emoji/EmojiPicker.h"
 #include "editor/interaction/CanvasCommands.h"
 #include "editor/interaction/CanvasInteraction.h"
@@ -464,6 +465,46 @@ TEST_F(EditorWindowTest, ClosingTheWindowAsksTheDocumentAndThenGoes)
     EXPECT_TRUE(document.isClosed());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull()) << "the widget went with its window";
+}
+
+// What the next start reads back from a draft is as editable as what was drawn: a click selects
+// the mark, a drag moves it as one step, and the history starts empty.
+TEST_F(EditorWindowTest, AMarkReadBackFromADraftCanBeSelectedAndMoved)
+{
+    Document drawn(&pool);
+    QImage pixels(400, 300, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::white);
+    drawn.setImage(std::make_unique<Image>(Picture::fromPixels(pixels), &pool));
+    drawn.commonSetupForURL(QStringLiteral("/tmp/Shot.png"), InputType::AreaSnapshot);
+    drawn.insertGraphics({shape(Rect(100, 100, 80, 60), 2, Color::rgb(1, 0, 0))}, {0});
+    Error error;
+    const auto draft = drawn.dataOfType(Document::typeName, &error);
+    ASSERT_TRUE(draft);
+    ASSERT_TRUE(document.readFromData(*draft, Document::typeName, &error))
+        << error.failureReason.toStdString();
+    open();
+    ASSERT_EQ(document.graphics().size(), 1u);
+    EXPECT_FALSE(undo().canUndo());
+    EXPECT_FALSE(document.isDocumentEdited());
+
+    QWidget* view = canvas().canvasView();
+    const Rect before = outlineOf(mark(0));
+    const QPoint on = ViewGeometry::toQt(Rect(100, 100, 80, 2), view->height()).center().toPoint();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, on);
+    settle();
+    EXPECT_EQ(controller().selectionIndexes(), IndexSet{0});
+
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, on);
+    QTest::mouseMove(view, on + QPoint(10, 0));
+    QTest::mouseMove(view, on + QPoint(20, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, on + QPoint(20, 0));
+    settle();
+    ASSERT_EQ(document.graphics().size(), 1u) << "the drag moved the mark, it drew none";
+    EXPECT_EQ(outlineOf(mark(0)), before.offsetBy(20, 0));
+    EXPECT_TRUE(document.isDocumentEdited());
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(outlineOf(mark(0)), before);
+    EXPECT_FALSE(undo().canUndo());
 }
 
 } // namespace
