@@ -49,12 +49,83 @@ TEST(EmojiCatalog, KeepsFullyQualifiedEmojiWithoutTonesOrComponents)
     EXPECT_EQ(catalog.entries()[3].name, QStringLiteral("family: man, woman, girl"));
 }
 
+// Figures in the five skin tones: one written with the presentation selector alone but not with a
+// tone, and one of two people, who also come in mixed tones.
+const char* const tonedList = R"(# group: People & Body
+261D FE0F                                              ; fully-qualified     # ☝️ E0.6 index pointing up
+261D                                                   ; unqualified         # ☝ E0.6 index pointing up
+261D 1F3FB                                             ; fully-qualified     # ☝🏻 E1.0 index pointing up: light skin tone
+261D 1F3FC                                             ; fully-qualified     # ☝🏼 E1.0 index pointing up: medium-light skin tone
+261D 1F3FD                                             ; fully-qualified     # ☝🏽 E1.0 index pointing up: medium skin tone
+261D 1F3FE                                             ; fully-qualified     # ☝🏾 E1.0 index pointing up: medium-dark skin tone
+261D 1F3FF                                             ; fully-qualified     # ☝🏿 E1.0 index pointing up: dark skin tone
+1F9D1 200D 1F91D 200D 1F9D1                            ; fully-qualified     # 🧑‍🤝‍🧑 E12.0 people holding hands
+1F9D1 1F3FB 200D 1F91D 200D 1F9D1 1F3FB                ; fully-qualified     # 🧑🏻‍🤝‍🧑🏻 E12.0 people holding hands: light skin tone
+1F9D1 1F3FB 200D 1F91D 200D 1F9D1 1F3FC                ; fully-qualified     # 🧑🏻‍🤝‍🧑🏼 E12.1 people holding hands: light skin tone, medium-light skin tone
+1F9D1 1F3FC 200D 1F91D 200D 1F9D1 1F3FB                ; fully-qualified     # 🧑🏼‍🤝‍🧑🏻 E12.0 people holding hands: medium-light skin tone, light skin tone
+1F9D1 1F3FC 200D 1F91D 200D 1F9D1 1F3FC                ; fully-qualified     # 🧑🏼‍🤝‍🧑🏼 E12.0 people holding hands: medium-light skin tone
+1F9D1 1F3FD 200D 1F91D 200D 1F9D1 1F3FD                ; fully-qualified     # 🧑🏽‍🤝‍🧑🏽 E12.0 people holding hands: medium skin tone
+1F9D1 1F3FE 200D 1F91D 200D 1F9D1 1F3FE                ; fully-qualified     # 🧑🏾‍🤝‍🧑🏾 E12.0 people holding hands: medium-dark skin tone
+1F9D1 1F3FF 200D 1F91D 200D 1F9D1 1F3FF                ; fully-qualified     # 🧑🏿‍🤝‍🧑🏿 E12.0 people holding hands: dark skin tone
+1F44B                                                  ; fully-qualified     # 👋 E0.6 waving hand
+1F44B 1F3FD                                            ; fully-qualified     # 👋🏽 E1.0 waving hand: medium skin tone
+1F9B8                                                  ; fully-qualified     # 🦸 E11.0 superhero
+)";
+
+// The emoji of these code points.
+QString emoji(std::initializer_list<char32_t> codePoints)
+{
+    const std::u32string s(codePoints);
+    return QString::fromUcs4(s.data(), qsizetype(s.size()));
+}
+
+TEST(EmojiCatalog, AFigureInTheFiveSkinTonesCarriesThemAsVariants)
+{
+    const EmojiCatalog catalog = EmojiCatalog::parse(QString::fromUtf8(tonedList));
+    ASSERT_EQ(catalog.entries().size(), 4u) << "tones are no entries of their own";
+    const auto& pointing = catalog.entries()[0];
+    EXPECT_EQ(pointing.emoji, emoji({0x261D, 0xFE0F}));
+    EXPECT_EQ(pointing.variants, (QStringList{emoji({0x261D, 0x1F3FB}), emoji({0x261D, 0x1F3FC}),
+                                              emoji({0x261D, 0x1F3FD}), emoji({0x261D, 0x1F3FE}),
+                                              emoji({0x261D, 0x1F3FF})}));
+    // Two people: the five in which both have the same tone, light to dark.
+    const auto& holding = catalog.entries()[1];
+    ASSERT_EQ(holding.variants.size(), EmojiCatalog::skinToneCount);
+    for (int tone = 0; tone < EmojiCatalog::skinToneCount; ++tone) {
+        const char32_t t = 0x1F3FB + char32_t(tone);
+        EXPECT_EQ(holding.variants[tone], emoji({0x1F9D1, t, 0x200D, 0x1F91D, 0x200D, 0x1F9D1, t}))
+            << tone;
+    }
+    // A figure with only some of its tones offers none; one without tones has none.
+    EXPECT_EQ(catalog.entries()[2].name, QStringLiteral("waving hand"));
+    EXPECT_TRUE(catalog.entries()[2].variants.isEmpty());
+    EXPECT_TRUE(catalog.entries()[3].variants.isEmpty());
+}
+
 TEST(EmojiCatalog, TheBuiltInListIsUnicodes)
 {
     const EmojiCatalog& catalog = EmojiCatalog::builtIn();
     ASSERT_GT(catalog.entries().size(), 1000u);
     EXPECT_EQ(catalog.entries().front().name, QStringLiteral("grinning face"));
     EXPECT_FALSE(catalog.groups().contains(QStringLiteral("Component")));
+    // Every figure that takes a skin tone offers all five, and only such figures offer any.
+    const auto named = [&](const QString& name) {
+        return std::find_if(catalog.entries().begin(), catalog.entries().end(),
+                            [&](const EmojiCatalog::Entry& e) { return e.name == name; });
+    };
+    for (const char* name : {"waving hand", "index pointing up", "man golfing", "handshake",
+                             "people holding hands", "kiss", "superhero"}) {
+        const auto entry = named(QString::fromUtf8(name));
+        ASSERT_NE(entry, catalog.entries().end()) << name;
+        EXPECT_EQ(entry->variants.size(), EmojiCatalog::skinToneCount) << name;
+    }
+    EXPECT_EQ(named(QStringLiteral("waving hand"))->variants.back(), emoji({0x1F44B, 0x1F3FF}));
+    for (const char* name : {"grinning face", "dog face", "family: man, woman, girl"})
+        EXPECT_TRUE(named(QString::fromUtf8(name))->variants.isEmpty()) << name;
+    const auto toned =
+        std::count_if(catalog.entries().begin(), catalog.entries().end(),
+                      [](const EmojiCatalog::Entry& e) { return !e.variants.isEmpty(); });
+    EXPECT_GT(toned, 250);
 }
 
 TEST(EmojiPicker, SearchFiltersByNameAndAChoiceIsOneEmoji)
