@@ -7,8 +7,11 @@
 #include "platform/core/NotificationCenter.h"
 
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +147,84 @@ TEST(EmojiPicker, SearchFiltersByNameAndAChoiceIsOneEmoji)
     QTest::keyClick(picker.searchField(), Qt::Key_Escape);
     EXPECT_EQ(cancelled.count(), 1);
     EXPECT_EQ(chosen.count(), 1);
+}
+
+TEST(EmojiPicker, AChosenSkinToneShowsOnEveryFigureThatTakesOne)
+{
+    EmojiPicker picker(EmojiCatalog::parse(QString::fromUtf8(tonedList)));
+    QSignalSpy chosen(&picker, &EmojiPicker::chosen);
+    QMenu* tones = picker.skinToneButton()->menu();
+    ASSERT_NE(tones, nullptr);
+    ASSERT_EQ(tones->actions().size(), 1 + EmojiCatalog::skinToneCount) << "default and five";
+
+    // The menu's fifth entry: the medium-dark tone.
+    tones->actions()[4]->trigger();
+    EXPECT_EQ(picker.skinTone(), 3);
+    EXPECT_EQ(picker.emojiAt(0), emoji({0x261D, 0x1F3FE}));
+    EXPECT_EQ(picker.emojiAt(1),
+              emoji({0x1F9D1, 0x1F3FE, 0x200D, 0x1F91D, 0x200D, 0x1F9D1, 0x1F3FE}));
+    EXPECT_EQ(picker.emojiAt(2), emoji({0x1F44B})) << "no whole set of tones";
+    EXPECT_EQ(picker.emojiAt(3), emoji({0x1F9B8}));
+    EXPECT_EQ(picker.skinToneButton()->text(), emoji({0x270B, 0x1F3FE}));
+    picker.searchField()->setText(QStringLiteral("pointing"));
+    QTest::keyClick(picker.searchField(), Qt::Key_Return);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), emoji({0x261D, 0x1F3FE}));
+
+    tones->actions()[0]->trigger();
+    EXPECT_EQ(picker.skinTone(), EmojiPicker::defaultSkinTone);
+    EXPECT_EQ(picker.emojiAt(0), emoji({0x261D, 0xFE0F}));
+    EXPECT_TRUE(tones->actions()[0]->isChecked());
+    EXPECT_FALSE(tones->actions()[4]->isChecked());
+}
+
+// The smallest rectangle holding every pixel of `area` in `image` that differs from `background`.
+QRect inkIn(const QImage& image, const QRect& area, QColor background)
+{
+    QRect ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                    std::abs(c.blue() - background.blue()) >
+                30)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+TEST(EmojiPicker, TheGridFillsThePickerAndShowsItsFirstRowWhole)
+{
+    EmojiPicker picker(EmojiCatalog::builtIn());
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    QListView* grid = picker.grid();
+
+    // No blank column: the grid is as wide as the picker, whose other rows fit in that width,
+    // and its cells fill the grid's width.
+    EXPECT_LE(picker.width() - grid->width(), 2) << picker.width() << " " << grid->width();
+    const int cell = grid->gridSize().width();
+    ASSERT_GT(cell, 0);
+    EXPECT_LE(grid->viewport()->width() % cell, 2) << grid->viewport()->width();
+
+    // Each emoji of the first row lies whole inside its cell, which lies whole in the grid.
+    const QImage shown = grid->viewport()->grab().toImage();
+    const QColor background = grid->viewport()->palette().color(QPalette::Base);
+    const int columns = grid->viewport()->width() / cell;
+    ASSERT_GE(columns, 5);
+    for (int column = 1; column < columns; ++column) {
+        const QRect box = grid->visualRect(grid->model()->index(column, 0));
+        EXPECT_TRUE(grid->viewport()->rect().contains(box)) << column;
+        EXPECT_EQ(box.top(), grid->visualRect(grid->model()->index(0, 0)).top())
+            << column << " is not on the first row";
+        const QRect ink = inkIn(shown, box, background);
+        ASSERT_FALSE(ink.isEmpty()) << column;
+        EXPECT_GT(ink.top(), box.top()) << column << " touches the top of its cell";
+        EXPECT_LT(ink.bottom(), box.bottom()) << column << " touches the bottom of its cell";
+        EXPECT_GT(ink.left(), box.left()) << column;
+        EXPECT_LT(ink.right(), box.right()) << column;
+    }
 }
 
 TEST(EmojiButton, PostsOneNotificationForAChoiceAndNoneForACancel)
