@@ -38,12 +38,12 @@ TEST_F(InPlaceTextEditorTest, TheTextStaysOnTheSamePixelsWhenItsEditingEnds)
     defaults.setValue(keys::color, LegacyColorCodec::encode(Color::rgb(1, 0, 0)));
     defaults.setValue(keys::hasOutline, false);
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         Point from;
         Point to;
         QString typed;
-        bool bold;
-        double fontSize;
+        bool bold = false;
+        double fontSize = 0;
     };
     const Case cases[] = {
         {"clicked, one word", {120, 160}, {120, 160}, QStringLiteral("Hello"), false, 28},
