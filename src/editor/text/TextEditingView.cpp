@@ -49,18 +49,19 @@ TextEditingView::TextEditingView(const std::shared_ptr<Text>& mark, QWidget* can
     pal.setColor(QPalette::Highlight, highlight);
     setPalette(pal);
 
-    // The same padding at both ends of a line as the mark lays out with, and no other margin,
-    // so the field's lines break where the mark's will.
-    document()->setDocumentMargin(0);
-    QTextFrameFormat root = document()->rootFrame()->frameFormat();
-    root.setLeftMargin(TextLayout::linePadding);
-    root.setRightMargin(TextLayout::linePadding);
-    document()->rootFrame()->setFrameFormat(root);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setLineWrapColumnOrWidth(int(std::ceil(mark->textContainerWidth().value_or(frame.width()))));
 
     setPlainText(mark->contents());
+    // The same padding at both ends of a line as the mark lays out with, and no other margin,
+    // so the field's lines break where the mark's will and its glyphs sit where the mark draws
+    // them. Set after the text: setting a text clears the document, root frame format and all.
+    document()->setDocumentMargin(0);
+    QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    root.setLeftMargin(TextLayout::linePadding);
+    root.setRightMargin(TextLayout::linePadding);
+    document()->rootFrame()->setFrameFormat(root);
     applyAttributes();
     selectAll();
     // Fitting ran before the field existed; it takes the frame the first edit worked out.

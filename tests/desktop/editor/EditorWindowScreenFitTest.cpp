@@ -28,7 +28,7 @@ namespace scrivlet {
 namespace {
 
 class EditorWindowScreenFit : public ::testing::Test {
-protected:
+public:
     EditorWindowScreenFit() { Graphic::registerDefaults(UserDefaults::standard()); }
     ~EditorWindowScreenFit() override
     {
@@ -37,6 +37,7 @@ protected:
             QDir(*folder).removeRecursively();
     }
 
+protected:
     static std::string describe(const QRect& r)
     {
         return QStringLiteral("(%1, %2) %3x%4")

@@ -31,7 +31,7 @@ namespace {
 // A document with an arrow, a pixelate mark and two texts (the second with an outline), a window
 // controller for it and the popover's content as the toolbar's colour button would open it.
 class ColorPopoverTest : public ::testing::Test {
-protected:
+public:
     ColorPopoverTest()
     {
         Graphic::registerDefaults(UserDefaults::standard());
@@ -61,6 +61,7 @@ protected:
             QDir(*folder).removeRecursively();
     }
 
+protected:
     UndoManager& undo() { return document.undoManager(); }
     Graphic& mark(size_t i) { return *document.graphics()[i]; }
     Color colourOf(size_t i) { return MarkValues::normalizedColor(mark(i).color()); }

@@ -17,7 +17,7 @@ TEST(WindowSizing, EachSideTakesTheContentWithinTheScreenAndAtLeastTheMinimum)
     const Size minimum(545, 310);
     const double extra = 52; // title bar and toolbar
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         Size content;
         Size frame;
     };
@@ -52,7 +52,7 @@ TEST(WindowSizing, AFrameIsMadeToLieInsideTheAreaMovingAsLittleAsItTakes)
     const Rect area(0, 24, 1280, 776);
     const Rect rightScreen(1280, 0, 1920, 1080);
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         Rect frame;
         Rect area;
         Rect inside;
