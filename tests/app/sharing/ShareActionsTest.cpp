@@ -123,6 +123,65 @@ TEST_F(ShareActionsTest, CancellingTheChooserEndsThere)
     expectSegment(analytics::events::shareUpload, uploadsTracked, 1);
 }
 
+// With the service settings empty, as a fresh installation has them, the service picked in the
+// chooser says that it is not set up and which settings to fill in where, and goes no further.
+TEST_F(ShareActionsTest, AServiceThatIsNotSetUpSaysSoAndWhereToSetIt)
+{
+    using namespace sharing::keys;
+    const struct {
+        int row;
+        const char* message;
+        QStringList keys;
+    } cases[] = {
+        {0,
+         "Dropbox is not set up",
+         {dropboxAppKey, dropboxAuthorizeHost, dropboxApiHost, dropboxContentHost}},
+        // CloudApp makes the share-page link (registered), which needs its host too.
+        {1, "CloudApp is not set up", {cloudAppApiHost, shortLinkHost}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        for (const auto& [key, value] : settings())
+            defaults().remove(key);
+        defaults().remove(uploadServiceType);
+        m_alerts.shown.clear();
+        const size_t uploadsTracked = segmentEvents(analytics::events::shareUpload);
+        // The share menu's items reach the active window.
+        widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widget()));
+
+        choose(ExportActionType::Upload);
+        settle();
+        clickChooserRow(c.row);
+        EXPECT_EQ(defaults().integerValue(uploadServiceType), c.row + 1) << "the choice is kept";
+        ASSERT_EQ(m_alerts.shown.size(), 1u);
+        const Alert& alert = m_alerts.shown[0];
+        EXPECT_EQ(alert.messageText, c.message);
+        EXPECT_TRUE(alert.informativeText.contains("\n" + c.keys.join("\n") + "\n"))
+            << alert.informativeText.toStdString();
+        EXPECT_TRUE(alert.informativeText.contains(defaults().filePath()))
+            << alert.informativeText.toStdString();
+        EXPECT_EQ(alert.buttons, QStringList{"OK"});
+        // Nothing blames the service, and nothing was started.
+        EXPECT_TRUE(overlayTexts().isEmpty()) << overlayTexts().join(" | ").toStdString();
+        EXPECT_TRUE(m_opened.empty()) << "no browser sign-in";
+        EXPECT_TRUE(m_dropboxApi.requests().empty());
+        EXPECT_TRUE(m_cloud.requests().empty());
+        EXPECT_TRUE(m_clipboard.texts.isEmpty());
+        expectUnlocked();
+
+        // Asked again, it says so again, without the chooser.
+        widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widget()));
+        choose(ExportActionType::Upload);
+        settle();
+        EXPECT_EQ(chooser(), nullptr);
+        EXPECT_EQ(m_alerts.shown.size(), 2u);
+        // Tracked on every run: the chooser, the choice and the second time.
+        expectSegment(analytics::events::shareUpload, uploadsTracked, 3);
+    }
+}
+
 TEST_F(ShareActionsTest, AFailedSignInIsShownAndNotRepeated)
 {
     chooseDropbox();
@@ -229,6 +288,7 @@ class RawErrorServices final : public ShareServices {
 public:
     explicit RawErrorServices(ShareServices& services) : m_services(services) {}
     ServiceState selectedServiceState() override { return m_services.selectedServiceState(); }
+    MissingSettings missingSettings() override { return m_services.missingSettings(); }
     QString signInMessage() override { return m_services.signInMessage(); }
     void chooseService(QWidget* window, ChooserCompletion completion) override
     {

@@ -328,6 +328,9 @@ TEST_F(ExportTest, TheSheetOffersTheKindsFormatsWithTheCurrentOneSelected)
     EXPECT_EQ(panel.formats[0].extension, QStringLiteral("png"));
     EXPECT_EQ(panel.formats[1].name, QStringLiteral("JPG"));
     EXPECT_EQ(panel.formats[1].type, Export::jpegType);
+    EXPECT_EQ(panel.formats[1].extension, QStringLiteral("jpg"));
+    EXPECT_TRUE(panel.formats[0].otherExtensions.isEmpty());
+    EXPECT_EQ(panel.formats[1].otherExtensions, QStringList{"jpeg"}) << "a name typed so is a JPEG";
     EXPECT_EQ(panel.selectedFormat, 1u);
 
     // Picking another format changes what the sheet saves as; nothing else yet.
