@@ -4,11 +4,11 @@
 #include "analytics/AnalyticsConstants.h"
 #include "analytics/MixpanelEventt.h"
 #include "platform/core/Log.h"
-#include "platform/desktop/LinkOpener.h"
 #include "platform/net/HttpClient.h"
 #include "platform/settings/UserDefaults.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"
+#include "sharing/services/ServiceLink.h"
 
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -94,9 +94,9 @@ QString LinkShortener::linkFromReply(const HttpReply& reply, const QString& long
         MixpanelEventt::track(analytics::events::bitlyError, properties);
         return longLink;
     }
-    // A link that is missing or not a web link would be handed out as the upload's result.
+    // The short link is handed out as the upload's result.
     const QString shortLink = object.value(u"data").toObject().value(u"url").toString();
-    if (!LinkOpener::isWebLink(QUrl(shortLink, QUrl::StrictMode))) {
+    if (!ServiceLink::isAcceptable(shortLink)) {
         Log::warning(sharing::logCategory, QStringLiteral("Bad Bitly response %1").arg(whole));
         return longLink;
     }
