@@ -99,6 +99,28 @@ const FallbackCase kFallbacks[] = {
 INSTANTIATE_TEST_SUITE_P(Replies, ShortenerFallbackTest, ::testing::ValuesIn(kFallbacks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A reply may hold up to 4 MiB of anything: the log gets its status, its size and a quoted start
+// of it, on one line.
+TEST_F(LinkShortenerTest, LogsABadReplyByItsStatusAndStart)
+{
+    HttpReply reply;
+    reply.status = 200;
+    reply.body = "{\r\n\"status_code\":500,\"status_txt\":\"" + QByteArray(1 << 20, 'x') + "\"}";
+    LogCapture log;
+
+    EXPECT_EQ(LinkShortener::linkFromReply(reply, kLong), kLong);
+
+    ASSERT_EQ(log.texts().size(), 1);
+    const QString line = log.texts().front();
+    const QString start =
+        QStringLiteral("Bad Bitly response (HTTP 200, %1 bytes) \"{\\r\\n\\\"status_code")
+            .arg(reply.body.size());
+    EXPECT_TRUE(line.startsWith(start)) << line.left(120).toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("xxx\"…"))) << line.right(40).toStdString();
+    EXPECT_LT(line.size(), 400);
+    EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\n'));
+}
+
 TEST_F(LinkShortenerTest, StatusCodeAsTextCountsAsANumber)
 {
     m_bitly.enqueue({200, R"({"status_code":"200","data":{"url":"https://bit.ly/s"}})"});

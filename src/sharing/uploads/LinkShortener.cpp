@@ -35,6 +35,27 @@ qint64 integerOf(const QJsonValue& value)
     return 0;
 }
 
+// A reply may hold up to HttpClient::kMaxReplyBytes of anything; the log gets its start.
+constexpr qsizetype kLoggedBodyBytes = 256;
+
+// "(HTTP 200, 5120 bytes) "{\"status_code\":500,…"…": the status, the size and the quoted start
+// of the body, on one line.
+QString describe(const HttpReply& reply)
+{
+    const QString start = QString::fromUtf8(reply.body.left(kLoggedBodyBytes));
+    return QStringLiteral("(HTTP %1, %2 bytes) %3%4")
+        .arg(reply.status)
+        .arg(reply.body.size())
+        .arg(Log::quoted(start),
+             reply.body.size() > kLoggedBodyBytes ? QStringLiteral("…") : QString());
+}
+
+void logBadResponse(const HttpReply& reply)
+{
+    Log::warning(sharing::logCategory,
+                 QStringLiteral("Bad Bitly response %1").arg(describe(reply)));
+}
+
 } // namespace
 
 LinkShortener::LinkShortener() = default;
@@ -78,14 +99,13 @@ QString LinkShortener::linkFromReply(const HttpReply& reply, const QString& long
                      QStringLiteral("Error parsing bitly JSON: %1").arg(parseError.errorString()));
         return longLink;
     }
-    const QString whole = QString::fromUtf8(reply.body);
     const QJsonObject object = json.object();
     if (!json.isObject()) {
-        Log::warning(sharing::logCategory, QStringLiteral("Bad Bitly response %1").arg(whole));
+        logBadResponse(reply);
         return longLink;
     }
     if (integerOf(object.value(u"status_code")) != 200) {
-        Log::warning(sharing::logCategory, QStringLiteral("Bad Bitly response %1").arg(whole));
+        logBadResponse(reply);
         QJsonObject properties;
         for (const QString& key : {QStringLiteral("status_code"), QStringLiteral("status_txt")}) {
             if (object.contains(key))
@@ -97,7 +117,7 @@ QString LinkShortener::linkFromReply(const HttpReply& reply, const QString& long
     // The short link is handed out as the upload's result.
     const QString shortLink = object.value(u"data").toObject().value(u"url").toString();
     if (!ServiceLink::isAcceptable(shortLink)) {
-        Log::warning(sharing::logCategory, QStringLiteral("Bad Bitly response %1").arg(whole));
+        logBadResponse(reply);
         return longLink;
     }
     return shortLink;
