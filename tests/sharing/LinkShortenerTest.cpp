@@ -2,6 +2,7 @@
 #include "sharing/SharingTestSupport.h"
 
 #include "analytics/AnalyticsConstants.h"
+#include "platform/concurrency/ManualClock.h"
 #include "sharing/uploads/LinkShortener.h"
 
 namespace scrivlet::test {
@@ -145,6 +146,29 @@ TEST_F(LinkShortenerTest, NoAnswerInTimeGivesTheLongLink)
     LogCapture log;
     EXPECT_EQ(shorten(shortener), kLong);
     EXPECT_TRUE(log.contains(QStringLiteral("Received no bitly data")));
+}
+
+// "No reply within 15 seconds" holds for a service that answers a byte at a time too, which the
+// idle timeout alone never ends.
+TEST_F(LinkShortenerTest, ADrippingServiceGivesTheLongLinkAfterFifteenSeconds)
+{
+    ManualClock clock;
+    FakeHttpResponse drip =
+        json({{"status_code", 200}, {"data", QJsonObject{{"url", "https://bit.ly/late"}}}});
+    drip.body += QByteArray(1 << 20, ' ');
+    drip.dripMs = 1;
+    m_bitly.enqueue(drip);
+    LinkShortener shortener;
+    std::optional<QString> result;
+    shortener.shorten(kLong, [&](const QString& link) { result = link; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_bitly.bytesSent() >= 32; }, 5000));
+
+    clock.advance(std::chrono::milliseconds(LinkShortener::kTimeoutMs - 1));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result.has_value());
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(*result, kLong);
 }
 
 TEST_F(LinkShortenerTest, UnreachableServiceGivesTheLongLink)

@@ -80,7 +80,10 @@ void LinkShortener::shorten(const QString& longLink, Completion completion)
     HttpRequest request;
     request.path = QStringLiteral("/v3/shorten");
     request.query = query(token, longLink);
+    // Within the time, not within that much silence: a service that answers a byte at a time
+    // would otherwise hold the upload for the client's own deadline.
     request.timeoutMs = m_timeoutMs;
+    request.deadlineMs = m_timeoutMs;
     m_http->send(request, [completion, longLink](const HttpReply& reply) {
         completion(linkFromReply(reply, longLink));
     });
