@@ -54,8 +54,11 @@ public:
     // Replies are service answers (JSON documents, short texts); anything larger is refused
     // rather than held in memory.
     static constexpr qint64 kMaxReplyBytes = qint64(4) << 20;
-    // Qt stops reading from the network while this much of an answer waits unread.
-    static constexpr qint64 kReadChunkBytes = qint64(64) << 10;
+    // Qt stops reading from the network while this much of an answer waits unread. Each piece
+    // is a hand-over between Qt's network thread and ours: 64 KiB took a second for a reply at
+    // the limit, this about half of that, and a flood still leaves the client holding about
+    // kMaxReplyBytes.
+    static constexpr qint64 kReadChunkBytes = qint64(256) << 10;
     // A server that accepts a connection and then says nothing gives up after this long.
     static constexpr int kTransferTimeoutMs = 60'000;
 

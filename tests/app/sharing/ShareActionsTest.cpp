@@ -4,6 +4,7 @@
 // a fake xdg-email.
 #include "app/sharing/ShareFixture.h"
 
+#include "platform/concurrency/ManualClock.h"
 #include "sharing/clients/DropboxClient.h"
 #include "sharing/services/DropboxSession.h"
 #include "sharing/ui/ChooseServiceDialog.h"
@@ -268,6 +269,53 @@ TEST_F(ShareActionsTest, AWindowThatIsUploadingRefusesToClose)
     widget()->close();
     settle();
     EXPECT_TRUE(m_document->isClosed());
+}
+
+// The window's clock is the test's, from before the window is made until after it has gone.
+class ShareActionsOnManualClockTest : public ShareActionsTest {
+protected:
+    void SetUp() override
+    {
+        m_clock = std::make_unique<ManualClock>();
+        ShareActionsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ShareActionsTest::TearDown();
+        m_clock.reset();
+    }
+
+    std::unique_ptr<ManualClock> m_clock;
+};
+
+// Dropbox takes the upload and answers a byte at a time, so no idle timeout ever ends it: its
+// deadline does, and the failure is shown and lets the window go.
+TEST_F(ShareActionsOnManualClockTest, AnUploadAnsweredByteByByteFailsAtItsDeadline)
+{
+    chooseDropbox();
+    linkDropbox();
+    FakeHttpResponse drip{200, QByteArray(1 << 20, ' ')};
+    drip.dripMs = 1;
+    m_dropboxContent.setDefaultResponse(drip);
+    choose(ExportActionType::Upload);
+    ASSERT_TRUE(m_dropboxContent.waitForRequests(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dropboxContent.bytesSent() >= 32; }, 5000));
+    HttpRequest sent;
+    sent.body = m_dropboxContent.requests()[0].body;
+    const std::chrono::milliseconds deadline = HttpClient::deadlineFor(sent);
+
+    m_clock->advance(deadline - std::chrono::milliseconds(1));
+    settle();
+    EXPECT_TRUE(controller().isUILocked()) << "released before the deadline";
+    m_clock->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isUILocked(); }, 5000));
+    // The overlay's fades run on the same clock.
+    m_clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(overlayTexts().value(0), "There seems to be a problem on Dropbox's end");
+    expectUnlocked();
+    EXPECT_TRUE(m_clipboard.texts.isEmpty());
+    EXPECT_TRUE(m_notifier.shown.empty());
+    EXPECT_TRUE(DropboxClient::shared().isLinked());
 }
 
 // ---- Failures: each is shown, and nothing stays locked or spinning.
