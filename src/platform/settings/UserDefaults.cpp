@@ -2,6 +2,7 @@
 #include "platform/settings/UserDefaults.h"
 
 #include "platform/core/Log.h"
+#include "platform/files/BoundedFileReader.h"
 #include "platform/plist/PropertyList.h"
 
 #include <QCoreApplication>
@@ -99,24 +100,17 @@ QString UserDefaults::defaultFilePath()
 
 void UserDefaults::load()
 {
-    const QFileInfo info(m_filePath);
-    if (!info.exists())
+    // The person may keep the file elsewhere behind a link; a FIFO or a device at the path is
+    // refused without blocking or reading on for ever.
+    Error error;
+    const std::optional<QByteArray> bytes = BoundedFileReader::read(
+        m_filePath, PropertyList::kMaxBytes, BoundedFileReader::Links::Follow, &error);
+    if (!bytes) {
+        if (error.code != BoundedFileReader::Missing)
+            setAside(error.description);
         return;
-    // A pipe or device at the path could block the read forever or never end.
-    if (!info.isFile())
-        return setAside(QStringLiteral("it is not a regular file"));
-    if (info.size() > PropertyList::kMaxBytes)
-        return setAside(
-            QStringLiteral("it is larger than %1 MiB").arg(PropertyList::kMaxBytes >> 20));
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return setAside(QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
-    // One byte more than allowed, so a file that grew since the size check is still refused.
-    const QByteArray bytes = file.read(PropertyList::kMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return setAside(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
-    file.close();
-    PropertyList::ReadResult result = PropertyList::readMap(bytes);
+    }
+    PropertyList::ReadResult result = PropertyList::readMap(*bytes);
     if (!result.map)
         return setAside(result.error);
     m_persistent = std::move(*result.map);

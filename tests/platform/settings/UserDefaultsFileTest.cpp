@@ -2,6 +2,7 @@
 #include "UserDefaultsFixture.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -313,4 +314,29 @@ TEST_F(UserDefaultsFileTest, AFolderAtThePathIsMovedAside)
     EXPECT_TRUE(QFileInfo(path() + ".corrupt").isDir());
     d->setValue("a", 1);
     EXPECT_TRUE(d->synchronize());
+}
+
+TEST_F(UserDefaultsFileTest, SpecialFilesAtThePathAreMovedAsideAtOnce)
+{
+    using namespace std::chrono_literals;
+    const QString fifo = m_dir.filePath("pipe");
+    test::makeFifo(fifo);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const QString& target : {QString(), fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(target.isEmpty() ? "FIFO" : target.toStdString());
+        QFile::remove(path());
+        QFile::remove(path() + ".corrupt");
+        if (target.isEmpty())
+            test::makeFifo(path());
+        else
+            test::makeLink(target, path());
+        test::LogCapture log;
+        const auto answer = test::answerWithin(10s, {fifo, path()}, [&] { return open(); });
+        EXPECT_TRUE(answer.inTime) << "start-up must not wait on the settings file";
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.lines()[0].text.contains(": it is not a regular file."))
+            << log.lines()[0].text.toStdString();
+        EXPECT_TRUE(QFileInfo(path() + ".corrupt").exists() ||
+                    QFileInfo(path() + ".corrupt").isSymLink());
+    }
 }
