@@ -2,7 +2,9 @@
 #include "platform/settings/UserDefaults.h"
 
 #include "platform/core/Log.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/BoundedFileReader.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/plist/PropertyList.h"
 
 #include <QCoreApplication>
@@ -11,7 +13,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -307,15 +308,18 @@ bool UserDefaults::synchronize()
         return true;
     QString error;
     const std::optional<QByteArray> bytes = PropertyList::writeBinary(m_persistent);
-    QSaveFile file(m_filePath);
+    Error folderError;
     if (!bytes) {
         // Cannot happen: setValue lets only storable values in.
         error = QStringLiteral("a value cannot be written");
-    } else if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
-        error = QStringLiteral("its folder cannot be created");
-    } else if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() ||
-               !file.commit()) {
-        error = file.errorString();
+    } else if (!PrivateFolder::ensure(QFileInfo(m_filePath).absolutePath(), &folderError)) {
+        // The file holds links to uploaded pictures and account names: it is kept from other
+        // users as the drafts are, and a folder an older version left open is closed.
+        error = folderError.description;
+    } else if (!writeFileAtomically(m_filePath, *bytes, &error,
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+               error.isEmpty()) {
+        error = QStringLiteral("it cannot be written");
     }
     if (!error.isEmpty()) {
         Log::warning(
