@@ -15,7 +15,7 @@ namespace scrivlet {
 namespace {
 
 // Reads grow by at least this much once the reported size has been read.
-constexpr qint64 kGrowth = 64 * 1024;
+constexpr qint64 kGrowth = qint64(64) * 1024;
 
 std::nullopt_t fail(Error* error, BoundedFileReader::Code code, const QString& reason)
 {

@@ -74,6 +74,8 @@ protected:
         doc->undoManager().setGroupsByEvent(false);
         doc->addWindowController(m_window);
     }
+
+public:
     ~ExportTest() override
     {
         MixpanelEventt::setClient(nullptr);
@@ -84,6 +86,7 @@ protected:
             QDir(*folder).removeRecursively();
     }
 
+protected:
     Export& exportSettings() { return *doc->exportSettings(); }
     QString privateBase() const { return m_dir.filePath(QStringLiteral("private")); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
