@@ -3,6 +3,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/document/DocumentBase.h"
+#include "platform/files/BoundedFileReader.h"
 #include "platform/files/PrivateFolder.h"
 
 #include <QDir>
@@ -168,21 +169,19 @@ DocumentController::reopenDrafts(const DocumentFactory& make, std::vector<Error>
                 errors->push_back(Error{DocumentBase::errorDomain, 2, reason});
             QFile::rename(path, path + QStringLiteral(".unreadable"));
         };
-        QFile file(path);
-        if (file.size() > kMaxDraftBytes) {
-            setAside(QStringLiteral("the draft is too large"));
+        // Drafts are written here by us, never as links: a link is planted.
+        Error why;
+        const std::optional<QByteArray> bytes =
+            BoundedFileReader::read(path, kMaxDraftBytes, BoundedFileReader::Links::Refuse, &why);
+        if (!bytes) {
+            setAside(why.description);
             continue;
         }
-        if (!file.open(QIODevice::ReadOnly)) {
-            setAside(file.errorString());
-            continue;
-        }
-        const QByteArray bytes = file.readAll();
         std::shared_ptr<DocumentBase> document = make();
         if (!document)
             continue;
         Error error;
-        if (!document->readFromData(bytes, document->fileType(), &error)) {
+        if (!document->readFromData(*bytes, document->fileType(), &error)) {
             setAside(error.description.isEmpty() ? QStringLiteral("it could not be read")
                                                  : error.description);
             continue;
