@@ -6,6 +6,7 @@
 #include "platform/desktop/LinkOpener.h"
 #include "platform/document/DocumentBase.h"
 #include "platform/document/DocumentController.h"
+#include "platform/notifications/UserNotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 
 #include <QTemporaryDir>
@@ -25,6 +26,18 @@ public:
 
     ClipboardOffer offer;
     QStringList written;
+};
+
+// A notification server that keeps what it is asked to show.
+class RecordingNotificationService : public NotificationService {
+public:
+    quint32 show(const UserNotification& notification) override
+    {
+        shown.push_back(notification);
+        return quint32(shown.size());
+    }
+    void setActivationHandler(Activated) override {}
+    std::vector<UserNotification> shown;
 };
 
 class RecordingLinkOpener : public LinkOpener {
@@ -57,6 +70,8 @@ protected:
         m_defaults =
             std::make_unique<UserDefaults>(m_home.filePath(QStringLiteral("defaults.plist")));
         LinkOpener::setShared(&m_links);
+        // Another program is the active one, so every notification is shown.
+        m_notifications.setIsActive([] { return false; });
     }
     void TearDown() override
     {
@@ -74,6 +89,7 @@ protected:
         e.clipboard = &m_clipboard;
         e.captureTool = m_home.filePath(QStringLiteral("no tool"));
         e.track = [this](const QString& event) { m_events.append(event); };
+        e.notifications = &m_notifications;
         return e;
     }
 
@@ -97,6 +113,8 @@ protected:
     DocumentController& m_documents = DocumentController::sharedController();
     FakeClipboard m_clipboard;
     RecordingLinkOpener m_links;
+    RecordingNotificationService m_notificationService;
+    UserNotificationCenter m_notifications{&m_notificationService};
     QStringList m_events;
     std::unique_ptr<AppDelegate> m_delegate;
 };
