@@ -66,6 +66,13 @@ inline const QString captureToolName = QStringLiteral("scrivlet-screencapture");
 // The login-start entry's identifier.
 inline const QString loginHelperIdentifier = QStringLiteral("se.kestov.Vorn-Helper");
 
+// What the user is told when a recording cannot start.
+namespace messages {
+inline const QString recordingUnavailable = QStringLiteral("Screen recording is not available.");
+inline const QString recordingUnavailableDetail =
+    QStringLiteral("This version of Scrivlet cannot record the screen.");
+} // namespace messages
+
 // The application's log category and its log texts.
 namespace log {
 inline const QString category = QStringLiteral("app");

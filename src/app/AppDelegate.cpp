@@ -70,8 +70,8 @@ AppDelegate::~AppDelegate()
         ToolbarExportActions::setShared(nullptr);
     if (ResponderChain::shared().applicationDelegate() == this)
         ResponderChain::shared().setApplicationDelegate(nullptr);
-    if (UserNotificationCenter::shared().delegate() == this)
-        UserNotificationCenter::shared().setDelegate(nullptr);
+    if (notifications().delegate() == this)
+        notifications().setDelegate(nullptr);
 }
 
 UserDefaults& AppDelegate::defaults() const
@@ -87,6 +87,12 @@ DocumentController& AppDelegate::documents() const
 Clipboard& AppDelegate::clipboard() const
 {
     return m_environment.clipboard ? *m_environment.clipboard : Clipboard::shared();
+}
+
+UserNotificationCenter& AppDelegate::notifications() const
+{
+    return m_environment.notifications ? *m_environment.notifications
+                                       : UserNotificationCenter::shared();
 }
 
 void AppDelegate::track(const QString& event)
@@ -184,7 +190,7 @@ void AppDelegate::showRenameWindowIfNeeded()
 
 void AppDelegate::installNotificationDelegate()
 {
-    UserNotificationCenter::shared().setDelegate(this);
+    notifications().setDelegate(this);
 }
 
 // A launch by a click on a notification opens its link and leaves the clipboard alone.

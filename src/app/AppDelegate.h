@@ -22,6 +22,7 @@ namespace scrivlet {
 class AltKeyMonitor;
 class AppModeController;
 class Clipboard;
+class Document;
 class DocumentController;
 class ExportToolbarActions;
 class GlobalShortcutBackend;
@@ -32,6 +33,7 @@ class SystemShortcuts;
 class TaskbarPresence;
 class UploadsMenuController;
 class UserDefaults;
+struct Error;
 
 // The application itself: it starts the program in a fixed order, answers the capture and
 // opening commands that reach the end of the responder chain, answers clicks on its
@@ -67,6 +69,8 @@ public:
         std::function<std::unique_ptr<GlobalShortcutBackend>()> makeShortcutBackend;
         // Ends the event loop with an exit code; by default the application's.
         std::function<void(int code)> exit;
+        // The desktop's notifications; by default the program's one centre.
+        UserNotificationCenter* notifications = nullptr;
     };
 
     AppDelegate();
@@ -104,6 +108,8 @@ public:
     // Starts closing every document and answers true when the single-window rule asks for it;
     // `invocation` then runs only if all of them closed. False: go on at once.
     bool willCloseWindowsIfNeededThenInvoke(std::function<void()> invocation);
+    // Reads the file first: one that cannot be read opens nothing, closes nothing and is named
+    // to the user with the reason. Only a document that is ready takes the open one's place.
     void openFiles(const QStringList& paths, InputType type);
     void createDocumentAndOpenFile(const QString& path, InputType type);
 
@@ -158,6 +164,16 @@ private:
     void track(const QString& event);
     void closeOnboardingWindow();
     bool clipboardHasOpenableContent() const;
+    UserNotificationCenter& notifications() const;
+    // A new document read from `path`, or nullptr with the reason in *error.
+    std::shared_ptr<Document> readDocument(const QString& path, InputType type, Error* error) const;
+    void showNewDocument(const std::shared_ptr<Document>& document);
+    // Tells the user something went wrong: an alert on a document's window, or a desktop
+    // notification while none is open.
+    void tellUser(const QString& message, const QString& detail);
+    // The recorder of a new recording; nullptr when this program cannot record.
+    std::unique_ptr<ScreenRecorder> makeRecorder();
+    void startRecording(std::unique_ptr<ScreenRecorder> recorder);
     StatusBar& statusBar();
     void installEditorWindows();
     void openPreferences();

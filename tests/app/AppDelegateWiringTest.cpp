@@ -63,12 +63,14 @@ public:
 // Answers every alert with its first button and keeps them.
 class RecordingAlerts final : public AlertPresenter {
 public:
-    void present(QObject*, const Alert& alert, Answer answer) override
+    void present(QObject* window, const Alert& alert, Answer answer) override
     {
         shown.push_back(alert);
+        windows.push_back(window);
         answer(0);
     }
     std::vector<Alert> shown;
+    std::vector<QObject*> windows;
 };
 
 class AppDelegateWiringTest : public AppFixture {
@@ -319,7 +321,33 @@ TEST_F(AppDelegateWiringTest, TheClipboardShortcutOpensEveryCopiedFileUnfiltered
     ASSERT_NE(m_shortcuts, nullptr);
     m_shortcuts->press(app::keys::imageFromClipboardShortcut);
     EXPECT_EQ(m_events, QStringList{"capture-clipboard"}) << "one event for the command";
-    // The picture opened; the text did not.
+    // The picture opened; the text did not, and an alert on the picture's window says so.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_documents.documents().size() == 1u; }, 5000));
     EXPECT_EQ(m_documents.documents().front()->windowControllers().size(), 1u);
+    ASSERT_EQ(m_alerts.shown.size(), 1u);
+    EXPECT_EQ(m_alerts.shown[0].messageText,
+              QStringLiteral("The file “notes.txt” could not be opened."));
+}
+
+TEST_F(AppDelegateWiringTest, AFileThatCannotBeOpenedIsNamedOnTheOpenWindowWhichStays)
+{
+    launch();
+    delegate().openFiles({picture()}, InputType::FileOpened);
+    ASSERT_EQ(m_documents.documents().size(), 1u);
+    const auto open = m_documents.documents().front();
+    auto* window = dynamic_cast<EditorDocumentWindow*>(open->windowControllers().front().get());
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window->widget());
+
+    delegate().openFiles({m_home.filePath(QStringLiteral("gone.png"))}, InputType::FileOpened);
+    QTest::qWait(20);
+    ASSERT_EQ(m_documents.documents().size(), 1u);
+    EXPECT_EQ(m_documents.documents().front(), open);
+    EXPECT_FALSE(open->isClosed());
+    EXPECT_TRUE(window->widget()->isVisible());
+    ASSERT_EQ(m_alerts.shown.size(), 1u);
+    EXPECT_EQ(m_alerts.windows[0], window->widget()) << "the alert sits on the open window";
+    EXPECT_EQ(m_alerts.shown[0].messageText,
+              QStringLiteral("The file “gone.png” could not be opened."));
+    EXPECT_EQ(m_alerts.shown[0].informativeText, QStringLiteral("There is no such file."));
 }

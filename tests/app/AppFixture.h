@@ -6,6 +6,7 @@
 #include "platform/desktop/LinkOpener.h"
 #include "platform/document/DocumentBase.h"
 #include "platform/document/DocumentController.h"
+#include "platform/notifications/UserNotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
 
@@ -27,6 +28,18 @@ public:
 
     ClipboardOffer offer;
     QStringList written;
+};
+
+// A notification server that keeps what it is asked to show.
+class RecordingNotificationService : public NotificationService {
+public:
+    quint32 show(const UserNotification& notification) override
+    {
+        shown.push_back(notification);
+        return quint32(shown.size());
+    }
+    void setActivationHandler(Activated) override {}
+    std::vector<UserNotification> shown;
 };
 
 class RecordingLinkOpener : public LinkOpener {
@@ -86,6 +99,8 @@ protected:
         m_defaults =
             std::make_unique<UserDefaults>(m_home.filePath(QStringLiteral("defaults.plist")));
         LinkOpener::setShared(&m_links);
+        // Another program is the active one, so every notification is shown.
+        m_notifications.setIsActive([] { return false; });
     }
     void TearDown() override
     {
@@ -105,6 +120,7 @@ protected:
         e.track = [this](const QString& event) { m_events.append(event); };
         // The program's end is noted, not carried out: the test's own event loop goes on.
         e.exit = [this](int code) { m_exits.push_back(code); };
+        e.notifications = &m_notifications;
         return e;
     }
 
@@ -128,6 +144,8 @@ protected:
     DocumentController& m_documents = DocumentController::sharedController();
     FakeClipboard m_clipboard;
     RecordingLinkOpener m_links;
+    RecordingNotificationService m_notificationService;
+    UserNotificationCenter m_notifications{&m_notificationService};
     QStringList m_events;
     std::vector<int> m_exits;
     std::unique_ptr<AppDelegate> m_delegate;

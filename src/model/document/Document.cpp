@@ -8,6 +8,7 @@
 #include "model/document/CaptureFileName.h"
 #include "model/document/DocumentCanvas.h"
 #include "model/document/DocumentFile.h"
+#include "model/document/FileReadError.h"
 #include "model/export/Export.h"
 #include "model/marks/ArrowLine.h"
 #include "model/marks/ArrowNormal.h"
@@ -129,19 +130,22 @@ void Document::setInputType(InputType type)
 
 // ---- Making a document
 
-bool Document::readImageFromURL(const QString& path, InputType type)
+bool Document::readImageFromURL(const QString& path, InputType type, Error* error)
 {
     m_documentType = DocumentType::Image;
     PictureReadResult read = PictureReader::readFile(path);
-    if (!read.ok())
+    if (!read.ok()) {
         Log::warning(logs::category, QStringLiteral("Could not read the picture %1: %2")
                                          .arg(Log::quoted(path), read.message));
+        if (error)
+            *error = FileReadError::forPicture(path, read);
+    }
     setImage(std::make_unique<Image>(read.picture, m_pool));
     commonSetupForURL(path, type);
     return read.ok();
 }
 
-bool Document::readVideoFromURL(const QString& path, InputType type)
+bool Document::readVideoFromURL(const QString& path, InputType type, Error* error)
 {
     m_documentType = DocumentType::Video;
     bool complete = false;
@@ -149,6 +153,8 @@ bool Document::readVideoFromURL(const QString& path, InputType type)
     if (!video) {
         Log::warning(logs::category, QStringLiteral("Could not open the movie %1: %2")
                                          .arg(Log::quoted(path), video.error()));
+        if (error)
+            *error = FileReadError::forMovie(path);
     } else {
         m_video = std::move(video.value());
         auto frame = m_video->asset()->frameAt(0);

@@ -107,12 +107,14 @@ public:
 
     // ---- Making a document
     // A picture document from an image file. A file that cannot be read still gives a document,
-    // with an empty picture; the answer says whether the picture was read.
-    bool readImageFromURL(const QString& path, InputType type);
+    // with an empty picture; the answer says whether the picture was read, and `error` (when
+    // given) why it was not (see FileReadError).
+    bool readImageFromURL(const QString& path, InputType type, Error* error = nullptr);
     // A recording document from a movie file. A movie that cannot be opened leaves the document
-    // without a Video, one whose first frame cannot be read without an Image (logged "Error
-    // creating thumbnail ..."); the answer says whether both were made.
-    bool readVideoFromURL(const QString& path, InputType type);
+    // without a Video (`error`, when given, says why), one whose first frame cannot be read
+    // without an Image (logged "Error creating thumbnail ..."); the answer says whether both were
+    // made.
+    bool readVideoFromURL(const QString& path, InputType type, Error* error = nullptr);
     // The export settings named after the file (its name without the last extension), then the
     // input type.
     void commonSetupForURL(const QString& path, InputType type);

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
@@ -189,4 +190,67 @@ TEST_F(AppShellDesktopTest, TheDefaultModeListsWindowsInTheTaskbar)
     ASSERT_NE(window, nullptr);
     test::settle();
     EXPECT_FALSE(m_tray->skipsTaskbar(xcb_window_t(window->winId())));
+}
+
+namespace {
+
+// The visible message box on `window`, if any, whose text holds `text`.
+QMessageBox* shownAlert(QWidget* window, const QString& text)
+{
+    for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+        if (box->isVisible() && box->text().contains(text))
+            return box;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(AppShellDesktopTest, AFileThatCannotBeOpenedLeavesTheCaptureAndAnAlertNamesIt)
+{
+    launch();
+    EditorWindowWidget* window = openPicture();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }, kWaitMs));
+    const auto open = DocumentController::sharedController().documents().front();
+
+    m_delegate->applicationOpenFiles({m_home.filePath(QStringLiteral("gone.png"))});
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (alert = shownAlert(window, QStringLiteral("“gone.png”"))) != nullptr; },
+        kWaitMs))
+        << "an alert on the capture's window names the file";
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("There is no such file."));
+    EXPECT_EQ(DocumentController::sharedController().documents().size(), 1u);
+    EXPECT_EQ(DocumentController::sharedController().documents().front(), open);
+    EXPECT_TRUE(window->isVisible());
+
+    // Return answers it, and the capture is still there to work on.
+    ASSERT_TRUE(waitUntil([&] { return alert->isActiveWindow(); }, kWaitMs));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([&] { return shownAlert(window, "“gone.png”") == nullptr; }, kWaitMs));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(open->isClosed());
+}
+
+TEST_F(AppShellDesktopTest, RecordScreenWithoutARecorderKeepsTheCaptureAndSaysSo)
+{
+    launch();
+    EditorWindowWidget* window = openPicture();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }, kWaitMs));
+    const auto open = DocumentController::sharedController().documents().front();
+
+    // Shift-Ctrl-8, the recording shortcut.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+8")});
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (alert = shownAlert(window, QStringLiteral("Screen recording is not "
+                                                              "available."))) != nullptr;
+        },
+        kWaitMs));
+    EXPECT_FALSE(open->isClosed()) << "the capture was not closed for a recording that never came";
+    EXPECT_TRUE(window->isVisible());
+    alert->close();
 }
