@@ -60,7 +60,7 @@ QByteArray contents(const QString& path)
 }
 
 class ExportTest : public ::testing::Test {
-protected:
+public:
     ExportTest()
     {
         Export::registerDefaults();
@@ -84,6 +84,7 @@ protected:
             QDir(*folder).removeRecursively();
     }
 
+protected:
     Export& exportSettings() { return *doc->exportSettings(); }
     QString privateBase() const { return m_dir.filePath(QStringLiteral("private")); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
