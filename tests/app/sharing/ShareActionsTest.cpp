@@ -130,8 +130,8 @@ TEST_F(ShareActionsTest, AServiceThatIsNotSetUpSaysSoAndWhereToSetIt)
 {
     using namespace sharing::keys;
     const struct {
-        int row;
-        const char* message;
+        int row = 0;
+        const char* message = nullptr;
         QStringList keys;
     } cases[] = {
         {0,

@@ -27,7 +27,7 @@ namespace {
 
 // A save sheet for a picture document named "Shot", JPG chosen last time, on a window.
 class WidgetSavePanelTest : public ::testing::Test {
-protected:
+public:
     WidgetSavePanelTest()
     {
         m_panel.title = QStringLiteral("Save");
@@ -45,6 +45,7 @@ protected:
         QApplication::processEvents();
     }
 
+protected:
     // Opens the sheet and answers the dialog it put on the window.
     QFileDialog* present()
     {

@@ -43,7 +43,7 @@ public:
 };
 
 class ShareMenuTest : public ::testing::Test {
-protected:
+public:
     ShareMenuTest()
     {
         tips.setDefaults(&defaults);
@@ -66,6 +66,7 @@ protected:
             QDir(*folder).removeRecursively();
     }
 
+protected:
     QWidget* shareButton() const { return editor->windowController().toolbar()->shareButton(); }
     void pressShare() const { QTest::mouseClick(shareButton(), Qt::LeftButton); }
 

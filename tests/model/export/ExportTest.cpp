@@ -60,7 +60,7 @@ QByteArray contents(const QString& path)
 }
 
 class ExportTest : public ::testing::Test {
-protected:
+public:
     ExportTest()
     {
         Export::registerDefaults();
