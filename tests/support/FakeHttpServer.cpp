@@ -12,8 +12,8 @@ namespace scrivlet::test {
 namespace {
 
 // Requests of the code under test are small; anything past these is a fault worth a 413.
-constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
-constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
+constexpr qsizetype kMaxHeaderBytes = qsizetype(64) << 10;
+constexpr qsizetype kMaxBodyBytes = qsizetype(16) << 20;
 
 QByteArray reasonPhrase(int status)
 {

@@ -36,7 +36,7 @@ D1OdaQY04Cfy8DhlSjQNzNwht9qhRANCAAR2YWHJjBgTpkpzz4ZhDik/H+ju6OVz
 )";
 
 // The piece is written again while less than this waits in the server's own buffers.
-constexpr qint64 kWindow = 256 * 1024;
+constexpr qint64 kWindow = qint64(256) << 10;
 
 qint64 nowMs()
 {

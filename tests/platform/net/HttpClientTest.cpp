@@ -264,7 +264,7 @@ TEST_P(HttpFloodTest, TakesNoMoreThanTheLimitAndRefusesTheReply)
     EXPECT_LE(server.bytesSent(), bound);
 }
 
-const QByteArray kFloodData(64 * 1024, '7');
+const QByteArray kFloodData(qsizetype(64) << 10, '7');
 
 const FloodCase kFloods[] = {
     {"FiveGigabytesDeclared",
