@@ -70,6 +70,8 @@ protected:
 
     void quit() { delegate().performAction(app::actions::terminate, nullptr); }
 
+    // Made before any document, so it outlives their draft timers.
+    ManualClock m_clock;
     QString m_picture;
     WaitingAlerts m_alerts;
 };
@@ -78,7 +80,6 @@ protected:
 
 TEST_F(AppDelegateQuitTest, DiscardingEveryEditedDocumentEndsTheProgramAndTheRestKeepTheirDrafts)
 {
-    ManualClock clock;
     const auto first = open();
     const auto untouched = open();
     const auto last = open();
@@ -86,7 +87,7 @@ TEST_F(AppDelegateQuitTest, DiscardingEveryEditedDocumentEndsTheProgramAndTheRes
     draw(*last);
     // A mark drawn and undone: not edited, but its draft has the mark until it is written again.
     draw(*untouched);
-    clock.advance(DraftKeeper::delay);
+    m_clock.advance(DraftKeeper::delay);
     WorkerPool::shared().waitForDone();
     ASSERT_EQ(marksInDraft(*untouched), 1);
     ASSERT_TRUE(untouched->undoManager().undo());

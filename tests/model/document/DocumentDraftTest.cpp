@@ -39,7 +39,7 @@ public:
 };
 
 class DocumentDraftTest : public ::testing::Test {
-protected:
+public:
     DocumentDraftTest()
     {
         Export::registerDefaults();
@@ -55,6 +55,7 @@ protected:
             QDir(*folder).removeRecursively();
     }
 
+protected:
     // Draws a rectangle as one finished step, as the editor does.
     void draw(double x)
     {

@@ -247,5 +247,19 @@ TEST(ManualClock, IsTheSharedClockWhileItLives)
     EXPECT_EQ(&Clock::shared(), system);
 }
 
+// A document made in a test keeps its draft timer until the test's tear-down closes it, after the
+// test's clock is gone.
+TEST(ManualClock, ATimerThatOutlivesItsClockIsOverAndCancelsWithoutIt)
+{
+    ClockTimer outliving;
+    {
+        ManualClock clock;
+        outliving = clock.schedule(milliseconds(100), nullptr, [] {});
+        EXPECT_TRUE(outliving.isActive());
+    }
+    EXPECT_FALSE(outliving.isActive());
+    outliving.cancel();
+}
+
 } // namespace
 } // namespace scrivlet
