@@ -206,6 +206,9 @@ void HttpClient::send(const HttpRequest& out, Completion completion)
         request.setRawHeader("Authorization", m_authorization);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
+    // Qt's HTTP/2 takes in a stream's data as fast as the server sends it, whatever is left
+    // unread; over HTTP/1.1 the read buffer size below holds the server back.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(out.timeoutMs > 0 ? out.timeoutMs : kTransferTimeoutMs);

@@ -42,7 +42,9 @@ namespace scrivlet {
 // a server that sends one byte every few seconds hold a request, and the window waiting on it,
 // for ever. An answer is read in pieces of kReadChunkBytes as it comes, and cut off once it
 // passes kMaxReplyBytes (or declares more than that in its head), so a flood stays in the
-// network's buffers instead of ours.
+// network's buffers instead of ours. That holds for HTTP/1.1 over TLS, the only way this client
+// talks beyond this machine: Qt's HTTP/2 and its plain-http reading of chunked answers take in
+// whatever arrives, so HTTP/2 is never offered.
 //
 // Nothing here is logged: the callers decide what to report, and request headers hold secrets.
 //

@@ -63,6 +63,9 @@ FloodServer::FloodServer(QByteArray head, QByteArray piece)
         configuration.setLocalCertificate(certificate());
         configuration.setPrivateKey(QSslKey(QByteArray(kPrivateKey), QSsl::Ec));
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+        // As the services' servers do; it speaks HTTP/1.1 only, so a client that takes HTTP/2
+        // when offered gets no answer it can read.
+        configuration.setAllowedNextProtocols({"h2", "http/1.1"});
         server.setSslConfiguration(configuration);
         server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&] {
