@@ -46,6 +46,10 @@ inline const QString sendFeedback = QStringLiteral("sendFeedback");
 inline const QString openWebsite = QStringLiteral("openWebsite");
 inline const QString terminate = QStringLiteral("terminate");
 inline const QString deleteSelection = QStringLiteral("delete");
+// Answered by the editor window for its document's history, and by a text being edited for its
+// own.
+inline const QString undo = QStringLiteral("undo");
+inline const QString redo = QStringLiteral("redo");
 } // namespace actions
 
 // The default app mode: a window list entry and a tray icon.

@@ -3,6 +3,7 @@
 
 #include "platform/core/Observable.h"
 #include "platform/geometry/Rect.h"
+#include "platform/responder/Responder.h"
 
 #include <QTextEdit>
 
@@ -17,13 +18,15 @@ class Text;
 
 // Edits a text mark in place: a borderless, transparent text field laid over the mark on the
 // canvas. It draws the glyphs while the mark draws its frame and outline, and it keeps its own
-// undo for typing, apart from the document's undo.
+// undo for typing, apart from the document's undo. As the first responder while it has the
+// focus, it answers the menu's Undo and Redo (and every key bound to them) with that history,
+// so they never reach the document in the middle of an edit.
 //
 // Every keystroke copies the text into the mark and fits the mark's box at once; the field then
 // takes the box's place, its top staying where it is. Pasting inserts plain text only, so the
 // whole text keeps the mark's one set of attributes. The field holds the mark weakly: a mark
 // removed meanwhile leaves it inert.
-class TextEditingView : public QTextEdit {
+class TextEditingView : public QTextEdit, public Responder {
     Q_OBJECT
 public:
     // Starts editing `mark` over `canvas` (which becomes the parent): the first edit fixes the
@@ -36,6 +39,11 @@ public:
     bool finalize();
 
     std::shared_ptr<Text> mark() const { return m_mark.lock(); }
+
+    // ---- Responder: Undo and Redo of the typing.
+    bool respondsToAction(const QString& action) const override;
+    bool validateAction(const QString& action, QObject* sender) const override;
+    void performAction(const QString& action, QObject* sender) override;
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;

@@ -9,11 +9,19 @@
 #include "XTestClient.h"
 #include "app/AppConstants.h"
 #include "app/menu/MainMenu.h"
+#include "editor/Tool.h"
+#include "editor/canvas/CanvasView.h"
+#include "editor/text/TextEditingView.h"
+#include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
+#include "editor/window/WindowController.h"
+#include "model/document/Document.h"
+#include "model/marks/Text.h"
 #include "platform/document/DocumentBase.h"
 #include "platform/document/DocumentController.h"
 #include "platform/settings/UserDefaults.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -253,4 +261,61 @@ TEST_F(AppShellDesktopTest, RecordScreenWithoutARecorderKeepsTheCaptureAndSaysSo
     EXPECT_FALSE(open->isClosed()) << "the capture was not closed for a recording that never came";
     EXPECT_TRUE(window->isVisible());
     alert->close();
+}
+
+TEST_F(AppShellDesktopTest, UndoAndRedoKeysReachTheCanvasAndATextKeepsItsOwnHistory)
+{
+    launch();
+    EditorWindowWidget* window = openPicture();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }, kWaitMs));
+    const auto open = DocumentController::sharedController().documents().front();
+    auto* document = dynamic_cast<Document*>(open.get());
+    auto* editor = dynamic_cast<EditorDocumentWindow*>(open->windowControllers().front().get());
+    auto* canvas = window->findChild<CanvasView*>();
+    ASSERT_TRUE(document && editor && canvas);
+    const auto marks = [&] { return document->graphics().size(); };
+    const auto at = [&](int x, int y) {
+        const QPoint p = canvas->mapToGlobal(QPoint(x, y));
+        return QStringList{QString::number(p.x()), QString::number(p.y())};
+    };
+
+    // An arrow dragged on the canvas (the first tool), then the keys, the canvas having focus.
+    xdotool(QStringList{"mousemove"} + at(10, 10) + QStringList{"mousedown", "1"});
+    xdotool(QStringList{"mousemove"} + at(25, 20));
+    xdotool(QStringList{"mousemove"} + at(45, 30) + QStringList{"mouseup", "1"});
+    ASSERT_TRUE(waitUntil([&] { return marks() == 1; }, kWaitMs)) << "the arrow is drawn";
+    QAction* undo = m_delegate->mainMenu()->undoMenuItem();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(undo->text().startsWith(QStringLiteral("Undo Add "))) << undo->text().toStdString();
+
+    const struct {
+        const char* keys;
+        size_t marks;
+    } steps[] = {{"ctrl+z", 0}, {"ctrl+shift+z", 1}, {"ctrl+z", 0}, {"ctrl+y", 1}};
+    for (const auto& step : steps) {
+        xdotool({QStringLiteral("key"), QString::fromLatin1(step.keys)});
+        EXPECT_TRUE(waitUntil([&] { return marks() == step.marks; }, kWaitMs)) << step.keys;
+    }
+
+    // A text being edited takes back its own typing; the document keeps its marks.
+    editor->windowController().setCurrentTool(Tool::Text);
+    xdotool(QStringList{"mousemove"} + at(60, 50) + QStringList{"click", "1"});
+    ASSERT_TRUE(waitUntil(
+        [&] { return qobject_cast<TextEditingView*>(QApplication::focusWidget()) != nullptr; },
+        kWaitMs))
+        << "the new text is being edited";
+    auto* text = dynamic_cast<Text*>(document->graphics().back().get());
+    ASSERT_NE(text, nullptr);
+    const QString placeholder = text->contents();
+    xdotool({QStringLiteral("type"), QStringLiteral("abc")});
+    ASSERT_TRUE(waitUntil([&] { return text->contents() == QStringLiteral("abc"); }, kWaitMs));
+    for (const auto& [keys, contents] :
+         {std::pair{"ctrl+z", placeholder}, std::pair{"ctrl+y", QStringLiteral("abc")},
+          std::pair{"ctrl+z", placeholder}, std::pair{"ctrl+shift+z", QStringLiteral("abc")}}) {
+        xdotool({QStringLiteral("key"), QString::fromLatin1(keys)});
+        EXPECT_TRUE(waitUntil([&] { return text->contents() == contents; }, kWaitMs))
+            << keys << ": " << text->contents().toStdString();
+        EXPECT_EQ(marks(), 2u) << keys;
+    }
 }

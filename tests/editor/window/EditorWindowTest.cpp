@@ -36,6 +36,7 @@
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -320,6 +321,45 @@ TEST_F(EditorWindowTest, UndoAndRedoGoThroughTheWindow)
     EXPECT_EQ(document.image()->scale(), 25);
 }
 
+// Menu items bound to Undo and Redo, as the main menu binds them.
+struct UndoItems {
+    UndoItems()
+    {
+        ResponderChain::shared().bindAction(&undo, QStringLiteral("undo"));
+        ResponderChain::shared().bindAction(&redo, QStringLiteral("redo"));
+    }
+    // What the items show: their titles, "-" for a disabled one.
+    QStringList shown() const
+    {
+        QStringList out;
+        for (const QAction* item : {&undo, &redo})
+            out << (item->isEnabled() ? item->text() : QStringLiteral("-") + item->text());
+        return out;
+    }
+    QAction undo;
+    QAction redo;
+};
+
+TEST_F(EditorWindowTest, UndoAndRedoAreNamedAfterTheStepAndFollowTheHistory)
+{
+    seed({shape({40, 40, 100, 60}, 1, Color::rgb(1, 0, 0))});
+    open();
+    UndoItems items;
+    EXPECT_EQ(items.shown(), (QStringList{"-Undo", "-Redo"}));
+
+    // A step recorded without any change of focus or selection enables Undo at once.
+    controller().resizeImage(50);
+    settle();
+    EXPECT_EQ(items.shown(), (QStringList{"Undo Scale", "-Redo"}));
+
+    items.undo.trigger();
+    EXPECT_EQ(document.image()->scale(), 100);
+    EXPECT_EQ(items.shown(), (QStringList{"-Undo", "Redo Scale"}));
+    items.redo.trigger();
+    EXPECT_EQ(document.image()->scale(), 50);
+    EXPECT_EQ(items.shown(), (QStringList{"Undo Scale", "-Redo"}));
+}
+
 TEST_F(EditorWindowTest, TheRatingQuestionComesOnceAfterAHundredOpenings)
 {
     RecordingEventClient* events = nullptr;
@@ -412,6 +452,25 @@ TEST_F(EditorWindowCropTest, ACropKeepsMovesAndRemovesMarksInOneStep)
     EXPECT_EQ(document.graphics().size(), 2u);
     EXPECT_EQ(document.image()->image().pointSize(), Size(400, 300));
     EXPECT_FALSE(undo().canUndo());
+}
+
+TEST_F(EditorWindowCropTest, WhileACropRunsUndoAndRedoAreDisabledAndUnnamed)
+{
+    open();
+    controller().resizeImage(50);
+    settle();
+    UndoItems items;
+    EXPECT_EQ(items.shown(), (QStringList{"Undo Scale", "-Redo"}));
+    drawCrop({50, 50}, {100, 100});
+    ASSERT_NE(canvas().crop(), nullptr);
+    EXPECT_EQ(items.shown(), (QStringList{"-Undo", "-Redo"}));
+    // A key bound to Undo does nothing to the document meanwhile.
+    items.undo.trigger();
+    EXPECT_EQ(document.image()->scale(), 50);
+
+    EXPECT_TRUE(gestures().commands().keyDown(Qt::Key_Escape, Qt::NoModifier));
+    settle();
+    EXPECT_EQ(items.shown(), (QStringList{"Undo Scale", "-Redo"}));
 }
 
 TEST_F(EditorWindowCropTest, EscapeEndsACropAndResizingScalesIt)
