@@ -62,7 +62,7 @@ public:
 
 // An editor window as the document makes it, on a 400 x 300 picture, shown and active.
 class EditorWindowTest : public ::testing::Test {
-protected:
+public:
     EditorWindowTest()
     {
         Graphic::registerDefaults(UserDefaults::standard());
@@ -83,6 +83,7 @@ protected:
             QDir(*folder).removeRecursively();
     }
 
+protected:
     void open()
     {
         editor = std::make_unique<EditorDocumentWindow>(document);
@@ -406,13 +407,15 @@ TEST_F(EditorWindowTest, AnEmojiFromThePickerIsOneAddEmojiStep)
 
 // The crop tool through the window, as the application installs it.
 class EditorWindowCropTest : public EditorWindowTest {
-protected:
+public:
     EditorWindowCropTest() { EditorDocumentWindow::install(); }
     ~EditorWindowCropTest() override
     {
         CanvasViewController::setCropFactory({});
         Document::installWindowFactory({});
     }
+
+protected:
     CanvasInteraction& gestures() { return canvas().interaction(); }
     // Draws a crop from `from` to `to` with the crop tool.
     void drawCrop(Point from, Point to)
