@@ -310,12 +310,17 @@ TEST_F(AppShellDesktopTest, UndoAndRedoKeysReachTheCanvasAndATextKeepsItsOwnHist
     const QString placeholder = text->contents();
     xdotool({QStringLiteral("type"), QStringLiteral("abc")});
     ASSERT_TRUE(waitUntil([&] { return text->contents() == QStringLiteral("abc"); }, kWaitMs));
-    for (const auto& [keys, contents] :
-         {std::pair{"ctrl+z", placeholder}, std::pair{"ctrl+y", QStringLiteral("abc")},
-          std::pair{"ctrl+z", placeholder}, std::pair{"ctrl+shift+z", QStringLiteral("abc")}}) {
-        xdotool({QStringLiteral("key"), QString::fromLatin1(keys)});
-        EXPECT_TRUE(waitUntil([&] { return text->contents() == contents; }, kWaitMs))
-            << keys << ": " << text->contents().toStdString();
-        EXPECT_EQ(marks(), 2u) << keys;
+    const struct {
+        const char* keys;
+        QString contents;
+    } typing[] = {{"ctrl+z", placeholder},
+                  {"ctrl+y", QStringLiteral("abc")},
+                  {"ctrl+z", placeholder},
+                  {"ctrl+shift+z", QStringLiteral("abc")}};
+    for (const auto& step : typing) {
+        xdotool({QStringLiteral("key"), QString::fromLatin1(step.keys)});
+        EXPECT_TRUE(waitUntil([&] { return text->contents() == step.contents; }, kWaitMs))
+            << step.keys << ": " << text->contents().toStdString();
+        EXPECT_EQ(marks(), 2u) << step.keys;
     }
 }

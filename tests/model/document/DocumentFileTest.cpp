@@ -122,7 +122,7 @@ public:
 };
 
 class DocumentFileTest : public ::testing::Test {
-protected:
+public:
     DocumentFileTest()
     {
         Export::registerDefaults();
@@ -138,6 +138,7 @@ protected:
             controller.documents().front()->close();
     }
 
+protected:
     // A picture document with one mark of every kind, as a capture would make it.
     std::unique_ptr<Document> fullDocument()
     {
