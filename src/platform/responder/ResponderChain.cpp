@@ -61,6 +61,15 @@ bool isPopup(const QWindow* window)
     return window != nullptr && window->type() == Qt::Popup;
 }
 
+// A menu about to open announces itself as the focus while the window under it is still the focus
+// window; only an object that window itself names as its focus is where chains start.
+bool isFocusOfOrdinaryWindow(const QObject* focus)
+{
+    const QWindow* window = QGuiApplication::focusWindow();
+    return focus != nullptr && window != nullptr && !isPopup(window) &&
+           window->focusObject() == focus;
+}
+
 } // namespace
 
 ResponderChain::ResponderChain() : m_context(std::make_unique<QObject>())
@@ -68,7 +77,7 @@ ResponderChain::ResponderChain() : m_context(std::make_unique<QObject>())
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(app, &QGuiApplication::focusObjectChanged, m_context.get(),
                          [this](QObject* focus) {
-                             if (focus != nullptr && !isPopup(QGuiApplication::focusWindow()))
+                             if (isFocusOfOrdinaryWindow(focus))
                                  m_focusOutsidePopup = focus;
                              revalidate();
                          });

@@ -180,6 +180,27 @@ Desktop::Window Desktop::waitForDialog(qint64 pid, Window owner, int timeoutMs)
     return found;
 }
 
+Desktop::Window Desktop::popupOf(qint64 pid)
+{
+    if (!m_screen)
+        return 0;
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    for (const Window window : children(m_screen->root)) {
+        xcb_generic_error_t* error = nullptr;
+        const auto attributes =
+            checked(xcb_get_window_attributes_reply(
+                        m_connection, xcb_get_window_attributes(m_connection, window), &error),
+                    error);
+        if (!attributes || !attributes->override_redirect ||
+            attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        const std::vector<quint32> owner = cardinals(window, pidAtom, XCB_ATOM_CARDINAL);
+        if (owner.size() == 1 && owner.front() == pid)
+            return window;
+    }
+    return 0;
+}
+
 // ---- Geometry
 
 QSize Desktop::screenSize()

@@ -49,6 +49,8 @@ public:
     Window dialogOf(qint64 pid, Window owner);
     // Waits for a dialog as dialogOf() finds it; 0 when none came.
     Window waitForDialog(qint64 pid, Window owner, int timeoutMs);
+    // A shown pop-up of `pid` (an open menu: the window manager does not manage it), or 0.
+    Window popupOf(qint64 pid);
 
     // ---- Geometry
     QSize screenSize();

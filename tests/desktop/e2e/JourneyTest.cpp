@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace scrivlet::e2e {
 
 void JourneyTest::SetUp()
@@ -18,8 +20,10 @@ void JourneyTest::SetUp()
 
 void JourneyTest::TearDown()
 {
-    if (HasFailure())
+    if (HasFailure()) {
         step(QStringLiteral("when the test failed"));
+        std::fprintf(stderr, "The steps' screenshots are in %s\n", qPrintable(shots.folder()));
+    }
     app.end();
 }
 
@@ -126,6 +130,58 @@ QPoint JourneyTest::onPicture(Desktop::Window window, QPointF fraction)
 void JourneyTest::drawArrow(Desktop::Window window, QPointF from, QPointF to)
 {
     desktop.drag(onPicture(window, from), onPicture(window, to));
+}
+
+Desktop::Window JourneyTest::openMenu(Desktop::Window window, int index)
+{
+    parkPointer(window);
+    const std::vector<QPoint> titles = menuTitles(desktop.grabWindow(window));
+    if (index >= int(titles.size())) {
+        ADD_FAILURE() << "the menu bar shows " << titles.size() << " titles, not " << index + 1;
+        return 0;
+    }
+    desktop.click(desktop.geometry(window).topLeft() + titles[size_t(index)]);
+    Desktop::Window menu = 0;
+    test::waitUntil([&] { return (menu = desktop.popupOf(app.pid())) != 0; }, kWaitMs);
+    return menu;
+}
+
+std::vector<QPoint> JourneyTest::menuTitles(const QImage& look)
+{
+    // Menu titles are dark text on a light bar; letters of a word stand closer than this.
+    constexpr int kDark = 110;
+    constexpr int kWordGap = 6;
+    const auto darkIn = [&](int y, int x) { return qGray(look.pixel(x, y)) < kDark; };
+    const auto rowHasDark = [&](int y) {
+        for (int x = 0; x < look.width(); ++x) {
+            if (darkIn(y, x))
+                return true;
+        }
+        return false;
+    };
+    int top = 0;
+    while (top < look.height() && !rowHasDark(top))
+        ++top;
+    int bottom = top;
+    while (bottom < look.height() && rowHasDark(bottom))
+        ++bottom;
+    std::vector<QPoint> titles;
+    int start = -1;
+    int lastDark = -kWordGap - 1;
+    for (int x = 0; x <= look.width(); ++x) {
+        bool dark = false;
+        for (int y = top; x < look.width() && y < bottom && !dark; ++y)
+            dark = darkIn(y, x);
+        if (dark) {
+            if (x - lastDark > kWordGap)
+                start = x;
+            lastDark = x;
+        } else if (start >= 0 && x - lastDark > kWordGap) {
+            titles.emplace_back((start + lastDark) / 2, (top + bottom) / 2);
+            start = -1;
+        }
+    }
+    return titles;
 }
 
 void JourneyTest::parkPointer(Desktop::Window window)

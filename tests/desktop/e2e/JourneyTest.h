@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace scrivlet::e2e {
 
@@ -76,6 +77,12 @@ protected:
     // Drags with the left button from `from` to `to` on the picture (fractions, as above): with
     // the editor's default tool, an arrow.
     void drawArrow(Desktop::Window window, QPointF from, QPointF to);
+    // Opens the menu at `index` (0 for the first) of the menu bar at the top of `window` with a
+    // click on its title, and waits for it to show. 0 when it did not.
+    Desktop::Window openMenu(Desktop::Window window, int index);
+    // The middle of each title of the menu bar in a look of its window, left to right: the
+    // words of the first line of dark text from the top.
+    static std::vector<QPoint> menuTitles(const QImage& look);
     // Moves the pointer onto the window manager's title bar of `window`, off its content.
     void parkPointer(Desktop::Window window);
 

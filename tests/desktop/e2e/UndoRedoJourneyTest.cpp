@@ -49,5 +49,35 @@ TEST_F(UndoRedoJourney, TheKeysUndoAndRedoEachMark)
     }
 }
 
+TEST_F(UndoRedoJourney, TheEditMenuUndoesAndRedoes)
+{
+    const Desktop::Window editor =
+        openPicture(app.writePicture(QStringLiteral("menu.png"), {480, 320}, kPictureColor));
+    ASSERT_TRUE(editor);
+    const QImage fresh = settledLook(editor);
+    drawArrow(editor, {0.2, 0.3}, {0.7, 0.6});
+    desktop.key({QStringLiteral("Escape")});
+    const QImage marked = waitForChange(editor, fresh);
+    step(QStringLiteral("drew an arrow"));
+
+    // Edit is the second menu. Its first item enabled is Undo while there is a step to undo,
+    // and Redo once there is none.
+    const struct {
+        const char* item;
+        const QImage& expected;
+    } choices[] = {{"Undo", fresh}, {"Redo", marked}};
+    for (const auto& choice : choices) {
+        ASSERT_TRUE(openMenu(editor, 1)) << "the Edit menu did not open";
+        step(QStringLiteral("opened the Edit menu for %1").arg(QString::fromLatin1(choice.item)));
+        desktop.key({QStringLiteral("Down"), QStringLiteral("Return")});
+        desktop.key({QStringLiteral("Escape")});
+        QImage look;
+        const bool shown = waitForLook(editor, choice.expected, &look);
+        step(QStringLiteral("chose %1").arg(QString::fromLatin1(choice.item)));
+        ASSERT_TRUE(shown) << "Edit > " << choice.item
+                           << " did not take effect: " << difference(look, choice.expected);
+    }
+}
+
 } // namespace
 } // namespace scrivlet::e2e

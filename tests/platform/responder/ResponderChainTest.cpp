@@ -204,5 +204,32 @@ TEST(ResponderChainFocusTest, AMenuOpenedOverAWindowActsOnThatWindow)
     EXPECT_EQ(chain.targetForAction("share"), nullptr);
 }
 
+TEST(ResponderChainFocusTest, AMenuAnnouncedBeforeItsPopupOpensIsNotWhereChainsStart)
+{
+    // Qt's widget menus name themselves the focus object while the window under them is still
+    // the focus window, before their pop-up takes the focus; that menu is not the window's own
+    // focus, and the window's controller stays the target once the pop-up is open.
+    std::vector<QString> log;
+    ResponderChain chain;
+    RecordingResponder controller{"controller", {"redo"}, &log};
+    QWindow window;
+    window.resize(200, 150);
+    const ResponderChain::Attachment attachment = chain.attach(&window, &controller);
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QWindow menu;
+    menu.setFlags(Qt::Popup);
+    menu.resize(80, 120);
+    Q_EMIT qGuiApp->focusObjectChanged(&menu);
+    menu.show();
+    menu.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    EXPECT_EQ(chain.targetForAction("redo"), &controller);
+    EXPECT_TRUE(chain.sendAction("redo", nullptr));
+    EXPECT_EQ(log, std::vector<QString>{"controller:redo"});
+}
+
 } // namespace
 } // namespace scrivlet
