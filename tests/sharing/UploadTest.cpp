@@ -157,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Links, DropboxLinkTest, ::testing::ValuesIn(kDropboxLin
 TEST_F(UploadTest, DropboxSharePageIsReportedWhileTheShortenerWorks)
 {
     linkDropbox();
+    // Only a share page goes through the shortener; the default link type is not registered here.
+    defaults().setValue(sharing::keys::dropboxLinkType, int(LinkType::SharePage));
     serveDropbox();
     FakeHttpResponse hang;
     hang.hang = true;
@@ -182,6 +184,7 @@ TEST_F(UploadTest, DropboxSharePageIsReportedWhileTheShortenerWorks)
 TEST_F(UploadTest, ASharePageNeedsTwoPathSegments)
 {
     linkDropbox();
+    defaults().setValue(sharing::keys::dropboxLinkType, int(LinkType::SharePage));
     serveDropbox(QStringLiteral("https://www.dropbox.test/Shot.png?dl=0"));
     const Result result = upload(DropboxClient::shared());
     ASSERT_TRUE(result.error.has_value());
