@@ -9,11 +9,10 @@
 #include "platform/archive/KeyedDecoder.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Log.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
-
-#include <QSaveFile>
 
 namespace scrivlet {
 
@@ -160,11 +159,12 @@ namespace {
 // the general one.
 bool writeAtomically(const QByteArray& data, const QString& path)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+    QString reason;
+    if (writeFileAtomically(path, data, &reason))
         return true;
-    Log::warning(logs::category, QStringLiteral("Could not write the export %1: %2")
-                                     .arg(Log::quoted(path), file.errorString()));
+    Log::warning(
+        logs::category,
+        QStringLiteral("Could not write the export %1: %2").arg(Log::quoted(path), reason));
     return false;
 }
 
