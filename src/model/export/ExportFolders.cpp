@@ -21,7 +21,8 @@ namespace scrivlet {
 namespace {
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// Our folders hold one file each; anything deeper was not made here.
+// Our folders hold one file each; the bound keeps a deep tree made by someone else from running
+// the stack down (it is left where it is).
 constexpr int kMaxDepth = 4;
 
 bool fail(Error* error, const QString& text)

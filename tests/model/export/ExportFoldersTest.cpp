@@ -53,10 +53,11 @@ bool exists(const QString& path)
 }
 
 class ExportFoldersTest : public ::testing::Test {
-protected:
+public:
     ExportFoldersTest() { PrivateFolder::setTemporaryBaseForTesting(base()); }
     ~ExportFoldersTest() override { PrivateFolder::setTemporaryBaseForTesting({}); }
 
+protected:
     QString base() const { return m_dir.filePath(QStringLiteral("base")); }
     QString exports() const { return base() + QStringLiteral("/exports"); }
     QString outside(const QString& name) const { return m_dir.filePath(name); }
