@@ -23,6 +23,7 @@
 #include "editor/ui/MenuFont.h"
 #include "model/document/Document.h"
 #include "model/export/Export.h"
+#include "model/export/ExportFolders.h"
 #include "model/marks/Graphic.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Log.h"
@@ -125,6 +126,7 @@ void AppDelegate::applicationDidFinishLaunching(const QVariantMap& launchUserInf
     installAltKeyMonitor();
     maybeShowOnboarding();
     reopenDrafts();
+    removeStaleExports();
 }
 
 // The program's answers to the questions the lower layers ask: how to show an alert or a save
@@ -347,6 +349,12 @@ void AppDelegate::reopenDrafts()
 }
 
 // ---- Lifecycle
+
+// What earlier runs handed out and left behind (ExportFolders says when it goes).
+void AppDelegate::removeStaleExports()
+{
+    ExportFolders::shared().removeStale();
+}
 
 void AppDelegate::terminate()
 {

@@ -155,6 +155,7 @@ protected:
     virtual void installAltKeyMonitor();
     virtual void maybeShowOnboarding();
     virtual void reopenDrafts();
+    virtual void removeStaleExports();
 
 private:
     UserDefaults& defaults() const;

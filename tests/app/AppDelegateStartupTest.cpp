@@ -49,6 +49,7 @@ protected:
     void installAltKeyMonitor() override { steps << "installAltKeyMonitor"; }
     void maybeShowOnboarding() override { steps << "maybeShowOnboarding"; }
     void reopenDrafts() override { steps << "reopenDrafts"; }
+    void removeStaleExports() override { steps << "removeStaleExports"; }
 };
 
 // Runs one step of the real start-up on its own.
@@ -87,7 +88,8 @@ TEST_F(AppDelegateStartupTest, RunsItsStepsInOrder)
                                             "makeUploadsMenuController",
                                             "installAltKeyMonitor",
                                             "maybeShowOnboarding",
-                                            "reopenDrafts"}));
+                                            "reopenDrafts",
+                                            "removeStaleExports"}));
 }
 
 TEST_F(AppDelegateStartupTest, AFirstLaunchGetsTheBuiltInSettingsAndAChosenOneSurvives)

@@ -4,16 +4,15 @@
 #include "analytics/MixpanelEventt.h"
 #include "model/ModelConstants.h"
 #include "model/export/ExportError.h"
+#include "model/export/ExportFolders.h"
 #include "model/export/SafeFileName.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedDecoder.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Log.h"
-#include "platform/files/PrivateFolder.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
-
-#include <QSaveFile>
 
 namespace scrivlet {
 
@@ -110,6 +109,8 @@ Export::Export(ExportSource* document, QString filenameWithoutExtension)
 Export::~Export()
 {
     Log::debug(logs::category, logs::dealloc(Log::describe("Export", this)));
+    // The document closed: what it handed out goes after a while.
+    ExportFolders::shared().ownerWent(this);
 }
 
 void Export::setFilenameWithoutExtension(const QString& name)
@@ -160,11 +161,12 @@ namespace {
 // the general one.
 bool writeAtomically(const QByteArray& data, const QString& path)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+    QString reason;
+    if (writeFileAtomically(path, data, &reason))
         return true;
-    Log::warning(logs::category, QStringLiteral("Could not write the export %1: %2")
-                                     .arg(Log::quoted(path), file.errorString()));
+    Log::warning(
+        logs::category,
+        QStringLiteral("Could not write the export %1: %2").arg(Log::quoted(path), reason));
     return false;
 }
 
@@ -191,7 +193,7 @@ Signal<ExportedFile> Export::writeForExportSignal() const
             return;
         }
         Error error;
-        const auto folder = PrivateFolder::makeUniqueTemporaryFolder(&error);
+        const auto folder = ExportFolders::shared().makeFolder(this, &error);
         if (!folder) {
             Log::warning(logs::category,
                          QStringLiteral("No folder for an export: %1").arg(error.description));

@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/document/DocumentBase.h"
 
-#include "platform/core/Log.h"
 #include "platform/document/DocumentController.h"
 #include "platform/document/DocumentWindow.h"
 
 namespace scrivlet {
-
-namespace {
-
-const QString kCategory = QStringLiteral("scrivlet.document");
-
-} // namespace
 
 DocumentBase::DocumentBase(QString fileType) : m_fileType(std::move(fileType))
 {
@@ -74,9 +67,8 @@ Value DocumentBase::value(const QString& key) const
 void DocumentBase::autosaveWithCompletion(const AutosaveCompletion& completion)
 {
     Error error;
+    // A failure is logged and told by the draft keeper.
     const bool saved = m_drafts.writeNow(&error);
-    if (!saved)
-        Log::warning(kCategory, QStringLiteral("Autosave failed: %1").arg(error.description));
     if (completion)
         completion(saved, saved ? Error{} : error);
 }

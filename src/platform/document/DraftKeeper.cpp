@@ -5,7 +5,9 @@
 #include "platform/core/Log.h"
 #include "platform/document/DocumentBase.h"
 #include "platform/document/DocumentController.h"
+#include "platform/document/DocumentWindow.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/ui/Alert.h"
 
 #include <QFile>
 #include <QMutex>
@@ -19,9 +21,9 @@ namespace {
 
 const QString kCategory = QStringLiteral("scrivlet.document");
 
-Error documentError(const QString& text)
+Error documentError(const QString& text, const QString& reason = QString())
 {
-    return Error{DocumentBase::errorDomain, 1, text};
+    return Error{DocumentBase::errorDomain, 1, text, reason};
 }
 
 } // namespace
@@ -109,14 +111,25 @@ DraftKeeper::Outcome DraftKeeper::run(const std::shared_ptr<FileState>& file, co
     // Written next to the draft and renamed over it, so a crash never leaves half a draft.
     if (!writeFileAtomically(job.path, *bytes, &reason,
                              QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return {false,
-                documentError(
-                    QStringLiteral("Could not write the draft %1: %2").arg(job.path, reason))};
+        return {false, documentError(
+                           QStringLiteral("Could not write the draft %1: %2").arg(job.path, reason),
+                           reason)};
     file->committed = job.generation;
     return {true, Error{}};
 }
 
 bool DraftKeeper::writeNow(Error* error)
+{
+    Error why;
+    if (write(&why))
+        return true;
+    writeFailed(why);
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool DraftKeeper::write(Error* error)
 {
     auto job = takeSnapshot(error);
     if (!job)
@@ -128,6 +141,7 @@ bool DraftKeeper::writeNow(Error* error)
         return false;
     }
     m_written = std::max(m_written, job->changes);
+    m_failureTold = false;
     // The draft holds the latest change; the write waiting for it has nothing left to do.
     if (isCurrent())
         m_timer.cancel();
@@ -139,9 +153,33 @@ void DraftKeeper::flush()
     if (m_discarded || !m_document.autosavesDrafts() || isCurrent())
         return;
     m_timer.cancel();
+    // The program is ending: an alert now would go with it unread.
     Error error;
-    if (!writeNow(&error))
+    if (!write(&error))
         Log::warning(kCategory, QStringLiteral("Autosave failed: %1").arg(error.description));
+}
+
+void DraftKeeper::writeFailed(const Error& error)
+{
+    Log::warning(kCategory, QStringLiteral("Autosave failed: %1").arg(error.description));
+    // One alert for a run of failures: every change tries again, and an alert at each would
+    // stand in the way of the work the draft is there to keep.
+    if (std::exchange(m_failureTold, true))
+        return;
+    AlertPresenter* alerts = AlertPresenter::shared();
+    if (!alerts)
+        return;
+    const auto& windows = m_document.windowControllers();
+    QObject* window = windows.empty() ? nullptr : windows.front()->windowObject();
+    const QString reason = error.failureReason.isEmpty() ? error.description : error.failureReason;
+    alerts->present(
+        window,
+        Alert{QStringLiteral("The document “%1” could not be autosaved.")
+                  .arg(m_document.displayName()),
+              QStringLiteral("%1 The draft is tried again at the next change.").arg(reason),
+              AlertStyle::Warning,
+              {QStringLiteral("OK")}},
+        [](int) {});
 }
 
 void DraftKeeper::writeInBackground()
@@ -155,7 +193,7 @@ void DraftKeeper::writeInBackground()
     Error error;
     auto job = takeSnapshot(&error);
     if (!job) {
-        Log::warning(kCategory, QStringLiteral("Autosave failed: %1").arg(error.description));
+        writeFailed(error);
         return;
     }
     m_writing = true;
@@ -168,11 +206,12 @@ void DraftKeeper::writeInBackground()
 void DraftKeeper::finishedInBackground(quint64 changes, const Outcome& outcome)
 {
     m_writing = false;
-    if (outcome.written)
+    if (outcome.written) {
         m_written = std::max(m_written, changes);
-    else if (!m_discarded)
-        Log::warning(kCategory,
-                     QStringLiteral("Autosave failed: %1").arg(outcome.error.description));
+        m_failureTold = false;
+    } else if (!m_discarded) {
+        writeFailed(outcome.error);
+    }
     if (std::exchange(m_writeAgain, false))
         writeInBackground();
 }

@@ -29,6 +29,9 @@ class WorkerPool;
 // back. Nothing is written once the draft was discarded (the document closed) or the document
 // went.
 //
+// A failed write is logged, and the person is told in an alert on the document's window, once:
+// the next change tries again, and only a failure after a write that went through tells again.
+//
 // Writing the draft leaves the document's edited state alone: a draft is no answer to "Discard
 // image?". Only the explicit autosave after an output counts as saved.
 //
@@ -54,10 +57,11 @@ public:
     // The document changed: its draft is written `delay` after the last such call, when the
     // document keeps a draft (DocumentBase::autosavesDrafts).
     void documentChanged();
-    // Writes the draft now, on this thread. False with the reason in *error.
+    // Writes the draft now, on this thread. False with the reason in *error (logged and told, as
+    // a failed write in the background is).
     bool writeNow(Error* error);
     // Writes the draft now if it does not hold the document as it is, for a document that keeps
-    // one. A failure is logged.
+    // one. A failure is logged only: this is for the end of the program.
     void flush();
     // The draft holds the document as it is (it was just read from it).
     void markCurrent();
@@ -80,6 +84,9 @@ private:
     };
 
     std::optional<Job> takeSnapshot(Error* error);
+    // writeNow without telling anyone of a failure.
+    bool write(Error* error);
+    void writeFailed(const Error& error);
     static Outcome run(const std::shared_ptr<FileState>& file, const Job& job);
     void writeInBackground();
     void finishedInBackground(quint64 changes, const Outcome& outcome);
@@ -98,6 +105,8 @@ private:
     bool m_writing = false;
     bool m_writeAgain = false;
     bool m_discarded = false;
+    // The person heard of a failure, and no write went through since.
+    bool m_failureTold = false;
 };
 
 } // namespace scrivlet

@@ -5,8 +5,10 @@
 #include "analytics/AnalyticsConstants.h"
 #include "analytics/MixpanelEventt.h"
 #include "analytics/RecordingEventClient.h"
+#include "model/export/ExportFolders.h"
 #include "model/export/SafeFileName.h"
 #include "platform/clipboard/Clipboard.h"
+#include "platform/concurrency/ManualClock.h"
 #include "platform/document/DocumentController.h"
 #include "platform/document/DocumentWindow.h"
 #include "platform/files/PrivateFolder.h"
@@ -89,6 +91,7 @@ public:
 protected:
     Export& exportSettings() { return *doc->exportSettings(); }
     QString privateBase() const { return m_dir.filePath(QStringLiteral("private")); }
+    QString exportsFolder() const { return privateBase() + QStringLiteral("/exports"); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QStringList outputEvents() const { return m_events->names(); }
 
@@ -232,17 +235,20 @@ TEST_F(ExportTest, EveryNameBecomesOneFileInItsOwnPrivateFolder)
         const QFileInfo file(o.files[0].filePath);
         EXPECT_EQ(file.fileName(), c.component);
         EXPECT_LE(file.fileName().toUtf8().size(), 255);
-        EXPECT_EQ(QFileInfo(file.path()).path(), privateBase());
+        // In this run's folder of exports, which goes when the exports have served.
+        EXPECT_EQ(QFileInfo(QFileInfo(file.path()).path()).path(), exportsFolder());
         EXPECT_TRUE(file.isFile());
         EXPECT_EQ(contents(file.filePath()), o.files[0].data);
         // The stored name is the user's, whatever the file is called.
         EXPECT_EQ(exportSettings().filenameWithoutExtension(), c.name);
         folders << file.path();
     }
-    // One private folder per export, nothing else in the base.
+    // One private folder per export, nothing else in the run's folder.
     folders.removeDuplicates();
     EXPECT_EQ(folders.size(), qsizetype(std::size(cases)));
-    EXPECT_EQ(QDir(privateBase()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+    EXPECT_EQ(QDir(QFileInfo(folders.first()).path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                  .size(),
               qsizetype(std::size(cases)));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(folders.first()).constData(), &st), 0);
@@ -268,6 +274,32 @@ TEST_F(ExportTest, EverySubscriptionWritesAgainIntoAFreshFolder)
     EXPECT_NE(first.files[0].filePath, second.files[0].filePath);
     EXPECT_TRUE(first.files[0].data.startsWith("\x89PNG"));
     EXPECT_EQ(first.files[0].data, second.files[0].data);
+}
+
+TEST_F(ExportTest, AClosedDocumentsExportsGoOnceWhoeverTookThemHadTimeToReadThem)
+{
+    ManualClock clock;
+    const Outcome upload = collect(exportSettings().writeForExportSignal());
+    const Outcome copy = collect(exportSettings().copyImageToClipboard());
+    ASSERT_EQ(upload.files.size(), 1u);
+    ASSERT_EQ(copy.files.size(), 1u);
+    auto other = pictureDocument(pool, solidPicture({4, 4}, {4, 4}, qRgb(0, 0, 0)));
+    const Outcome kept = collect(other->exportSettings()->writeForExportSignal());
+    ASSERT_EQ(kept.files.size(), 1u);
+
+    doc->close();
+    doc.reset();
+    // The drop target, the paste or the mail client may still be reading.
+    clock.advance(std::chrono::duration_cast<Clock::Duration>(ExportFolders::gracePeriod) -
+                  Clock::Duration(1));
+    EXPECT_TRUE(QFileInfo::exists(upload.files[0].filePath));
+    EXPECT_TRUE(QFileInfo::exists(copy.files[0].filePath));
+    clock.advance(Clock::Duration(1));
+    for (const Outcome* gone : {&upload, &copy}) {
+        EXPECT_FALSE(QFileInfo::exists(gone->files[0].filePath));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(gone->files[0].filePath).path()));
+    }
+    EXPECT_TRUE(QFileInfo::exists(kept.files[0].filePath)) << "an open document keeps its own";
 }
 
 TEST_F(ExportTest, WriteFailuresFailTheSignal)

@@ -4,12 +4,15 @@
 #include "NoteDocument.h"
 #include "platform/concurrency/ManualClock.h"
 #include "platform/document/DocumentController.h"
+#include "platform/document/DocumentWindow.h"
+#include "platform/ui/Alert.h"
 #include "support/LogCapture.h"
 #include "support/ManualPool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,29 @@ protected:
     ManualPool pool;
     Field field;
     std::unique_ptr<NoteDocument> doc = std::make_unique<NoteDocument>();
+};
+
+// Keeps every alert it is asked to show; installed while it lives.
+class RecordingAlerts : public AlertPresenter {
+public:
+    RecordingAlerts() { AlertPresenter::setShared(this); }
+    ~RecordingAlerts() override { AlertPresenter::setShared(nullptr); }
+    void present(QObject* window, const Alert& alert, Answer answer) override
+    {
+        shown.push_back({window, alert});
+        if (answer)
+            answer(0);
+    }
+    std::vector<std::pair<QObject*, Alert>> shown;
+};
+
+class QuietWindow : public DocumentWindow {
+public:
+    void showWindow() override {}
+    void bringToFront() override {}
+    void closeWindow() override {}
+    QObject* windowObject() const override { return const_cast<QObject*>(&object); }
+    QObject object;
 };
 
 mode_t modeOf(const QString& path)
@@ -198,4 +224,64 @@ TEST_F(DraftKeeperTest, FlushWritesOnlyADraftThatIsBehind)
     EXPECT_EQ(draft(), QByteArray("note: hello"));
     EXPECT_TRUE(log.texts().join("\n").contains(QStringLiteral("Autosave failed")));
     EXPECT_FALSE(doc->isDraftCurrent());
+}
+
+TEST_F(DraftKeeperTest, AFailedWriteIsToldOnceAndTriedAgainAtEveryChange)
+{
+    RecordingAlerts alerts;
+    const auto window = std::make_shared<QuietWindow>();
+    doc->addWindowController(window);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("drafts"));
+    doc->setDraftPath(folder + QStringLiteral("/note.scrivlet"));
+    scrivlet::test::LogCapture log;
+    size_t jobs = 0;
+    // One edit, its wait and its write on the worker.
+    const auto editAndWrite = [&](const QByteArray& text) {
+        edit(text);
+        clock.advance(DraftKeeper::delay);
+        ASSERT_EQ(pool.count(), jobs + 1) << "every change tries again";
+        pool.finish(jobs++);
+    };
+
+    // The folder is missing, so no write goes through; the first failure is told.
+    editAndWrite("note: one");
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].first, &window->object);
+    EXPECT_EQ(alerts.shown[0].second.messageText,
+              QStringLiteral("The document “Untitled” could not be autosaved."));
+    EXPECT_TRUE(alerts.shown[0].second.informativeText.endsWith(
+        QStringLiteral(" The draft is tried again at the next change.")));
+    EXPECT_FALSE(alerts.shown[0].second.informativeText.contains(folder))
+        << "the alert gives the reason, the log the path";
+
+    // Failing again, in the background or when asked to save, is logged but not told again.
+    editAndWrite("note: two");
+    bool saved = true;
+    doc->autosaveWithCompletion([&](bool ok, const Error&) { saved = ok; });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(log.texts().filter(QStringLiteral("Autosave failed")).size(), 3);
+
+    // Once a write goes through, the next failure is news again.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    editAndWrite("note: three");
+    EXPECT_EQ(draft(), QByteArray("note: three"));
+    EXPECT_TRUE(doc->isDraftCurrent());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    editAndWrite("note: four");
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    editAndWrite("note: five");
+    EXPECT_EQ(alerts.shown.size(), 2u);
+
+    // At the end of the program a failure is only logged: an alert would go unread.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    editAndWrite("note: six");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    edit("note: seven");
+    doc->flushDraft();
+    EXPECT_EQ(alerts.shown.size(), 2u);
+    EXPECT_FALSE(doc->isDraftCurrent());
+    doc->close();
 }
