@@ -55,10 +55,6 @@ inline const QString redo = QStringLiteral("redo");
 // The default app mode: a window list entry and a tray icon.
 constexpr unsigned kDefaultApplicationType = 2;
 
-// userInfo keys of the upload notifications.
-inline const QString notificationLinkKey = QStringLiteral("link");
-inline const QString notificationForceShowKey = QStringLiteral("forceShow");
-
 inline const QString shouldBeginVideoRecordingNotification =
     QStringLiteral("ShouldBeginVideoRecordingNotification");
 

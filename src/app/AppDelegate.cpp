@@ -13,7 +13,6 @@
 #include "app/SystemShortcuts.h"
 #include "app/menu/MainMenu.h"
 #include "app/mode/AppModeController.h"
-#include "app/sharing/AppShareServices.h"
 #include "app/sharing/ExportToolbarActions.h"
 #include "app/status/StatusBarController.h"
 #include "app/status/StatusIcon.h"
@@ -37,6 +36,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/SavePanel.h"
+#include "sharing/UploadService.h"
 #include "sharing/clients/Client.h"
 #include "sharing/history/HistoryManager.h"
 #include "sharing/ui/ExportActionsController.h"
@@ -150,7 +150,7 @@ void AppDelegate::installSeams()
 void AppDelegate::installEditorWindows()
 {
     EditorDocumentWindow::install();
-    AppShareServices::install();
+    UploadService::install();
     const QPointer<AppDelegate> self(this);
     Document::installWindowFactory([self](Document& document) {
         auto window = std::make_shared<EditorDocumentWindow>(document);
@@ -201,7 +201,7 @@ void AppDelegate::openLaunchNotificationLink(const QVariantMap& launchUserInfo)
     // FIXME: the desktop can start the program for a notification clicked after it quit only
     // through D-Bus activation, which the desktop file does not offer yet; until then
     // `launchUserInfo` is always empty.
-    const QVariant link = launchUserInfo.value(app::notificationLinkKey);
+    const QVariant link = launchUserInfo.value(UserNotification::linkKey);
     if (link.typeId() == QMetaType::QString)
         LinkOpener::openServiceLink(link.toString());
 }
@@ -415,13 +415,13 @@ void AppDelegate::closeOnboardingWindow()
 
 bool AppDelegate::shouldPresent(const UserNotification& notification)
 {
-    return notification.userInfo.value(app::notificationForceShowKey).toBool();
+    return notification.userInfo.value(UserNotification::forceShowKey).toBool();
 }
 
 // A click on an upload's notification puts its link on the clipboard and opens it.
 void AppDelegate::didActivate(const UserNotification& notification)
 {
-    const QVariant link = notification.userInfo.value(app::notificationLinkKey);
+    const QVariant link = notification.userInfo.value(UserNotification::linkKey);
     if (link.typeId() != QMetaType::QString || link.toString().isEmpty())
         return;
     clipboard().writeText(link.toString());

@@ -445,7 +445,7 @@ void AppDelegate::tellUser(const QString& message, const QString& detail)
     }
     // With no window to attach to, the desktop tells it, also while the program is active.
     notifications().deliver(
-        UserNotification{message, detail, {{app::notificationForceShowKey, true}}});
+        UserNotification{message, detail, {{UserNotification::forceShowKey, true}}});
 }
 
 } // namespace scrivlet

@@ -5,6 +5,7 @@
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "sharing/ServiceError.h"
+#include "sharing/UploadService.h"
 #include "sharing/clients/CloudAppClient.h"
 #include "sharing/clients/DropboxClient.h"
 #include "sharing/services/DropboxRequests.h"
@@ -47,11 +48,13 @@ protected:
         return doc;
     }
 
+    // Uploads through the upload service, which shortens and records what the client's upload
+    // hands back.
     Result upload(UploadingClient& client, const Document* document = nullptr)
     {
         std::optional<Result> result;
-        client.uploadFile(
-            m_file, document,
+        m_service.uploadFile(
+            client, m_file, document,
             [&](const QString& link, const QString& name, const std::optional<Error>& e) {
                 EXPECT_FALSE(result.has_value()) << "the completion runs once";
                 result = Result{link, name, e, segmentServer().requests().size(),
@@ -82,6 +85,7 @@ protected:
         });
     }
 
+    UploadService m_service;
     QTemporaryDir m_dir;
     QString m_file;
 };
@@ -166,11 +170,11 @@ TEST_F(UploadTest, DropboxSharePageIsReportedWhileTheShortenerWorks)
     const size_t before = segmentEvents(analytics::events::uploadDropbox);
     bool completed = false;
     QString link;
-    DropboxClient::shared().uploadFile(
-        m_file, nullptr, [&](const QString& l, const QString&, const std::optional<Error>&) {
-            completed = true;
-            link = l;
-        });
+    m_service.uploadFile(DropboxClient::shared(), m_file, nullptr,
+                         [&](const QString& l, const QString&, const std::optional<Error>&) {
+                             completed = true;
+                             link = l;
+                         });
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return segmentEvents(analytics::events::uploadDropbox) == before + 1; }, 5000));
     EXPECT_FALSE(completed);

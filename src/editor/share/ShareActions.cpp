@@ -8,11 +8,11 @@
 #include "editor/content/ContentViewController.h"
 #include "editor/overlay/OverlayViewController.h"
 #include "editor/protips/ProTipController.h"
-#include "editor/share/ShareServices.h"
 #include "editor/toolbar/EditorToolbar.h"
 #include "editor/window/WindowController.h"
 #include "model/document/Document.h"
 #include "model/export/Export.h"
+#include "model/export/Uploader.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/EmailComposer.h"
@@ -79,6 +79,13 @@ const ShareActions::Sharing* ShareActions::sharingForAction(const QString& actio
 }
 
 ShareActions::ShareActions(WindowController& controller) : m_controller(controller) {}
+
+void ShareActions::registerDefaults()
+{
+    UserDefaults::standard().registerDefaults(
+        {{share::keys::twitterSharePage, share::defaultTwitterSharePage},
+         {share::keys::facebookSharePage, share::defaultFacebookSharePage}});
+}
 
 ShareActions::~ShareActions()
 {
@@ -159,8 +166,8 @@ void ShareActions::uploadImage(QObject* sender)
 {
     if (startedFromKeyboard()) {
         UserDefaults::standard().setValue(proTipKeys::upload, true);
-    } else if (sender && ShareServices::shared().selectedServiceState() ==
-                             ShareServices::ServiceState::SignedIn) {
+    } else if (sender &&
+               Uploader::shared().selectedServiceState() == Uploader::ServiceState::SignedIn) {
         ProTipController::sharedController().showUploadProTip();
     }
     if (hasLinkedServiceFromAction(uploadImageAction)) {
@@ -192,32 +199,32 @@ void ShareActions::closeAfterUpload()
 
 bool ShareActions::hasLinkedServiceFromAction(const QString& action)
 {
-    ShareServices& services = ShareServices::shared();
+    Uploader& uploader = Uploader::shared();
     QPointer<ShareActions> self(this);
-    switch (services.selectedServiceState()) {
-    case ShareServices::ServiceState::SignedIn:
+    switch (uploader.selectedServiceState()) {
+    case Uploader::ServiceState::SignedIn:
         return true;
-    case ShareServices::ServiceState::None:
-        services.chooseService(window(), [self, action](bool chosen) {
+    case Uploader::ServiceState::None:
+        uploader.chooseService(window(), [self, action](bool chosen) {
             if (chosen && self)
                 self->repeatAction(action);
         });
         return false;
-    case ShareServices::ServiceState::NotConfigured:
-        showServiceNotSetUp(services.missingSettings());
+    case Uploader::ServiceState::NotConfigured:
+        showServiceNotSetUp(uploader.missingSettings());
         return false;
-    case ShareServices::ServiceState::SignedOut: {
-        const QString message = services.signInMessage();
+    case Uploader::ServiceState::SignedOut: {
+        const QString message = uploader.signInMessage();
         if (!message.isEmpty())
             showMessage(message, QString(), QString(), spinnerIcon, 8.0, true);
-        services.signIn(window(), [self, action](ShareServices::SignInOutcome outcome,
+        uploader.signIn(window(), [self, action](Uploader::SignInOutcome outcome,
                                                  const std::optional<Error>& error) {
             // The window may have closed while the user was signing in.
             if (!self)
                 return;
-            if (outcome == ShareServices::SignInOutcome::SignedIn)
+            if (outcome == Uploader::SignInOutcome::SignedIn)
                 self->repeatAction(action);
-            else if (outcome == ShareServices::SignInOutcome::Failed && error)
+            else if (outcome == Uploader::SignInOutcome::Failed && error)
                 self->showError(*error);
         });
         return false;
@@ -242,7 +249,7 @@ void ShareActions::uploadWithCompletion(LinkCompletion completion)
                 return;
             self->showMessage(overlayMessages::uploading, QString(), QString(), spinnerIcon, 0,
                               false);
-            ShareServices::shared().uploadFile(
+            Uploader::shared().uploadFile(
                 filePath, self->m_document,
                 [self, completion](const QString& link, const QString& fileName,
                                    const std::optional<Error>& error) {
@@ -279,7 +286,7 @@ void ShareActions::uploadFinished(const QString& link, const QString& fileName,
         m_document->autosave();
     completion(link);
     // Read after the completion, which marks the notification of a window it closes.
-    ShareServices::shared().postUploadNotification(fileName, link, m_forceShowNotification);
+    Uploader::shared().postUploadNotification(fileName, link, m_forceShowNotification);
     m_forceShowNotification = false;
 }
 
@@ -374,7 +381,7 @@ void ShareActions::showExportError()
     presenter->present(window(), alert, [](int) {});
 }
 
-void ShareActions::showServiceNotSetUp(const ShareServices::MissingSettings& missing)
+void ShareActions::showServiceNotSetUp(const Uploader::MissingSettings& missing)
 {
     const QString file = UserDefaults::standard().filePath();
     Log::warning(editorLogs::category,

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "analytics/MixpanelEventt.h"
-#include "editor/share/ShareServices.h"
 #include "editor/share/UILock.h"
+#include "model/export/Uploader.h"
 #include "platform/async/Disposable.h"
 #include "platform/core/Error.h"
 #include "platform/core/NotificationCenter.h"
@@ -52,6 +52,9 @@ public:
 
     explicit ShareActions(WindowController& controller);
     ~ShareActions() override;
+
+    // Registers the web share pages of the link variants.
+    static void registerDefaults();
 
     // The responder-chain names of the actions ("uploadImage", "emailLink", ...).
     static const QStringList& actionNames();
@@ -120,7 +123,7 @@ private:
     void exportFile(FileCompletion done, std::function<void()> failed = {});
     void showExportError();
     // Says which settings the selected service lacks and in which file they are set.
-    void showServiceNotSetUp(const ShareServices::MissingSettings& missing);
+    void showServiceNotSetUp(const Uploader::MissingSettings& missing);
     void keep(const Disposable& subscription);
 
     void shareItem(const Item& item, Service service);

@@ -4,6 +4,7 @@
 #include "editor/content/ContentView.h"
 #include "editor/content/ContentViewController.h"
 #include "editor/crop/Crop.h"
+#include "editor/share/ShareActions.h"
 #include "editor/window/EditorActions.h"
 #include "editor/window/EditorWindowWidget.h"
 #include "editor/window/WindowController.h"
@@ -44,6 +45,7 @@ EditorDocumentWindow::~EditorDocumentWindow()
 void EditorDocumentWindow::install()
 {
     Crop::install();
+    ShareActions::registerDefaults();
     Document::installWindowFactory(
         [](Document& document) { return std::make_shared<EditorDocumentWindow>(document); });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/export/Uploader.h"
 #include "platform/core/Error.h"
 #include "sharing/clients/ClientClass.h"
 
@@ -16,8 +17,7 @@ class Document;
 class Upload;
 
 // The end of an upload: the link and the file name, or an error (then both are empty).
-using UploadCompletion = std::function<void(const QString& link, const QString& fileName,
-                                            const std::optional<Error>& error)>;
+using UploadCompletion = Uploader::UploadCompletion;
 
 // The process-wide representative of one file-sharing service: it signs the user in and out,
 // keeps the credentials, starts uploads and turns the service's failures into service errors
@@ -49,7 +49,9 @@ public:
     // Signs out and posts "kServiceDidSignOutNotification".
     virtual void revoke() = 0;
     // Uploads the exported file at `filePath` of `document` (which may be null); does nothing
-    // when not signed in. `completion` runs once, on the main thread.
+    // when not signed in. `completion` runs once, on the main thread, with the link of the chosen
+    // type as the service made it: a share page comes back long, and nothing is recorded
+    // (UploadService shortens and records).
     virtual void uploadFile(const QString& filePath, const Document* document,
                             UploadCompletion completion) = 0;
     // Lets a finished upload go, on a later turn of the event loop: uploads ask for this from

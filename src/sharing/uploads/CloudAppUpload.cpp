@@ -100,9 +100,7 @@ void CloudAppUpload::itemUploaded(const CloudAppItem& item)
                              false);
         return;
     }
-    const QString name = item.name;
-    getShortVornLink(*sharePage,
-                     [finish, name](const QString& shortLink) { finish(shortLink, name); });
+    finish(*sharePage, item.name);
 }
 
 void CloudAppUpload::requestFailed(const Error& error)

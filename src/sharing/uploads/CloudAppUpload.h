@@ -12,8 +12,9 @@ class CloudAppEngine;
 struct CloudAppItem;
 
 // An upload to CloudApp with the stored e-mail and the keychain's password. The link is the
-// item's page (link type 0), the file itself (1), or a shortened share page made from the file's
-// address (2); the file name is the one CloudApp reports.
+// item's page (link type 0), the file itself (1), or a share page made from the file's address
+// (2), handed back long for the upload service to shorten; the file name is the one CloudApp
+// reports.
 class CloudAppUpload final : public Upload {
 public:
     ~CloudAppUpload() override;

@@ -102,9 +102,7 @@ void DropboxUpload::linkLoaded(const QString& link, const QString& path)
             false);
         return;
     }
-    getShortVornLink(*sharePage, [this, fileName](const QString& shortLink) {
-        uploadCompletedWithLink(shortLink, fileName);
-    });
+    uploadCompletedWithLink(*sharePage, fileName);
     SegmentAnalytics::sharedInstance().track(analytics::events::uploadDropbox);
 }
 

@@ -8,9 +8,9 @@ namespace scrivlet {
 class DropboxRequests;
 
 // An upload into the application's Dropbox folder, then its shared link: as Dropbox gives it
-// (link type 0), the file itself on the direct-content host (1), or a shortened share page (2).
-// The file name reported is the one Dropbox stored the file under ("Shot (1).png" when the name
-// was taken).
+// (link type 0), the file itself on the direct-content host (1), or a share page (2), handed back
+// long for the upload service to shorten. The file name reported is the one Dropbox stored the file
+// under ("Shot (1).png" when the name was taken).
 class DropboxUpload final : public Upload {
 public:
     ~DropboxUpload() override;

@@ -6,17 +6,16 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
+#include <functional>
 
 namespace scrivlet {
 
-class LinkShortener;
 class UploadingClient;
 
 // One running upload of an exported document to a service. It sends the file, forms the link of
-// the kind the user chose (the service's page, the file itself, or a shortened Scrivlet share
-// page), records the finished upload in the recent uploads, reports to its completion exactly
-// once, and asks its client to let it go.
+// the kind the user chose (the service's page, the file itself, or a Scrivlet share page, handed
+// back long), reports to its completion exactly once, and asks its client to let it go. What
+// becomes of the link (shortening, the checks, the recent uploads) is UploadService's.
 //
 // The link type and the scale are read when the upload starts; later changes of the settings do
 // not reach a running upload. Main thread only.
@@ -31,9 +30,6 @@ public:
     // 1, or the picture's pixels per inch over 72 when "kDisableAutoScalingKey" is on.
     double scaleFactor() const { return m_scaleFactor; }
 
-    // Shortens `link`; `completion` gets the short link or, when shortening fails, `link`.
-    void getShortVornLink(const QString& link, std::function<void(const QString&)> completion);
-
     // "https://<short-link host>", or empty when the host is not set.
     static QString shortLinkBase();
     static double scaleFactorFor(const Document* document);
@@ -42,8 +38,8 @@ protected:
     Upload(UploadingClient& client, ServiceType serviceType, qint64 linkType,
            const Document* document, UploadCompletion completion);
 
-    // The common end of a successful upload; a link that is not one to hand out (ServiceLink), or
-    // a record the recent uploads could not keep, ends it as a service problem instead.
+    // The common end of a successful upload: the completion gets the link, the client lets the
+    // upload go.
     void uploadCompletedWithLink(const QString& link, const QString& fileName);
     // The end of a failed one: the completion gets the service error, the client lets the upload
     // go, and an authentication failure signs the user out when `revokeOnAuthFailure`.
@@ -66,7 +62,6 @@ private:
     qint64 m_linkType;
     double m_scaleFactor;
     UploadCompletion m_completion;
-    std::unique_ptr<LinkShortener> m_shortener;
     QObject m_context;
 };
 

@@ -332,17 +332,17 @@ class UploadFailureTest : public ShareActionsTest,
 
 // Ends every upload with an error of the HTTP layer itself (domain "HTTP", code 2), as a client
 // that passes its transport errors on would.
-class RawErrorServices final : public ShareServices {
+class RawErrorServices final : public Uploader {
 public:
-    explicit RawErrorServices(ShareServices& services) : m_services(services) {}
+    explicit RawErrorServices(Uploader& services) : m_services(services) {}
     ServiceState selectedServiceState() override { return m_services.selectedServiceState(); }
     MissingSettings missingSettings() override { return m_services.missingSettings(); }
     QString signInMessage() override { return m_services.signInMessage(); }
-    void chooseService(QWidget* window, ChooserCompletion completion) override
+    void chooseService(QObject* window, ChooserCompletion completion) override
     {
         m_services.chooseService(window, std::move(completion));
     }
-    void signIn(QWidget* window, SignInCompletion completion) override
+    void signIn(QObject* window, SignInCompletion completion) override
     {
         m_services.signIn(window, std::move(completion));
     }
@@ -359,7 +359,7 @@ public:
     }
 
 private:
-    ShareServices& m_services;
+    Uploader& m_services;
 };
 
 TEST_P(UploadFailureTest, IsShownAndReleasesTheWindow)
@@ -370,7 +370,7 @@ TEST_P(UploadFailureTest, IsShownAndReleasesTheWindow)
     serveUpload();
     RawErrorServices raw(m_services);
     if (c.raw)
-        ShareServices::setShared(&raw);
+        Uploader::setShared(&raw);
     else
         m_dropboxContent.setHandler(
             [&c](const FakeHttpRequest&) -> std::optional<FakeHttpResponse> {

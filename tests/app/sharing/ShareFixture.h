@@ -2,7 +2,6 @@
 #pragma once
 
 #include "analytics/AnalyticsConstants.h"
-#include "app/sharing/AppShareServices.h"
 #include "editor/EditorConstants.h"
 #include "editor/overlay/OverlaySpinner.h"
 #include "editor/overlay/OverlayView.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/SavePanel.h"
 #include "sharing/SharingTestSupport.h"
+#include "sharing/UploadService.h"
 #include "sharing/clients/Client.h"
 #include "sharing/ui/ExportActionsController.h"
 #include "support/ManualPool.h"
@@ -107,8 +107,8 @@ protected:
         Graphic::registerDefaults(UserDefaults::standard());
         Client::registerDefaults();
         Export::registerDefaults();
-        AppShareServices::install();
-        ShareServices::setShared(&m_services);
+        UploadService::install();
+        Uploader::setShared(&m_services);
         m_center.setIsActive([] { return false; });
         defaults().setValue(sharing::keys::dropboxLinkType, 0);
         defaults().setValue(proTipKeys::suppress, true);
@@ -147,7 +147,7 @@ protected:
         Clipboard::setShared(nullptr);
         SavePanelPresenter::setShared(nullptr);
         AlertPresenter::setShared(nullptr);
-        ShareServices::setShared(nullptr);
+        Uploader::setShared(nullptr);
         qunsetenv("XDG_DATA_HOME");
         SharingTest::TearDown();
     }
@@ -258,7 +258,7 @@ protected:
     RecordingClipboard m_clipboard;
     RecordingNotifications m_notifier;
     UserNotificationCenter m_center{&m_notifier};
-    AppShareServices m_services{&m_center};
+    UploadService m_services{&m_center};
 };
 
 } // namespace scrivlet::test

@@ -15,7 +15,7 @@ protected:
         ASSERT_TRUE(m_server.start());
         ShareFixture::SetUp();
         // The desktop's own notification server this time.
-        ShareServices::setShared(&m_desktopServices);
+        Uploader::setShared(&m_desktopServices);
         m_desktop.setIsActive([] { return false; });
         // The share menu's items go to the active window, which the window manager picks.
         widget()->activateWindow();
@@ -29,7 +29,7 @@ protected:
 
     MockNotificationServer m_server;
     UserNotificationCenter m_desktop;
-    AppShareServices m_desktopServices{&m_desktop};
+    UploadService m_desktopServices{&m_desktop};
 };
 
 TEST_F(UploadNotificationTest, AFinishedUploadIsAnnouncedWithItsFileName)

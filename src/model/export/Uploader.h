@@ -9,21 +9,21 @@
 #include <functional>
 #include <optional>
 
-class QWidget;
+class QObject;
 
 namespace scrivlet {
 
 class Document;
 
-// What the editor's share actions need of the upload services and of the application: which
-// service is selected and whether it is signed in, the chooser and the sign-in, the upload itself
-// and the "Upload Complete" notification. The services live in the sharing layer and the
-// notifications' answers in the application, both beside or above the editor, so the application
-// installs its implementation with setShared; until then a minimal one knows no service, and an
-// upload stops at the chooser it cannot show.
+// What a window's share actions ask of the program's upload service: which service is selected
+// and whether it is signed in, the chooser and the sign-in, the upload of an exported file and
+// the "Upload Complete" notification. The editor asks, the sharing layer answers, and the two are
+// peers, so the question is put here, below both; the application installs the sharing layer's
+// service with setShared. Until then a minimal one knows no service, and an upload stops at the
+// chooser it cannot show.
 //
 // Main thread only; every completion runs on the main thread, at most once.
-class ShareServices {
+class Uploader {
 public:
     // NotConfigured: the service's settings (hosts, application keys) are not filled in, so it can
     // neither sign in nor upload.
@@ -45,7 +45,7 @@ public:
     using UploadCompletion = std::function<void(const QString& link, const QString& fileName,
                                                 const std::optional<Error>& error)>;
 
-    virtual ~ShareServices() = default;
+    virtual ~Uploader() = default;
 
     // The selected upload service: none chosen, not set up, chosen but signed out, or signed in.
     virtual ServiceState selectedServiceState() = 0;
@@ -56,9 +56,9 @@ public:
     virtual QString signInMessage() = 0;
     // Asks the user, in a sheet on `window`, which service to use; `chosen` is true once one was
     // chosen and stored.
-    virtual void chooseService(QWidget* window, ChooserCompletion completion) = 0;
+    virtual void chooseService(QObject* window, ChooserCompletion completion) = 0;
     // Signs in to the selected service, with any sheet on `window`.
-    virtual void signIn(QWidget* window, SignInCompletion completion) = 0;
+    virtual void signIn(QObject* window, SignInCompletion completion) = 0;
     // Uploads the exported file at `filePath` of `document` to the selected, signed-in service.
     virtual void uploadFile(const QString& filePath, const Document* document,
                             UploadCompletion completion) = 0;
@@ -67,10 +67,10 @@ public:
     virtual void postUploadNotification(const QString& fileName, const QString& link,
                                         bool forceShow) = 0;
 
-    // The installed implementation, or the minimal one.
-    static ShareServices& shared();
-    // Installs `services` (not owned; nullptr goes back to the minimal one).
-    static void setShared(ShareServices* services);
+    // The installed service, or the minimal one.
+    static Uploader& shared();
+    // Installs `uploader` (not owned; nullptr goes back to the minimal one).
+    static void setShared(Uploader* uploader);
 };
 
 } // namespace scrivlet

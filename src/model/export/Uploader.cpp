@@ -1,25 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/share/ShareServices.h"
+#include "model/export/Uploader.h"
 
-#include "editor/EditorConstants.h"
+#include "model/ModelConstants.h"
 #include "platform/core/Log.h"
 
 namespace scrivlet {
 
 namespace {
 
-// No service at all: what the editor has until the application installs its services.
-class NoShareServices final : public ShareServices {
+// No service at all: what a window has until the application installs the sharing layer's.
+class NoUploader final : public Uploader {
 public:
     ServiceState selectedServiceState() override { return ServiceState::None; }
     MissingSettings missingSettings() override { return {}; }
     QString signInMessage() override { return QString(); }
-    void chooseService(QWidget*, ChooserCompletion completion) override
+    void chooseService(QObject*, ChooserCompletion completion) override
     {
-        Log::warning(editorLogs::category, QStringLiteral("No upload services are installed"));
+        Log::warning(logs::category, QStringLiteral("No upload services are installed"));
         completion(false);
     }
-    void signIn(QWidget*, SignInCompletion completion) override
+    void signIn(QObject*, SignInCompletion completion) override
     {
         completion(SignInOutcome::NotSignedIn, std::nullopt);
     }
@@ -32,19 +32,19 @@ public:
     void postUploadNotification(const QString&, const QString&, bool) override {}
 };
 
-ShareServices* g_installed = nullptr;
+Uploader* g_installed = nullptr;
 
 } // namespace
 
-ShareServices& ShareServices::shared()
+Uploader& Uploader::shared()
 {
-    static NoShareServices minimal;
+    static NoUploader minimal;
     return g_installed ? *g_installed : minimal;
 }
 
-void ShareServices::setShared(ShareServices* services)
+void Uploader::setShared(Uploader* uploader)
 {
-    g_installed = services;
+    g_installed = uploader;
 }
 
 } // namespace scrivlet
