@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/canvas/MarkRasterCache.h"
 
-#include "platform/graphics/GraphicsContext.h"
-
-#include <QPainter>
+#include "model/drawing/MarkRasterizer.h"
 
 #include <algorithm>
 
@@ -87,15 +85,7 @@ MarkRasterCache::Raster MarkRasterCache::draw(const Graphic& graphic, const QRec
     if (image.isNull())
         return {};
     image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        // The raster's pixel grid is the canvas's: its top row is device row deviceRect.top().
-        GraphicsContext gc(painter, grid.height - deviceRect.top() / grid.scale, grid.scale);
-        gc.translate(-deviceRect.left() / grid.scale, 0);
-        gc.save();
-        graphic.drawContentsInView(gc, target, false, false);
-        gc.restore();
-    }
+    MarkRasterizer::draw(image, deviceRect.topLeft(), grid.height, grid.scale, graphic, target);
     return {std::move(image), deviceRect.topLeft()};
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/drawing/MarksInParallel.h"
 
+#include "model/drawing/MarkRasterizer.h"
 #include "model/marks/Text.h"
 #include "platform/concurrency/ParallelJobs.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -9,13 +10,10 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <atomic>
 
 namespace scrivlet {
 
 namespace {
-
-std::atomic<bool> enabled{true};
 
 // The layer each thread draws its marks in; a mark's own shadows and strokes draw in layers of
 // their own.
@@ -28,16 +26,6 @@ qsizetype bytesOf(const QRect& r)
 
 } // namespace
 
-void MarksInParallel::setEnabled(bool on)
-{
-    enabled = on;
-}
-
-bool MarksInParallel::isEnabled()
-{
-    return enabled;
-}
-
 MarksInParallel::MarksInParallel(const GraphicList& graphics, double pointHeight, double pixelScale,
                                  SetUp setUp, qsizetype batchBytes, qsizetype maxRasterBytes)
     : m_graphics(graphics), m_pointHeight(pointHeight), m_pixelScale(pixelScale),
@@ -49,7 +37,7 @@ MarksInParallel::MarksInParallel(const GraphicList& graphics, double pointHeight
 void MarksInParallel::drawMark(GraphicsContext& gc, const Graphic& graphic, size_t index,
                                DrawingPass pass, const DrawingTarget& target)
 {
-    if (!enabled || pass != DrawingPass::Marks || index >= m_slots.size() ||
+    if (pass != DrawingPass::Marks || index >= m_slots.size() ||
         m_graphics[index].get() != &graphic) {
         Hooks::drawMark(gc, graphic, index, pass, target);
         return;
@@ -140,16 +128,8 @@ bool MarksInParallel::drawRaster(const Graphic& graphic, const QRect& device,
     QImage raster = scratch.lend(device.size());
     if (raster.isNull())
         return false;
-    {
-        QPainter painter(&raster);
-        // The raster's top-left pixel is the device's pixel device.topLeft().
-        painter.translate(-device.left(), -device.top());
-        GraphicsContext gc(painter, m_pointHeight, m_pixelScale);
-        m_setUp(gc);
-        gc.save();
-        graphic.drawContentsInView(gc, target, false, false);
-        gc.restore();
-    }
+    MarkRasterizer::draw(raster, device.topLeft(), m_pointHeight, m_pixelScale, graphic, target,
+                         m_setUp);
     const std::vector<QRect> parts = inkedParts(raster);
     pieces.reserve(parts.size());
     for (const QRect& part : parts)

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "model/drawing/DrawingOrder.h"
+#include "model/drawing/MarkRasterizer.h"
 #include "platform/graphics/KeptRaster.h"
 
 #include <QRect>
 
-#include <functional>
 #include <vector>
 
 namespace scrivlet {
@@ -34,7 +34,7 @@ public:
     // Sets up a context on a raster's painter as the device's was set up: `setUp` is given a
     // context made on a painter already moved to the raster's place, for the same point height
     // and scale, and applies the same user-space changes.
-    using SetUp = std::function<void(GraphicsContext&)>;
+    using SetUp = MarkRasterizer::SetUp;
 
     MarksInParallel(const GraphicList& graphics, double pointHeight, double pixelScale, SetUp setUp,
                     qsizetype batchBytes = defaultBatchBytes,
@@ -42,11 +42,6 @@ public:
 
     void drawMark(GraphicsContext& gc, const Graphic& graphic, size_t index, DrawingPass pass,
                   const DrawingTarget& target) override;
-
-    // Whether the marks are drawn in parallel; off, every mark is drawn in turn, as the default
-    // hooks draw them. For comparing the two.
-    static void setEnabled(bool enabled);
-    static bool isEnabled();
 
 private:
     struct Slot {

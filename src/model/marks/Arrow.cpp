@@ -37,6 +37,7 @@ GraphicClass Arrow::makeDescriptor(const QString& name, decltype(GraphicClass::c
         .creationCursor = Qt::CrossCursor,
         .keyPathsForValuesAffectingDrawingContents = {keys::color, keys::hasShadow},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles, keys::size},
+        .keyPathsNotAffectingDrawing = {},
         .create = std::move(create),
     };
 }
@@ -110,7 +111,7 @@ QStringList Arrow::keyPathsForSettableValues() const
 
 QStringList Arrow::keysForValuesToObserveForUndo() const
 {
-    return {keys::handles, keys::color, keys::size};
+    return {keys::handles, keys::color, keys::size, keys::hasShadow};
 }
 
 Rect Arrow::drawingBounds() const

@@ -287,10 +287,29 @@ bool Graphic::setValue(const QString& key, const Value& v)
 QStringList Graphic::keysAffecting(const QString& derivedKey) const
 {
     if (derivedKey == keys::drawingContents)
-        return graphicClass().keyPathsForValuesAffectingDrawingContents;
+        return keysAffectingDrawingContents();
     if (derivedKey == keys::drawingBounds)
         return graphicClass().keyPathsForValuesAffectingDrawingBounds;
     return Observable::keysAffecting(derivedKey);
+}
+
+QStringList Graphic::keysAffectingDrawingContents() const
+{
+    // A value the user can change or undo restores is a value the picture shows, unless the kind
+    // says otherwise: a recoloured mark never stays in its old colour because a list missed it.
+    // Keys of the bounds are left out, as a change of those redraws the mark already.
+    const GraphicClass& cls = graphicClass();
+    QStringList redrawing = cls.keyPathsForValuesAffectingDrawingContents;
+    for (const QStringList& more : {keyPathsForSettableValues(), keysForValuesToObserveForUndo()}) {
+        for (const QString& key : more) {
+            if (!redrawing.contains(key) &&
+                !cls.keyPathsForValuesAffectingDrawingBounds.contains(key))
+                redrawing.append(key);
+        }
+    }
+    for (const QString& key : cls.keyPathsNotAffectingDrawing)
+        redrawing.removeAll(key);
+    return redrawing;
 }
 
 QString Graphic::description() const

@@ -77,7 +77,8 @@ public:
 
     // Keys the editor's controls may set on this mark ("color", "size", ...).
     virtual QStringList keyPathsForSettableValues() const = 0;
-    // Keys whose changes the document records for undo.
+    // Keys whose changes the document records for undo: every settable key among them, as a
+    // value the controls set is a value one Undo takes back.
     virtual QStringList keysForValuesToObserveForUndo() const = 0;
 
     // Everything the mark paints, stroke and shadow included: the area to redisplay and the
@@ -137,6 +138,10 @@ public:
     Value value(const QString& key) const override;
     bool setValue(const QString& key, const Value& v) override;
     QStringList keysAffecting(const QString& derivedKey) const override;
+    // The keys announced as a change of "drawingContents": the kind's own list and every key the
+    // controls may set or undo keeps that does not move the bounds, less those the kind names as
+    // drawing nothing.
+    QStringList keysAffectingDrawingContents() const;
 
     // The blurred shadow the mark drew last, kept for the next frame or export at the same scale
     // (GraphicsContext::keepNextDrawingIn); empty after any change of what the mark draws.

@@ -30,9 +30,14 @@ struct GraphicClass {
     int creationSizingHandle = -1;
     // The cursor of the tool that creates this kind of mark.
     Qt::CursorShape creationCursor = Qt::CrossCursor;
-    // Keys whose change needs a redraw, and keys whose change moves the drawing bounds.
+    // Keys whose change needs a redraw, and keys whose change moves the drawing bounds. A mark
+    // redraws on a change of any key it lets the controls set or undo keeps as well (see
+    // Graphic::keysAffecting), so a key cannot be left out of these lists by mistake.
     QStringList keyPathsForValuesAffectingDrawingContents;
     QStringList keyPathsForValuesAffectingDrawingBounds;
+    // Keys whose change by itself draws nothing different, though the controls may set them or
+    // undo keeps them: never announced as a change of the drawing. Empty for most kinds.
+    QStringList keyPathsNotAffectingDrawing;
     // Makes a new mark at a point, with the user's current settings.
     std::function<std::shared_ptr<Graphic>(Point)> create;
 

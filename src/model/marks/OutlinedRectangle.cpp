@@ -21,6 +21,7 @@ GraphicClass OutlinedRectangle::makeDescriptor(const QString& name,
         .creationCursor = Qt::CrossCursor,
         .keyPathsForValuesAffectingDrawingContents = {keys::color, keys::hasShadow},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles, keys::size},
+        .keyPathsNotAffectingDrawing = {},
         .create = std::move(create),
     };
 }
@@ -50,7 +51,7 @@ QStringList OutlinedRectangle::keyPathsForSettableValues() const
 
 QStringList OutlinedRectangle::keysForValuesToObserveForUndo() const
 {
-    return {keys::handles, keys::color, keys::size};
+    return {keys::handles, keys::color, keys::size, keys::hasShadow};
 }
 
 bool OutlinedRectangle::isContentsUnderPoint(Point p) const

@@ -58,6 +58,8 @@ const GraphicClass& Pen::descriptor()
         .creationCursor = Qt::CrossCursor,
         .keyPathsForValuesAffectingDrawingContents = {keys::color, keys::hasShadow},
         .keyPathsForValuesAffectingDrawingBounds = {keys::points, keys::size},
+        // A pen stroke never casts a shadow (see drawContentsInView).
+        .keyPathsNotAffectingDrawing = {keys::hasShadow},
         .create = [](Point p) { return Graphic::create<Pen>(p); },
     };
     return cls;
@@ -255,7 +257,7 @@ QStringList Pen::keyPathsForSettableValues() const
 
 QStringList Pen::keysForValuesToObserveForUndo() const
 {
-    return {keys::points, keys::color, keys::size};
+    return {keys::points, keys::color, keys::size, keys::hasShadow};
 }
 
 Rect Pen::drawingBounds() const

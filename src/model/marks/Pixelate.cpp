@@ -20,6 +20,7 @@ const GraphicClass& Pixelate::descriptor()
         .creationCursor = Qt::CrossCursor,
         .keyPathsForValuesAffectingDrawingContents = {},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles},
+        .keyPathsNotAffectingDrawing = {},
         .create = [](Point p) { return Graphic::create<Pixelate>(p); },
     };
     return cls;

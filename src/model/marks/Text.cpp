@@ -96,6 +96,9 @@ const GraphicClass& Text::descriptor()
                                                       keys::hasOutline},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles, keys::isBold, keys::isItalic,
                                                     keys::fontSize, keys::fontName},
+        // Whether the user gave the box its width decides how the box fits its text: a change
+        // shows through the handles it moves.
+        .keyPathsNotAffectingDrawing = {keys::hasUserSpecifiedWidth},
         .create = [](Point p) { return Graphic::create<Text>(p); },
     };
     return cls;

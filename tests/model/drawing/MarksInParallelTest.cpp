@@ -145,12 +145,4 @@ TEST(MarksInParallel, DrawsWhatTheMarksDrawInTurn)
         MarksInParallel parallel(marks, pointHeight, scale, setUp);
         expectSamePixels(drawAbove(marks, parallel), expected);
     }
-    forget();
-    {
-        SCOPED_TRACE("switched off");
-        MarksInParallel::setEnabled(false);
-        MarksInParallel parallel(marks, pointHeight, scale, setUp);
-        expectSamePixels(drawAbove(marks, parallel), expected);
-        MarksInParallel::setEnabled(true);
-    }
 }

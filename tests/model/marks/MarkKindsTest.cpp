@@ -33,7 +33,7 @@ struct MarkKind {
 };
 
 const QStringList kStyled{keys::color, keys::size, keys::hasShadow};
-const QStringList kGeometryAndStyle{keys::handles, keys::color, keys::size};
+const QStringList kGeometryAndStyle{keys::handles, keys::color, keys::size, keys::hasShadow};
 
 // clang-format off
 const MarkKind kinds[] = {
@@ -51,7 +51,7 @@ const MarkKind kinds[] = {
     {"OverlayCircle",    4, {}, 2, Qt::CrossCursor, 2, kStyled, kGeometryAndStyle,
      Qt::SizeBDiagCursor, Qt::SizeFDiagCursor},
     {"Pen",              0, {}, -1, Qt::CrossCursor, 3, kStyled,
-     {keys::points, keys::color, keys::size}, std::nullopt, std::nullopt},
+     {keys::points, keys::color, keys::size, keys::hasShadow}, std::nullopt, std::nullopt},
     {"Pixelate",         4, {}, 2, Qt::CrossCursor, 1, {}, {keys::handles},
      Qt::SizeBDiagCursor, Qt::SizeFDiagCursor},
     {"Text",             7, {3, 4, 5, 6}, 5, Qt::IBeamCursor, 4,
