@@ -4,8 +4,11 @@
 #include "model/content/Image.h"
 #include "model/content/ImageArchive.h"
 #include "model/document/Document.h"
+#include "model/document/DocumentLimits.h"
 #include "model/export/Export.h"
 #include "model/marks/MarkArchive.h"
+#include "model/marks/Text.h"
+#include "model/text/TextLimits.h"
 #include "platform/archive/ArchiveArray.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
@@ -144,6 +147,31 @@ std::unique_ptr<Export> readExport(const std::optional<QByteArray>& bytes, QStri
     return decoded;
 }
 
+// The size of a mark's text (TextLimits::size), 0 for other marks.
+qsizetype textSize(const Graphic& mark)
+{
+    const auto* text = dynamic_cast<const Text*>(&mark);
+    return text ? TextLimits::size(text->contents()) : 0;
+}
+
+// Whether the texts of `marks` together are larger than a document's may be.
+bool holdsTooMuchText(const GraphicList& marks)
+{
+    qsizetype total = 0;
+    for (const auto& mark : marks)
+        if ((total += textSize(*mark)) > DocumentLimits::kMaxTextSize)
+            return true;
+    return false;
+}
+
+QString tooMuchText()
+{
+    return QStringLiteral("Its texts together hold more than %1 characters (an emoji counting as "
+                          "%2).")
+        .arg(DocumentLimits::kMaxTextSize)
+        .arg(TextLimits::kEmojiSize);
+}
+
 bool readMarks(const std::optional<QByteArray>& bytes, GraphicList* marks, QString* why)
 {
     if (!bytes)
@@ -159,11 +187,14 @@ bool readMarks(const std::optional<QByteArray>& bytes, GraphicList* marks, QStri
     if (!decoders)
         return true;
     marks->reserve(decoders->size());
+    qsizetype texts = 0;
     for (const KeyedDecoder& decoder : *decoders) {
         QString reason;
         auto mark = MarkArchive::decodeMark(decoder, &reason);
         if (!mark)
             return failWith(why, QStringLiteral("Its marks cannot be read: %1.").arg(reason));
+        if ((texts += textSize(*mark)) > DocumentLimits::kMaxTextSize)
+            return failWith(why, tooMuchText());
         marks->push_back(std::move(mark));
     }
     return true;
@@ -179,6 +210,11 @@ std::optional<QByteArray> DocumentFile::write(const Image& image, const Export& 
     if (qsizetype(marks.size()) > Document::kMaxGraphics) {
         if (why)
             *why = QStringLiteral("It has more than %1 marks.").arg(Document::kMaxGraphics);
+        return std::nullopt;
+    }
+    if (holdsTooMuchText(marks)) {
+        if (why)
+            *why = tooMuchText();
         return std::nullopt;
     }
     std::vector<MarkArchive> wrappers;

@@ -15,6 +15,7 @@
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
 #include "model/text/TextLayout.h"
+#include "model/text/TextLimits.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedDecoder.h"
 #include "platform/archive/LegacyColorCodec.h"
@@ -117,6 +118,10 @@ void encodeText(const Text& text, KeyedArchiver& a)
                      MarkArchive::kMaxContentsLength) ||
         refuseBeyond(a, QStringLiteral("a font size"), double(float(text.fontSize())), fontSizes))
         return;
+    if (const QString excess = TextLimits::excess(text.contents()); !excess.isEmpty()) {
+        a.refuse(excess);
+        return;
+    }
     if (const auto width = text.textContainerWidth();
         width && refuseBeyond(a, QStringLiteral("a text's width"), *width, wrapWidths))
         return;
@@ -132,10 +137,14 @@ void encodeText(const Text& text, KeyedArchiver& a)
         a.encodeNumber(keys::textContainerWidth, *width);
 }
 
-void decodeText(Text& text, const KeyedDecoder& d)
+// Reads a text's keys into `text`; a text beyond what a text may hold answers why.
+QString decodeText(Text& text, const KeyedDecoder& d)
 {
-    if (const auto contents = d.decodeString(keys::contents, MarkArchive::kMaxContentsLength))
+    if (const auto contents = d.decodeString(keys::contents, MarkArchive::kMaxContentsLength)) {
+        if (const QString excess = TextLimits::excess(*contents); !excess.isEmpty())
+            return excess;
         text.setContents(*contents);
+    }
     if (const auto name = d.decodeString(keys::fontName, MarkArchive::kMaxFontNameLength))
         text.setFontName(*name);
     if (const auto size = d.decodeFloat(keys::fontSize, fontSizes))
@@ -153,6 +162,7 @@ void decodeText(Text& text, const KeyedDecoder& d)
     // The size index follows the font size, whatever "size" said: the size controls must show
     // the step the text is drawn at.
     text.Graphic::setSize(text.sizeIndex());
+    return {};
 }
 
 } // namespace
@@ -233,7 +243,8 @@ std::shared_ptr<Graphic> MarkArchive::decodeMark(const KeyedDecoder& d, QString*
         if (auto points = d.decodePoints(keys::points, kMaxPenPoints, coordinates))
             pen->setPoints(std::move(*points));
     } else if (auto* text = dynamic_cast<Text*>(mark.get())) {
-        decodeText(*text, d);
+        if (const QString excess = decodeText(*text, d); !excess.isEmpty())
+            return failed(error, excess);
     }
 
     if (d.failed())

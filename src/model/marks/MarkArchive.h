@@ -27,9 +27,10 @@ class KeyedDecoder;
 // bare (no canvas, no user settings) and gets each stored value through its setter; at most the
 // kind's handles are read and entries that are no points leave their handle at (0, 0); a size
 // index is brought into 0-2; a number that is not finite, a handle or point beyond
-// kMaxCoordinate and a font size outside what a text takes make the mark unreadable. A missing
-// key leaves the bare value, and a colour we cannot read leaves the default colour. Writing
-// refuses the same values (the archiver then fails), so what a save writes, an open reads.
+// kMaxCoordinate, a font size outside what a text takes and a text beyond TextLimits make the
+// mark unreadable. A missing key leaves the bare value, and a colour we cannot read leaves the
+// default colour. Writing refuses the same values (the archiver then fails), so what a save
+// writes, an open reads.
 //
 // An instance wraps one mark as a coded object, for an ArchiveArray of marks; it refers to the
 // mark, which must outlive the archiver call that writes it.

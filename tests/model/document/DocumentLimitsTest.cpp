@@ -4,9 +4,14 @@
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "model/export/Export.h"
+#include "model/marks/MarkArchive.h"
 #include "model/marks/Pen.h"
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
+#include "model/text/TextLimits.h"
+#include "platform/archive/ArchiveArray.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/plist/PlistPtr.h"
 #include "support/LogCapture.h"
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
@@ -77,7 +82,7 @@ const LimitCase limitCases[] = {
      [](Document& doc, bool beyond) {
          Document::GraphicList marks;
          for (qsizetype i = 0; i < Limits::kMaxMarks + (beyond ? 1 : 0); ++i)
-             marks.push_back(rectangle(Point(i % 400, 2), Point(i % 400 + 5, 7)));
+             marks.push_back(rectangle(Point(double(i % 400), 2), Point(double(i % 400 + 5), 7)));
          addMarks(doc, std::move(marks));
      }},
     {"handle coordinates",
@@ -88,8 +93,10 @@ const LimitCase limitCases[] = {
     {"pen points",
      [](Document& doc, bool beyond) {
          std::vector<Point> points;
-         for (qsizetype i = 0; i < Limits::kMaxPenPoints + (beyond ? 1 : 0); ++i)
-             points.push_back(Point(i % 1000 * 0.5, i / 1000 * 0.25));
+         for (qsizetype i = 0; i < Limits::kMaxPenPoints + (beyond ? 1 : 0); ++i) {
+             const qsizetype row = i / 1000;
+             points.push_back(Point(double(i % 1000) * 0.5, double(row) * 0.25));
+         }
          addMarks(doc, {pen(std::move(points))});
      }},
     {"pen coordinates",
@@ -105,6 +112,33 @@ const LimitCase limitCases[] = {
          if (beyond)
              contents.append(u'!');
          addMarks(doc, {text([&](Text& t) { t.setContents(contents); })});
+     }},
+    {"text size with emoji",
+     [](Document& doc, bool beyond) {
+         QString contents =
+             QStringLiteral("\U0001F468").repeated(TextLimits::kMaxSize / TextLimits::kEmojiSize);
+         if (beyond)
+             contents.append(u'!');
+         addMarks(doc, {text([&](Text& t) { t.setContents(contents); })});
+     }},
+    {"combining marks on a letter",
+     [](Document& doc, bool beyond) {
+         const QString contents =
+             u'a' + QString(TextLimits::kMaxClusterLength - (beyond ? 0 : 1), QChar(0x0301));
+         addMarks(doc, {text([&](Text& t) { t.setContents(contents); })});
+     }},
+    {"unbroken word",
+     [](Document& doc, bool beyond) {
+         const QString contents(TextLimits::kMaxUnbrokenLength + (beyond ? 1 : 0), u'w');
+         addMarks(doc, {text([&](Text& t) { t.setContents(contents); })});
+     }},
+    {"texts together",
+     [](Document& doc, bool beyond) {
+         // Two texts of half as much each; one character more beyond.
+         const QString half =
+             QStringLiteral("0123456789abcde\n").repeated(Limits::kMaxTextSize / 32);
+         addMarks(doc, {text([&](Text& t) { t.setContents(half); }),
+                        text([&](Text& t) { t.setContents(beyond ? half + u'!' : half); })});
      }},
     {"font name length",
      [](Document& doc, bool beyond) {
@@ -211,6 +245,65 @@ TEST(DocumentLimits, ALongPastedLineSavesReopensAndSavesAgain)
     const auto again = reopened.dataOfType(Document::typeName, &error);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *saved);
+}
+
+namespace {
+
+// A saved document whose marks are `marks`, written past the writer's own checks: the marks
+// archive is made directly and put in place of a saved document's.
+QByteArray documentWithMarksArchivedDirectly(ManualPool& pool, const Document::GraphicList& marks)
+{
+    Error error;
+    const auto saved = smallDocument(pool)->dataOfType(Document::typeName, &error);
+    EXPECT_TRUE(saved);
+    std::vector<MarkArchive> wrappers;
+    wrappers.reserve(marks.size());
+    ArchiveArray list(ArchiveArray::Class::MutableArray);
+    for (const auto& mark : marks) {
+        wrappers.emplace_back(*mark);
+        list.appendObject(wrappers.back());
+    }
+    QString why;
+    const auto graphics = KeyedArchiver::archiveRoot(list, &why);
+    EXPECT_TRUE(graphics) << why.toStdString();
+    plist_t raw = nullptr;
+    plist_from_bin(saved->constData(), uint32_t(saved->size()), &raw);
+    const PlistPtr root(raw);
+    plist_dict_set_item(root.get(), "graphics",
+                        plist_new_data(graphics->constData(), uint64_t(graphics->size())));
+    char* out = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root.get(), &out, &length);
+    QByteArray bytes(out, qsizetype(length));
+    std::free(out);
+    return bytes;
+}
+
+} // namespace
+
+TEST(DocumentLimits, TextsTogetherLargerThanADocumentHoldsAreNotOpened)
+{
+    // Each text is within what one may hold; the two of them together are not.
+    ManualPool pool;
+    const auto twoTexts = [](qsizetype each) {
+        const QString words = QStringLiteral("words, ").repeated(each / 7);
+        return Document::GraphicList{text([&](Text& t) { t.setContents(words); }),
+                                     text([&](Text& t) { t.setContents(words); })};
+    };
+    Document within(&pool);
+    Error error;
+    EXPECT_TRUE(within.readFromData(documentWithMarksArchivedDirectly(pool, twoTexts(30000)),
+                                    Document::typeName, &error))
+        << error.failureReason.toStdString();
+    EXPECT_EQ(within.graphics().size(), 2u);
+
+    Document beyond(&pool);
+    EXPECT_FALSE(beyond.readFromData(documentWithMarksArchivedDirectly(pool, twoTexts(40000)),
+                                     Document::typeName, &error));
+    EXPECT_EQ(error.failureReason,
+              QStringLiteral("Its texts together hold more than 65536 characters (an emoji "
+                             "counting as 128)."));
+    EXPECT_TRUE(beyond.graphics().empty());
 }
 
 TEST(DocumentLimits, AFailedSaveLeavesTheDraftItWouldReplace)
