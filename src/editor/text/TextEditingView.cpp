@@ -4,6 +4,7 @@
 #include "model/ModelConstants.h"
 #include "model/marks/Text.h"
 #include "model/text/TextLayout.h"
+#include "model/text/TextLimits.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGraphicsDropShadowEffect>
@@ -61,6 +62,7 @@ TextEditingView::TextEditingView(const std::shared_ptr<Text>& mark, QWidget* can
     setLineWrapColumnOrWidth(int(std::ceil(mark->textContainerWidth().value_or(frame.width()))));
 
     setPlainText(mark->contents());
+    m_accepted = mark->contents();
     applyAttributes();
     selectAll();
     // Fitting ran before the field existed; it takes the frame the first edit worked out.
@@ -127,9 +129,48 @@ void TextEditingView::textDidChange()
     const auto mark = m_mark.lock();
     if (!mark)
         return;
-    mark->setContents(toPlainText());
+    const QString typed = toPlainText();
+    if (keepWithinLimits(typed))
+        return;
+    m_accepted = typed;
+    mark->setContents(typed);
     mark->setSizeToMatchContents();
     followMark();
+}
+
+bool TextEditingView::keepWithinLimits(const QString& typed)
+{
+    if (TextLimits::excess(typed).isEmpty())
+        return false;
+    // The edit: what lies between the start and the end the two texts share.
+    const QString& before = m_accepted;
+    const qsizetype shorter = std::min(before.size(), typed.size());
+    qsizetype start = 0;
+    while (start < shorter && before[start] == typed[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < shorter - start &&
+           before[before.size() - 1 - end] == typed[typed.size() - 1 - end])
+        ++end;
+    const qsizetype added = typed.size() - start - end;
+    qsizetype kept = TextLimits::keptOfInsertion(typed, start, added);
+    // A text that was beyond the limits already (it never comes from a file) may still shrink.
+    const bool revert = kept < 0 && TextLimits::excess(before).isEmpty();
+    kept = std::max<qsizetype>(kept, 0);
+    if (!revert && kept == added)
+        return false;
+
+    QTextCursor cursor(document());
+    // Part of the edit, so one undo takes back both.
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(int(start + (revert ? 0 : kept)));
+    cursor.setPosition(int(start + added), QTextCursor::KeepAnchor);
+    if (revert)
+        cursor.insertText(before.mid(start, before.size() - start - end));
+    else
+        cursor.removeSelectedText();
+    cursor.endEditBlock();
+    return true;
 }
 
 void TextEditingView::followMark()

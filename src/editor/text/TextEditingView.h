@@ -21,8 +21,10 @@ class Text;
 //
 // Every keystroke copies the text into the mark and fits the mark's box at once; the field then
 // takes the box's place, its top staying where it is. Pasting inserts plain text only, so the
-// whole text keeps the mark's one set of attributes. The field holds the mark weakly: a mark
-// removed meanwhile leaves it inert.
+// whole text keeps the mark's one set of attributes. What a text may hold is bounded
+// (TextLimits): an edit that would pass a limit keeps as much of what it added as stays within
+// it, like a field with a maximum length, and one that cannot (a deletion joining two long words)
+// is taken back. The field holds the mark weakly: a mark removed meanwhile leaves it inert.
 class TextEditingView : public QTextEdit {
     Q_OBJECT
 public:
@@ -48,9 +50,14 @@ private:
     QRect widgetRect(const Rect& r) const;
     void applyAttributes();
     void textDidChange();
+    // Brings an edit that passed the text limits back within them; true when it changed the
+    // text (which then comes back through textDidChange).
+    bool keepWithinLimits(const QString& typed);
     void followMark();
 
     std::weak_ptr<Text> m_mark;
+    // The text as last copied into the mark.
+    QString m_accepted;
     // The narrowest the field gets: its first width.
     int m_minimumWidth = 0;
     std::vector<Observation> m_observations;
