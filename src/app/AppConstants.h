@@ -46,6 +46,10 @@ inline const QString sendFeedback = QStringLiteral("sendFeedback");
 inline const QString openWebsite = QStringLiteral("openWebsite");
 inline const QString terminate = QStringLiteral("terminate");
 inline const QString deleteSelection = QStringLiteral("delete");
+// Answered by the editor window for its document's history, and by a text being edited for its
+// own.
+inline const QString undo = QStringLiteral("undo");
+inline const QString redo = QStringLiteral("redo");
 } // namespace actions
 
 // The default app mode: a window list entry and a tray icon.
@@ -65,6 +69,13 @@ inline const QString captureToolName = QStringLiteral("scrivlet-screencapture");
 
 // The login-start entry's identifier.
 inline const QString loginHelperIdentifier = QStringLiteral("se.kestov.Vorn-Helper");
+
+// What the user is told when a recording cannot start.
+namespace messages {
+inline const QString recordingUnavailable = QStringLiteral("Screen recording is not available.");
+inline const QString recordingUnavailableDetail =
+    QStringLiteral("This version of Scrivlet cannot record the screen.");
+} // namespace messages
 
 // The application's log category and its log texts.
 namespace log {

@@ -60,6 +60,8 @@ AppDelegate::AppDelegate(Environment environment) : m_environment(std::move(envi
         m_environment.track = [](const QString& event) {
             SegmentAnalytics::sharedInstance().track(event);
         };
+    if (!m_environment.exit)
+        m_environment.exit = [](int code) { QCoreApplication::exit(code); };
 }
 
 AppDelegate::~AppDelegate()
@@ -68,8 +70,8 @@ AppDelegate::~AppDelegate()
         ToolbarExportActions::setShared(nullptr);
     if (ResponderChain::shared().applicationDelegate() == this)
         ResponderChain::shared().setApplicationDelegate(nullptr);
-    if (UserNotificationCenter::shared().delegate() == this)
-        UserNotificationCenter::shared().setDelegate(nullptr);
+    if (notifications().delegate() == this)
+        notifications().setDelegate(nullptr);
 }
 
 UserDefaults& AppDelegate::defaults() const
@@ -85,6 +87,12 @@ DocumentController& AppDelegate::documents() const
 Clipboard& AppDelegate::clipboard() const
 {
     return m_environment.clipboard ? *m_environment.clipboard : Clipboard::shared();
+}
+
+UserNotificationCenter& AppDelegate::notifications() const
+{
+    return m_environment.notifications ? *m_environment.notifications
+                                       : UserNotificationCenter::shared();
 }
 
 void AppDelegate::track(const QString& event)
@@ -182,7 +190,7 @@ void AppDelegate::showRenameWindowIfNeeded()
 
 void AppDelegate::installNotificationDelegate()
 {
-    UserNotificationCenter::shared().setDelegate(this);
+    notifications().setDelegate(this);
 }
 
 // A launch by a click on a notification opens its link and leaves the clipboard alone.
@@ -340,15 +348,42 @@ void AppDelegate::reopenDrafts()
 
 // ---- Lifecycle
 
+void AppDelegate::terminate()
+{
+    if (m_reviewingDocuments)
+        return;
+    m_reviewingDocuments = true;
+    const QPointer<AppDelegate> self(this);
+    documents().reviewUnsavedDocuments([self](bool didReviewAll) {
+        if (!self)
+            return;
+        self->m_reviewingDocuments = false;
+        // Not Qt's quit, which asks every window to close and gives up at the first that does
+        // not at once: the documents have answered already.
+        if (didReviewAll)
+            self->m_environment.exit(0);
+    });
+}
+
+void AppDelegate::terminateWithoutAsking()
+{
+    m_environment.exit(0);
+}
+
+// However the program ends, the documents still open keep their drafts as they are now.
 void AppDelegate::applicationWillTerminate()
 {
+    documents().flushDrafts();
     if (m_dragModeEventMonitor && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(m_dragModeEventMonitor.get());
     m_dragModeEventMonitor.reset();
     defaults().synchronize();
-    // The app mode and the system-wide shortcuts stop following their settings.
+    // The app mode, the system-wide shortcuts and the main menu's capture items stop following
+    // their settings.
     m_appMode.reset();
     m_systemShortcuts.reset();
+    if (m_mainMenu)
+        m_mainMenu->stopFollowingShortcuts();
 }
 
 void AppDelegate::applicationOpenFiles(const QStringList& paths)

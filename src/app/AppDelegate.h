@@ -22,6 +22,7 @@ namespace scrivlet {
 class AltKeyMonitor;
 class AppModeController;
 class Clipboard;
+class Document;
 class DocumentController;
 class ExportToolbarActions;
 class GlobalShortcutBackend;
@@ -32,6 +33,7 @@ class SystemShortcuts;
 class TaskbarPresence;
 class UploadsMenuController;
 class UserDefaults;
+struct Error;
 
 // The application itself: it starts the program in a fixed order, answers the capture and
 // opening commands that reach the end of the responder chain, answers clicks on its
@@ -65,6 +67,10 @@ public:
         std::function<std::unique_ptr<TaskbarPresence>()> makeTaskbarPresence;
         // The system-wide shortcuts; by default the desktop's (none where it offers none).
         std::function<std::unique_ptr<GlobalShortcutBackend>()> makeShortcutBackend;
+        // Ends the event loop with an exit code; by default the application's.
+        std::function<void(int code)> exit;
+        // The desktop's notifications; by default the program's one centre.
+        UserNotificationCenter* notifications = nullptr;
     };
 
     AppDelegate();
@@ -76,6 +82,13 @@ public:
     // a click on, if any.
     void applicationDidFinishLaunching(const QVariantMap& launchUserInfo = {});
     void applicationWillTerminate();
+    // Quit, from any menu or shortcut: every open document is asked in turn (an edited one with
+    // its close alert). When all agree the discarded ones close and the program ends; when one
+    // says Cancel nothing changes. A Quit while the documents are being asked is the same Quit.
+    void terminate();
+    // The system ends the program (a signal at logout or shutdown): nothing is asked, and every
+    // document keeps its draft.
+    void terminateWithoutAsking();
     // Files handed over by the desktop or a later launch: opened as files.
     void applicationOpenFiles(const QStringList& paths);
     // The program never makes an empty document, at launch or when activated again.
@@ -95,6 +108,8 @@ public:
     // Starts closing every document and answers true when the single-window rule asks for it;
     // `invocation` then runs only if all of them closed. False: go on at once.
     bool willCloseWindowsIfNeededThenInvoke(std::function<void()> invocation);
+    // Reads the file first: one that cannot be read opens nothing, closes nothing and is named
+    // to the user with the reason. Only a document that is ready takes the open one's place.
     void openFiles(const QStringList& paths, InputType type);
     void createDocumentAndOpenFile(const QString& path, InputType type);
 
@@ -149,6 +164,16 @@ private:
     void track(const QString& event);
     void closeOnboardingWindow();
     bool clipboardHasOpenableContent() const;
+    UserNotificationCenter& notifications() const;
+    // A new document read from `path`, or nullptr with the reason in *error.
+    std::shared_ptr<Document> readDocument(const QString& path, InputType type, Error* error) const;
+    void showNewDocument(const std::shared_ptr<Document>& document);
+    // Tells the user something went wrong: an alert on a document's window, or a desktop
+    // notification while none is open.
+    void tellUser(const QString& message, const QString& detail);
+    // The recorder of a new recording; nullptr when this program cannot record.
+    std::unique_ptr<ScreenRecorder> makeRecorder();
+    void startRecording(std::unique_ptr<ScreenRecorder> recorder);
     StatusBar& statusBar();
     void installEditorWindows();
     void openPreferences();
@@ -171,6 +196,8 @@ private:
     std::unique_ptr<StatusBarController> m_statusBarController;
     std::unique_ptr<UploadsMenuController> m_uploadsMenuController;
     std::unique_ptr<ExportToolbarActions> m_toolbarActions;
+    // A Quit is asking the documents.
+    bool m_reviewingDocuments = false;
 };
 
 } // namespace scrivlet

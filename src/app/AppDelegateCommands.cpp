@@ -14,6 +14,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/ImageFileType.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/ui/Alert.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,7 +130,7 @@ void AppDelegate::performAction(const QString& action, QObject* sender)
         openWebsite();
     } else if (action == app::actions::terminate) {
         // The application's end runs applicationWillTerminate (main() connects it).
-        QCoreApplication::quit();
+        terminate();
     }
 }
 
@@ -258,15 +259,29 @@ void AppDelegate::recordScreenAction(QObject* sender)
 void AppDelegate::recordScreen()
 {
     closeOnboardingWindow();
-    if (willCloseWindowsIfNeededThenInvoke([this] { recordScreen(); }))
-        return;
-    if (!m_environment.makeRecorder) {
-        // FIXME: screen recording arrives with its own piece, which gives makeRecorder.
-        Log::warning(app::log::category, QStringLiteral("Screen recording is not available yet"));
+    // Whether a recording can start is known before any window is asked to close: one that
+    // cannot start closes nothing.
+    std::unique_ptr<ScreenRecorder> recorder = makeRecorder();
+    if (!recorder) {
+        Log::warning(app::log::category, app::messages::recordingUnavailable);
+        tellUser(app::messages::recordingUnavailable, app::messages::recordingUnavailableDetail);
         return;
     }
+    // Held by a copyable invocation, which the close of every window may run later.
+    auto pending = std::make_shared<std::unique_ptr<ScreenRecorder>>(std::move(recorder));
+    auto start = [this, pending] { startRecording(std::move(*pending)); };
+    if (!willCloseWindowsIfNeededThenInvoke(start))
+        start();
+}
+
+std::unique_ptr<ScreenRecorder> AppDelegate::makeRecorder()
+{
+    // FIXME: screen recording arrives with its own piece, which gives makeRecorder; until then
+    // the record command says that it cannot record.
+    if (!m_environment.makeRecorder)
+        return nullptr;
     QPointer<AppDelegate> self(this);
-    m_recordScreenController = m_environment.makeRecorder([self](std::optional<QString> moviePath) {
+    return m_environment.makeRecorder([self](std::optional<QString> moviePath) {
         if (!self)
             return;
         if (moviePath)
@@ -280,8 +295,14 @@ void AppDelegate::recordScreen()
             },
             Qt::QueuedConnection);
     });
-    if (m_recordScreenController)
-        m_recordScreenController->showWindows(this);
+}
+
+void AppDelegate::startRecording(std::unique_ptr<ScreenRecorder> recorder)
+{
+    if (!recorder)
+        return;
+    m_recordScreenController = std::move(recorder);
+    m_recordScreenController->showWindows(this);
 }
 
 QFileDialog* AppDelegate::openPanel() const
@@ -351,23 +372,44 @@ void AppDelegate::openFiles(const QStringList& paths, InputType type)
             createDocumentAndOpenFile(path, type);
         return;
     }
-    // One window at a time: only the first file counts.
-    const QString first = paths.first();
-    auto open = [this, first, type] { createDocumentAndOpenFile(first, type); };
-    if (!willCloseWindowsIfNeededThenInvoke(open))
-        open();
+    // One window at a time: only the first file counts, and it takes the open document's place
+    // only once it has been read.
+    Error error;
+    const std::shared_ptr<Document> document = readDocument(paths.first(), type, &error);
+    if (!document) {
+        tellUser(error.description, error.failureReason);
+        return;
+    }
+    auto show = [this, document] { showNewDocument(document); };
+    if (!willCloseWindowsIfNeededThenInvoke(show))
+        show();
 }
 
 void AppDelegate::createDocumentAndOpenFile(const QString& path, InputType type)
 {
+    Error error;
+    if (const std::shared_ptr<Document> document = readDocument(path, type, &error))
+        showNewDocument(document);
+    else
+        tellUser(error.description, error.failureReason);
+}
+
+std::shared_ptr<Document> AppDelegate::readDocument(const QString& path, InputType type,
+                                                    Error* error) const
+{
     const QString file = QFileInfo(path).absoluteFilePath();
     auto document = std::make_shared<Document>();
-    if (type == InputType::ScreenRecording)
-        document->readVideoFromURL(file, type);
-    else
-        document->readImageFromURL(file, type);
+    // A recording without its first frame still plays; a picture without pixels shows nothing.
+    if (type == InputType::ScreenRecording) {
+        document->readVideoFromURL(file, type, error);
+        return document->video() ? document : nullptr;
+    }
+    return document->readImageFromURL(file, type, error) ? document : nullptr;
+}
+
+void AppDelegate::showNewDocument(const std::shared_ptr<Document>& document)
+{
     documents().addDocument(document);
-    // A document whose file could not be read closes itself here, without a window.
     document->makeWindowControllers();
     document->showWindows();
     // The draft keeps the document across a restart. Writing it encodes the whole picture,
@@ -381,6 +423,29 @@ void AppDelegate::createDocumentAndOpenFile(const QString& path, InputType type)
         new AfterFirstExposure(window, autosave);
     else
         autosave();
+}
+
+void AppDelegate::tellUser(const QString& message, const QString& detail)
+{
+    // On the window the user works in, else on any document's window.
+    QWidget* window = nullptr;
+    for (const auto& document : documents().documents()) {
+        for (const auto& controller : document->windowControllers()) {
+            auto* widget = qobject_cast<QWidget*>(controller->windowObject());
+            if (!widget || !widget->isVisible())
+                continue;
+            if (!window || widget->isActiveWindow())
+                window = widget;
+        }
+    }
+    AlertPresenter* alerts = AlertPresenter::shared();
+    if (window && alerts) {
+        alerts->present(window, Alert{message, detail, AlertStyle::Warning, {}}, [](int) {});
+        return;
+    }
+    // With no window to attach to, the desktop tells it, also while the program is active.
+    notifications().deliver(
+        UserNotification{message, detail, {{app::notificationForceShowKey, true}}});
 }
 
 } // namespace scrivlet

@@ -30,30 +30,41 @@ const std::array<CommandOption, 4>& commandOptions()
     return options;
 }
 
-} // namespace
+const QString helpOption = QStringLiteral("help");
+const QString versionOption = QStringLiteral("version");
 
-std::optional<CommandLine::Parsed> CommandLine::parse(const QStringList& arguments,
-                                                      const QString& workingFolder, QString* error)
+// Help and version are options of our own rather than Qt's: Qt's would also offer --help-all,
+// which only Qt's own processing answers, and that ends the program from inside the parser.
+void describeOptions(QCommandLineParser& parser)
 {
-    QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Capture the screen, mark it up and share it."));
-    parser.addHelpOption();
+    parser.addOption({{QStringLiteral("h"), helpOption}, QStringLiteral("Show this help.")});
+    parser.addOption({{QStringLiteral("v"), versionOption}, QStringLiteral("Show the version.")});
     for (const CommandOption& option : commandOptions())
         parser.addOption(
             {QString::fromLatin1(option.name), QString::fromLatin1(option.description)});
     parser.addPositionalArgument(QStringLiteral("files"),
                                  QStringLiteral("Pictures or movies to open."),
                                  QStringLiteral("[FILE...]"));
+}
+
+} // namespace
+
+std::optional<CommandLine::Parsed> CommandLine::parse(const QStringList& arguments,
+                                                      const QString& workingFolder, QString* error)
+{
+    QCommandLineParser parser;
+    describeOptions(parser);
     if (!parser.parse(arguments)) {
         if (error)
             *error = parser.errorText();
         return std::nullopt;
     }
     Parsed parsed;
-    if (parser.isSet(QStringLiteral("help"))) {
-        parsed.showHelp = true;
-        parsed.helpText = parser.helpText();
+    if (parser.isSet(helpOption) || parser.isSet(versionOption)) {
+        parsed.showHelp = parser.isSet(helpOption);
+        parsed.showVersion = !parsed.showHelp;
         return parsed;
     }
     for (const CommandOption& option : commandOptions()) {
@@ -70,6 +81,18 @@ std::optional<CommandLine::Parsed> CommandLine::parse(const QStringList& argumen
     for (const QString& file : parser.positionalArguments())
         parsed.request.files.append(QDir::cleanPath(folder.absoluteFilePath(file)));
     return parsed;
+}
+
+QString CommandLine::helpText()
+{
+    QCommandLineParser parser;
+    describeOptions(parser);
+    return parser.helpText();
+}
+
+QString CommandLine::versionText()
+{
+    return QStringLiteral("scrivlet %1\n").arg(QStringLiteral(SCRIVLET_VERSION));
 }
 
 } // namespace scrivlet

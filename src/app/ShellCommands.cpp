@@ -21,13 +21,13 @@ ShellCommands::ShellCommands(QString supportAddress, QUrl website, OpenUrl openU
 
 void ShellCommands::openPreferences(QWidget* preferencesWindow) const
 {
-    Log::info(app::log::category, app::log::openWindowsHeader);
+    Log::debug(app::log::category, app::log::openWindowsHeader);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->windowType() == Qt::Window && window != preferencesWindow &&
             window->windowTitle() != QLatin1String("Preferences"))
-            Log::info(app::log::category, window->windowTitle());
+            Log::debug(app::log::category, window->windowTitle());
     }
-    Log::info(app::log::category, app::log::openWindowsFooter);
+    Log::debug(app::log::category, app::log::openWindowsFooter);
     if (!preferencesWindow)
         return;
     if (!preferencesWindow->isVisible()) {

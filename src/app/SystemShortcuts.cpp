@@ -21,7 +21,7 @@ void SystemShortcuts::setupKeyboardShortcuts(QObject* sender)
     for (const ShortcutSetting& setting : ShortcutSettings::systemWide()) {
         m_hotKeys.bind(setting.defaultsKey, setting.title,
                        [this, action = setting.action, guardedSender] {
-                           m_chain.sendAction(action, guardedSender.data());
+                           m_chain.dispatchAction(action, guardedSender.data());
                        });
     }
 }

@@ -14,8 +14,10 @@ class ResponderChain;
 class UserDefaults;
 
 // The capture commands' system-wide shortcuts: each press sends its command through the
-// responder chain, with no target, so it reaches the application delegate. Bring to Front has a
-// setting but no system-wide binding (only the status menu shows it).
+// responder chain, with no target, so it reaches the application delegate. A press is not
+// validated as a menu item is: Image from Clipboard opens whatever files were copied, even when
+// its menu item is disabled because one of them is not a picture. Bring to Front has a setting
+// but no system-wide binding (only the status menu shows it).
 class SystemShortcuts {
 public:
     SystemShortcuts(UserDefaults& defaults, ResponderChain& chain,

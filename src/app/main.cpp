@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "platform/desktop/ApplicationId.h"
 #include "platform/desktop/LocalInstanceChannel.h"
+#include "platform/desktop/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,10 +23,39 @@ void answer(AppDelegate& delegate, const InstanceRequest& request)
         delegate.performAction(request.command, &delegate);
 }
 
+bool asksForInformation(const std::optional<CommandLine::Parsed>& parsed)
+{
+    return parsed && (parsed->showHelp || parsed->showVersion);
+}
+
+// Answers --help or --version on standard output.
+void printInformation(const CommandLine::Parsed& parsed)
+{
+    const QString text = parsed.showHelp ? CommandLine::helpText() : CommandLine::versionText();
+    std::fputs(qPrintable(text), stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Help and the version need no display: they are answered before one is opened, so they work
+    // in a plain terminal. A line that also holds Qt's own options (-platform, -display, ...)
+    // does not parse yet; it is read again once the application has taken those.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        QString ignored;
+        const auto parsed = CommandLine::parse(arguments, QDir::currentPath(), &ignored);
+        if (asksForInformation(parsed)) {
+            // The usage line names the program as the application object saw it started.
+            const QCoreApplication core(argc, argv);
+            printInformation(*parsed);
+            return 0;
+        }
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("scrivlet"));
     QApplication::setApplicationDisplayName(kApplicationName);
@@ -39,8 +69,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scrivlet: %s\n", qPrintable(error));
         return 2;
     }
-    if (parsed->showHelp) {
-        std::fputs(qPrintable(parsed->helpText), stdout);
+    if (asksForInformation(parsed)) {
+        printInformation(*parsed);
         return 0;
     }
 
@@ -62,6 +92,9 @@ int main(int argc, char** argv)
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &appDelegate,
                      [&appDelegate] { appDelegate.applicationWillTerminate(); });
     appDelegate.applicationDidFinishLaunching();
+    // A logout or a shutdown ends the program by a signal: it ends as after Quit, asking nothing.
+    const TerminationSignals termination(
+        [&appDelegate](int) { appDelegate.terminateWithoutAsking(); });
     answer(appDelegate, parsed->request);
     const int code = QApplication::exec();
     delegate = nullptr;

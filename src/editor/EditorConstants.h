@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Names of the editor's notifications and their user-info keys.
 namespace scrivlet::notifications {
@@ -148,6 +149,19 @@ inline const QString sharingFailedMessage =
 inline QString sharingFailedInformative(const QString& supportAddress)
 {
     return QStringLiteral("Contact us at %1 with questions.").arg(supportAddress);
+}
+// A service whose settings are empty: its name, the empty keys and the settings file.
+inline QString serviceNotSetUpMessage(const QString& service)
+{
+    return QStringLiteral("%1 is not set up").arg(service);
+}
+inline QString serviceNotSetUpInformative(const QString& service, const QStringList& keys,
+                                          const QString& settingsFile)
+{
+    // One key a line, so each can be read and copied as it is.
+    return QStringLiteral("Uploads to %1 need these settings, which are empty:\n\n%2\n\nSet them "
+                          "in %3 while Scrivlet is not running, then try again.")
+        .arg(service, keys.join(QLatin1Char('\n')), settingsFile);
 }
 inline const QString ok = QStringLiteral("OK");
 

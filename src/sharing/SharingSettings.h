@@ -4,6 +4,7 @@
 #include "platform/settings/UserDefaults.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace scrivlet::sharing {
 
@@ -11,6 +12,17 @@ namespace scrivlet::sharing {
 inline QString setting(const QString& key)
 {
     return UserDefaults::standard().stringValue(key).value_or(QString()).trimmed();
+}
+
+// Those of `keys` whose settings are empty, in their order.
+inline QStringList emptySettings(const QStringList& keys)
+{
+    QStringList empty;
+    for (const QString& key : keys) {
+        if (setting(key).isEmpty())
+            empty << key;
+    }
+    return empty;
 }
 
 } // namespace scrivlet::sharing

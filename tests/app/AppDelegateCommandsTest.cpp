@@ -196,6 +196,77 @@ TEST_F(AppDelegateCommandsTest, AFileThatCannotBeReadClosesItsDocument)
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_documents.documents().empty(); }, kWaitMs));
 }
 
+// Files that cannot be opened, each with what the user is told about it.
+struct UnopenableFile {
+    QString name;
+    QByteArray contents; // none: the file does not exist
+    QString reason;
+};
+
+const std::vector<UnopenableFile>& unopenableFiles()
+{
+    static const std::vector<UnopenableFile> files{
+        {"gone.png", {}, "There is no such file."},
+        {"damaged.png", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         "The picture is damaged or in a form Scrivlet cannot read."},
+        {"notes.txt", "just words", "Scrivlet opens pictures, and this file is not one."},
+    };
+    return files;
+}
+
+TEST_F(AppDelegateCommandsTest, AFileThatCannotBeOpenedClosesNothingAndIsNamed)
+{
+    for (const UnopenableFile& file : unopenableFiles()) {
+        const QString path = m_home.filePath(file.name);
+        if (!file.contents.isNull()) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(file.contents);
+        }
+        // One window at a time, with a document open that would agree to close.
+        const auto open = addOpenDocument(true);
+        m_notificationService.shown.clear();
+        delegate().openFiles({path}, InputType::FileOpened);
+        QTest::qWait(20);
+        EXPECT_FALSE(open->isClosed()) << file.name.toStdString();
+        EXPECT_EQ(m_documents.documents().size(), 1u) << file.name.toStdString();
+        // No window is open, so the desktop tells it.
+        ASSERT_EQ(m_notificationService.shown.size(), 1u) << file.name.toStdString();
+        const UserNotification& told = m_notificationService.shown.front();
+        EXPECT_EQ(told.title, QStringLiteral("The file “%1” could not be opened.").arg(file.name));
+        EXPECT_EQ(told.informativeText, file.reason);
+        open->close();
+    }
+}
+
+TEST_F(AppDelegateCommandsTest, AReadableFileStillTakesTheOpenDocumentsPlace)
+{
+    const auto kept = addOpenDocument(false);
+    delegate().openFiles({m_picture}, InputType::FileOpened);
+    EXPECT_EQ(m_documents.documents().size(), 1u) << "the open document was kept: nothing opens";
+    EXPECT_FALSE(kept->isClosed());
+    kept->close();
+
+    const auto replaced = addOpenDocument(true);
+    delegate().openFiles({m_picture}, InputType::FileOpened);
+    EXPECT_TRUE(replaced->isClosed());
+    ASSERT_NE(onlyDocument(), nullptr);
+    EXPECT_TRUE(m_notificationService.shown.empty());
+}
+
+TEST_F(AppDelegateCommandsTest, WithSeveralWindowsEveryReadableFileOpensAndEveryOtherIsNamed)
+{
+    m_defaults->setValue(app::keys::multipleWindows, Value(true));
+    delegate().openFiles({m_home.filePath("gone.png"), m_picture, m_home.filePath("lost.png")},
+                         InputType::FileOpened);
+    EXPECT_EQ(m_documents.documents().size(), 1u);
+    ASSERT_EQ(m_notificationService.shown.size(), 2u);
+    EXPECT_EQ(m_notificationService.shown[0].title,
+              QStringLiteral("The file “gone.png” could not be opened."));
+    EXPECT_EQ(m_notificationService.shown[1].title,
+              QStringLiteral("The file “lost.png” could not be opened."));
+}
+
 // ---- The clipboard
 
 TEST_F(AppDelegateCommandsTest, CopiedFilesOpenThemselves)
@@ -227,6 +298,10 @@ TEST_F(AppDelegateCommandsTest, NothingToOpenDoesNothingAtAll)
     delegate().performAction(app::actions::imageFromClipboard, nullptr);
     EXPECT_TRUE(log.lines().empty());
 
+    m_clipboard.offer = {ClipboardOffer::Kind::Files, {}, {}};
+    delegate().performAction(app::actions::imageFromClipboard, nullptr);
+    EXPECT_TRUE(log.lines().empty());
+
     m_clipboard.offer = {ClipboardOffer::Kind::Picture, {}, {}};
     delegate().performAction(app::actions::imageFromClipboard, nullptr);
     EXPECT_TRUE(log.contains("Error: performDragOperation pasteboardData == nil"));
@@ -251,6 +326,7 @@ TEST_F(AppDelegateCommandsTest, TheClipboardItemIsEnabledForPicturesOnly)
     EXPECT_TRUE(enabled({ClipboardOffer::Kind::Files, {m_picture}, {}}));
     EXPECT_FALSE(enabled({ClipboardOffer::Kind::Files, {m_picture, text}, {}}));
     EXPECT_FALSE(enabled({ClipboardOffer::Kind::Files, {m_home.filePath("gone.png")}, {}}));
+    EXPECT_TRUE(enabled({ClipboardOffer::Kind::Files, {}, {}})) << "copied files that are none";
     EXPECT_FALSE(enabled({}));
 }
 
@@ -274,6 +350,43 @@ public:
     bool recording = false;
     int stops = 0;
 };
+
+TEST_F(AppDelegateCommandsTest, ARecordingThatCannotStartClosesNothingAndSaysSo)
+{
+    // This program has no recorder; one window at a time, with a document that would close.
+    const auto open = addOpenDocument(true);
+    delegate().performAction(app::actions::recordScreen, nullptr);
+    QTest::qWait(20);
+    EXPECT_FALSE(open->isClosed());
+    EXPECT_EQ(delegate().recordScreenController(), nullptr);
+    ASSERT_EQ(m_notificationService.shown.size(), 1u);
+    EXPECT_EQ(m_notificationService.shown[0].title,
+              QStringLiteral("Screen recording is not available."));
+    EXPECT_EQ(m_notificationService.shown[0].informativeText,
+              QStringLiteral("This version of Scrivlet cannot record the screen."));
+}
+
+TEST_F(AppDelegateCommandsTest, ARecordingStartsOnlyOnceTheOpenDocumentClosed)
+{
+    int made = 0;
+    auto e = environment();
+    e.makeRecorder = [&](ScreenRecorder::Completion) {
+        ++made;
+        return std::make_unique<FakeRecorder>();
+    };
+    m_delegate = std::make_unique<AppDelegate>(e);
+    const auto kept = addOpenDocument(false);
+    delegate().performAction(app::actions::recordScreen, nullptr);
+    EXPECT_EQ(delegate().recordScreenController(), nullptr) << "the document stayed open";
+    kept->close();
+
+    const auto closing = addOpenDocument(true);
+    delegate().performAction(app::actions::recordScreen, nullptr);
+    EXPECT_TRUE(closing->isClosed());
+    ASSERT_NE(delegate().recordScreenController(), nullptr);
+    EXPECT_TRUE(delegate().recordScreenController()->isVisible());
+    EXPECT_TRUE(m_notificationService.shown.empty());
+}
 
 TEST_F(AppDelegateCommandsTest, TheRecordCommandStartsStopsAndReleasesTheRecorder)
 {

@@ -13,10 +13,15 @@
 #include "editor/window/EditorWindowWidget.h"
 #include "model/document/Document.h"
 #include "platform/hotkeys/GlobalShortcutBackend.h"
+#include "platform/keyboard/ModifierFlags.h"
+#include "platform/keyboard/Shortcut.h"
 #include "platform/responder/ResponderChain.h"
+#include "platform/ui/Alert.h"
 #include "sharing/ui/ExportActionsController.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
@@ -47,10 +52,37 @@ QStringList titles(const QMenu* menu)
     return out;
 }
 
+// System-wide shortcuts the test presses.
+class PressableShortcuts final : public GlobalShortcutBackend {
+public:
+    bool registerShortcut(const QString&, const QString&, const Shortcut&) override { return true; }
+    void unregisterShortcut(const QString&) override {}
+    void press(const QString& defaultsKey) const { activate(defaultsKey); }
+};
+
+// Answers every alert with its first button and keeps them.
+class RecordingAlerts final : public AlertPresenter {
+public:
+    void present(QObject* window, const Alert& alert, Answer answer) override
+    {
+        shown.push_back(alert);
+        windows.push_back(window);
+        answer(0);
+    }
+    std::vector<Alert> shown;
+    std::vector<QObject*> windows;
+};
+
 class AppDelegateWiringTest : public AppFixture {
 protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        AlertPresenter::setShared(&m_alerts);
+    }
     void TearDown() override
     {
+        AlertPresenter::setShared(nullptr);
         AppFixture::TearDown();
         // Closed editor windows go with a deferred delete; no window outlives the test.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -69,7 +101,11 @@ protected:
             m_taskbar = presence.get();
             return presence;
         };
-        e.makeShortcutBackend = [] { return std::unique_ptr<GlobalShortcutBackend>(); };
+        e.makeShortcutBackend = [this] {
+            auto shortcuts = std::make_unique<PressableShortcuts>();
+            m_shortcuts = shortcuts.get();
+            return shortcuts;
+        };
         m_delegate = std::make_unique<WiredDelegate>(e);
         m_delegate->applicationDidFinishLaunching();
     }
@@ -85,6 +121,8 @@ protected:
 
     FakeStatusBar m_tray;
     FakeTaskbarPresence* m_taskbar = nullptr;
+    PressableShortcuts* m_shortcuts = nullptr;
+    RecordingAlerts m_alerts;
 };
 
 } // namespace
@@ -192,6 +230,40 @@ TEST_F(AppDelegateWiringTest, AnswersTheShellCommandsWithTheConfiguredAddresses)
               (QList<QUrl>{QUrl("mailto:help@scrivlet.test"), QUrl("https://scrivlet.test/")}));
 }
 
+// The editor's File menu, its Ctrl+Q and the tray's Quit are one Quit: each asks the edited
+// document, a Cancel keeps the program running and a Discard ends it.
+TEST_F(AppDelegateWiringTest, EveryQuitItemAsksTheDocumentsAndEndsTheProgramOnlyWhenAllAgreed)
+{
+    launch();
+    WaitingAlerts alerts;
+    delegate().openFiles({picture()}, InputType::FileOpened);
+    ASSERT_EQ(m_documents.documents().size(), 1u);
+    const auto document = m_documents.documents().front();
+    auto* window = dynamic_cast<EditorDocumentWindow*>(document->windowControllers().front().get());
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window->widget());
+    document->updateChangeCount(DocumentBase::ChangeType::Done);
+
+    QAction* trayQuit = m_tray.last->menu->actions().last();
+    ASSERT_EQ(trayQuit->text(), QStringLiteral("Quit Scrivlet"));
+    const std::vector<std::pair<const char*, std::function<void()>>> quits{
+        {"the File menu", [&] { delegate().mainMenu()->quitMenuItem()->trigger(); }},
+        {"Ctrl+Q", [&] { QTest::keyClick(window->widget(), Qt::Key_Q, Qt::ControlModifier); }},
+        {"the tray", [&] { trayQuit->trigger(); }},
+    };
+    for (const auto& [name, quit] : quits) {
+        quit();
+        ASSERT_EQ(alerts.up(), 1u) << name;
+        alerts.answer(1);
+        EXPECT_TRUE(m_exits.empty()) << name;
+        EXPECT_FALSE(document->isClosed()) << name;
+    }
+    trayQuit->trigger();
+    alerts.answer(0);
+    EXPECT_EQ(m_exits, std::vector<int>{0});
+    EXPECT_TRUE(document->isClosed());
+}
+
 TEST_F(AppDelegateWiringTest, TheTrayMenuStartsTheApplicationsCommands)
 {
     launch();
@@ -205,4 +277,77 @@ TEST_F(AppDelegateWiringTest, TheTrayMenuStartsTheApplicationsCommands)
     clipboard->trigger();
     EXPECT_EQ(m_events, QStringList{"capture-clipboard"});
     EXPECT_EQ(m_documents.documents().size(), 1u);
+}
+
+TEST_F(AppDelegateWiringTest, AfterTerminationTheMainMenuNoLongerFollowsTheShortcuts)
+{
+    launch();
+    MainMenu* menu = delegate().mainMenu();
+    ASSERT_NE(menu, nullptr);
+    const struct {
+        QString key;
+        QAction* item;
+    } followed[] = {
+        {app::keys::crosshairSnapshotShortcut, menu->crosshairSnapshotMenuItem()},
+        {app::keys::windowSnapshotShortcut, menu->windowMenuItem()},
+        {app::keys::imageFromClipboardShortcut, menu->imageFromClipboardMenuItem()},
+        {app::keys::crosshairVideoShortcut, menu->crosshairVideoMenuItem()},
+    };
+    m_defaults->setValue(app::keys::windowSnapshotShortcut, *Shortcut().data());
+    EXPECT_TRUE(menu->windowMenuItem()->shortcut().isEmpty()) << "followed while running";
+
+    delegate().applicationWillTerminate();
+    for (const auto& [key, item] : followed) {
+        const QKeySequence before = item->shortcut();
+        m_defaults->setValue(key, *Shortcut(17, ModifierFlags::kCommand).data());
+        EXPECT_EQ(item->shortcut(), before) << key.toStdString();
+    }
+}
+
+TEST_F(AppDelegateWiringTest, TheClipboardShortcutOpensEveryCopiedFileUnfiltered)
+{
+    m_defaults->setValue(app::keys::multipleWindows, Value(true));
+    launch();
+    const QString notes = m_home.filePath(QStringLiteral("notes.txt"));
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just words");
+    file.close();
+    m_clipboard.offer = {ClipboardOffer::Kind::Files, {picture(), notes}, {}};
+    ResponderChain::shared().revalidate();
+    EXPECT_FALSE(delegate().mainMenu()->imageFromClipboardMenuItem()->isEnabled())
+        << "the menu item refuses a list with a file that is not a picture";
+
+    ASSERT_NE(m_shortcuts, nullptr);
+    m_shortcuts->press(app::keys::imageFromClipboardShortcut);
+    EXPECT_EQ(m_events, QStringList{"capture-clipboard"}) << "one event for the command";
+    // The picture opened; the text did not, and an alert on the picture's window says so.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_documents.documents().size() == 1u; }, 5000));
+    EXPECT_EQ(m_documents.documents().front()->windowControllers().size(), 1u);
+    ASSERT_EQ(m_alerts.shown.size(), 1u);
+    EXPECT_EQ(m_alerts.shown[0].messageText,
+              QStringLiteral("The file “notes.txt” could not be opened."));
+}
+
+TEST_F(AppDelegateWiringTest, AFileThatCannotBeOpenedIsNamedOnTheOpenWindowWhichStays)
+{
+    launch();
+    delegate().openFiles({picture()}, InputType::FileOpened);
+    ASSERT_EQ(m_documents.documents().size(), 1u);
+    const auto open = m_documents.documents().front();
+    auto* window = dynamic_cast<EditorDocumentWindow*>(open->windowControllers().front().get());
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window->widget());
+
+    delegate().openFiles({m_home.filePath(QStringLiteral("gone.png"))}, InputType::FileOpened);
+    QTest::qWait(20);
+    ASSERT_EQ(m_documents.documents().size(), 1u);
+    EXPECT_EQ(m_documents.documents().front(), open);
+    EXPECT_FALSE(open->isClosed());
+    EXPECT_TRUE(window->widget()->isVisible());
+    ASSERT_EQ(m_alerts.shown.size(), 1u);
+    EXPECT_EQ(m_alerts.windows[0], window->widget()) << "the alert sits on the open window";
+    EXPECT_EQ(m_alerts.shown[0].messageText,
+              QStringLiteral("The file “gone.png” could not be opened."));
+    EXPECT_EQ(m_alerts.shown[0].informativeText, QStringLiteral("There is no such file."));
 }

@@ -6,13 +6,16 @@
 #include "platform/desktop/LinkOpener.h"
 #include "platform/document/DocumentBase.h"
 #include "platform/document/DocumentController.h"
+#include "platform/notifications/UserNotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
+#include "platform/ui/Alert.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace scrivlet::test {
 
@@ -25,6 +28,18 @@ public:
 
     ClipboardOffer offer;
     QStringList written;
+};
+
+// A notification server that keeps what it is asked to show.
+class RecordingNotificationService : public NotificationService {
+public:
+    quint32 show(const UserNotification& notification) override
+    {
+        shown.push_back(notification);
+        return quint32(shown.size());
+    }
+    void setActivationHandler(Activated) override {}
+    std::vector<UserNotification> shown;
 };
 
 class RecordingLinkOpener : public LinkOpener {
@@ -48,6 +63,33 @@ private:
     bool m_agrees;
 };
 
+// Keeps every alert up until the test answers it, as a person takes their time.
+class WaitingAlerts : public AlertPresenter {
+public:
+    WaitingAlerts() : m_previous(AlertPresenter::shared()) { AlertPresenter::setShared(this); }
+    ~WaitingAlerts() override { AlertPresenter::setShared(m_previous); }
+    void present(QObject*, const Alert& alert, Answer answer) override
+    {
+        shown.push_back(alert.messageText);
+        m_waiting.push_back(std::move(answer));
+    }
+    // Answers the oldest alert still up with `button` (0 "Discard", 1 "Cancel").
+    void answer(int button)
+    {
+        ASSERT_FALSE(m_waiting.empty()) << "no alert is up";
+        const Answer first = std::move(m_waiting.front());
+        m_waiting.erase(m_waiting.begin());
+        first(button);
+    }
+    size_t up() const { return m_waiting.size(); }
+
+    QStringList shown;
+
+private:
+    AlertPresenter* m_previous;
+    std::vector<Answer> m_waiting;
+};
+
 // The application on settings, documents, a clipboard and a link opener of the test's own.
 class AppFixture : public testing::Test {
 protected:
@@ -57,6 +99,8 @@ protected:
         m_defaults =
             std::make_unique<UserDefaults>(m_home.filePath(QStringLiteral("defaults.plist")));
         LinkOpener::setShared(&m_links);
+        // Another program is the active one, so every notification is shown.
+        m_notifications.setIsActive([] { return false; });
     }
     void TearDown() override
     {
@@ -74,6 +118,9 @@ protected:
         e.clipboard = &m_clipboard;
         e.captureTool = m_home.filePath(QStringLiteral("no tool"));
         e.track = [this](const QString& event) { m_events.append(event); };
+        // The program's end is noted, not carried out: the test's own event loop goes on.
+        e.exit = [this](int code) { m_exits.push_back(code); };
+        e.notifications = &m_notifications;
         return e;
     }
 
@@ -97,7 +144,10 @@ protected:
     DocumentController& m_documents = DocumentController::sharedController();
     FakeClipboard m_clipboard;
     RecordingLinkOpener m_links;
+    RecordingNotificationService m_notificationService;
+    UserNotificationCenter m_notifications{&m_notificationService};
     QStringList m_events;
+    std::vector<int> m_exits;
     std::unique_ptr<AppDelegate> m_delegate;
 };
 

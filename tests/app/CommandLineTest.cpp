@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace scrivlet;
@@ -51,6 +53,31 @@ TEST(CommandLine, RefusesUnknownOptionsAndTwoCommands)
     EXPECT_FALSE(
         CommandLine::parse({"scrivlet", "--capture-area", "--capture-window"}, "/", &error));
     EXPECT_EQ(error, QStringLiteral("Give one capture option at a time."));
+}
+
+TEST(CommandLine, HelpAndVersionAreAnsweredInsteadOfTheRequest)
+{
+    QString error;
+    const auto version = CommandLine::parse({"scrivlet", "--version"}, "/", &error);
+    ASSERT_TRUE(version.has_value()) << error.toStdString();
+    EXPECT_TRUE(version->showVersion);
+    EXPECT_FALSE(version->showHelp);
+
+    const auto help =
+        CommandLine::parse({"scrivlet", "--capture-area", "-h", "a.png"}, "/", &error);
+    ASSERT_TRUE(help.has_value()) << error.toStdString();
+    EXPECT_TRUE(help->showHelp);
+    EXPECT_FALSE(help->showVersion);
+    EXPECT_TRUE(help->request.command.isEmpty()) << "nothing is captured or opened";
+    EXPECT_TRUE(help->request.files.isEmpty());
+
+    const QString text = CommandLine::helpText();
+    for (const char* option : {"--help", "--version", "--capture-area", "--record-screen", "FILE"})
+        EXPECT_TRUE(text.contains(QLatin1String(option))) << option;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^scrivlet \\d+\\.\\d+\\.\\d+\n$"))
+                    .match(CommandLine::versionText())
+                    .hasMatch())
+        << CommandLine::versionText().toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,18 +38,35 @@ QByteArray contents(const QString& path)
     return f.readAll();
 }
 
+// The types in MimeType= are those file managers offer Scrivlet for. Every path handed over is
+// read as a picture, so the launcher claims picture types the program reads and nothing else
+// (its own document type included: a handed-over document would open nothing).
+QStringList claimedTypes(const QByteArray& launcher)
+{
+    for (const QByteArray& line : launcher.split('\n')) {
+        if (line.startsWith("MimeType="))
+            return QString::fromUtf8(line.mid(9)).split(';', Qt::SkipEmptyParts);
+    }
+    return {};
+}
+
 } // namespace
 
-TEST(DesktopFiles, TheLauncherIsValidAndOpensOurDocuments)
+TEST(DesktopFiles, TheLauncherIsValidAndClaimsOnlyPicturesItReads)
 {
+    const QString desktop = sourceDir + "/resources/desktop/org.scrivlet.Scrivlet.desktop";
+    const QStringList claimed = claimedTypes(contents(desktop));
+    EXPECT_TRUE(claimed.contains("image/png")) << "screenshots are PNG files";
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString& type : claimed)
+        EXPECT_TRUE(readable.contains(type.toLatin1())) << type.toStdString() << " is claimed";
+
     const QString validate = tool("desktop-file-validate");
     if (validate.isEmpty())
         return;
-    const QString desktop = sourceDir + "/resources/desktop/org.scrivlet.Scrivlet.desktop";
     int code = -1;
     const QByteArray output = run(validate, {desktop}, &code);
     EXPECT_EQ(code, 0) << output.toStdString();
-    EXPECT_TRUE(contents(desktop).contains("MimeType=application/x-se.kestov.vorn;"));
 }
 
 TEST(DesktopFiles, TheDocumentTypeIsKnownByNameAndByContent)

@@ -66,5 +66,51 @@ TEST_F(ClientTest, UploadsOnAnUnlinkedClientDoNotStart)
     EXPECT_TRUE(m_cloud.requests().empty());
 }
 
+// The settings each service needs, by the link type it makes; the test empties them all first.
+TEST_F(ClientTest, AServiceNamesTheSettingsItLacksForItsLinkType)
+{
+    Client::registerDefaults();
+    using namespace sharing::keys;
+    const struct {
+        Client* client;
+        QString linkTypeKey;
+        int linkType;
+        QStringList missing;
+    } cases[] = {
+        {&DropboxClient::shared(),
+         dropboxLinkType,
+         0,
+         {dropboxAppKey, dropboxAuthorizeHost, dropboxApiHost, dropboxContentHost}},
+        {&DropboxClient::shared(),
+         dropboxLinkType,
+         1,
+         {dropboxAppKey, dropboxAuthorizeHost, dropboxApiHost, dropboxContentHost, dropboxWebHost,
+          dropboxDirectHost}},
+        {&DropboxClient::shared(),
+         dropboxLinkType,
+         2,
+         {dropboxAppKey, dropboxAuthorizeHost, dropboxApiHost, dropboxContentHost, shortLinkHost}},
+        {&CloudAppClient::shared(), cloudAppLinkType, 0, {cloudAppApiHost}},
+        {&CloudAppClient::shared(), cloudAppLinkType, 1, {cloudAppApiHost}},
+        {&CloudAppClient::shared(), cloudAppLinkType, 2, {cloudAppApiHost, shortLinkHost}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1, link type %2")
+                         .arg(c.client->clientClass().displayName)
+                         .arg(c.linkType)
+                         .toStdString());
+        defaults().setValue(c.linkTypeKey, c.linkType);
+        EXPECT_TRUE(c.client->missingSettings().isEmpty()) << "set up";
+        for (const auto& [key, value] : settings())
+            defaults().setValue(key, QStringLiteral("  "));
+        EXPECT_EQ(c.client->missingSettings(), c.missing) << "blanks count as empty";
+        // Filling one in leaves the others.
+        defaults().setValue(c.missing.first(), QStringLiteral("set.test"));
+        EXPECT_EQ(c.client->missingSettings(), c.missing.mid(1));
+        for (const auto& [key, value] : settings())
+            defaults().setValue(key, value);
+    }
+}
+
 } // namespace
 } // namespace scrivlet::test

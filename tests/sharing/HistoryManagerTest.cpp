@@ -121,6 +121,41 @@ TEST_F(HistoryManagerTest, UnreadableOrHostileStoredListsStartEmpty)
               std::vector<HistoryItem>{good});
 }
 
+// A link or file name too long for a record costs only its own record when a list is read, and
+// the same rule keeps it from being added, so it can never take the rest of the list with it.
+TEST_F(HistoryManagerTest, ARecordTooLongCostsOnlyItself)
+{
+    const QString linkStart = QStringLiteral("https://bit.ly/");
+    HistoryItem atLimit = item(1);
+    atLimit.link = linkStart + QString(HistoryItem::kMaxLinkLength - linkStart.size(), u'a');
+    HistoryItem longLink = item(2);
+    longLink.link = atLimit.link + u'a';
+    HistoryItem longName = item(3);
+    longName.filename = QString(HistoryItem::kMaxFilenameLength + 1, u'n');
+    const HistoryItem plain = item(4);
+    ArchiveArray array;
+    array.appendObject(atLimit).appendObject(longLink).appendObject(longName).appendObject(plain);
+    QString error;
+    EXPECT_EQ(HistoryManager::decodeList(*KeyedArchiver::archiveRoot(array), &error),
+              (std::vector<HistoryItem>{atLimit, plain}));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+
+    HistoryManager manager(m_defaults);
+    manager.addItem(plain);
+    LogCapture log;
+    manager.addItem(longLink);
+    manager.addItem(longName);
+    manager.addItem(atLimit);
+    const std::vector<HistoryItem> expected{atLimit, plain};
+    EXPECT_EQ(manager.recentUploads(), expected);
+    EXPECT_EQ(log.texts(),
+              QStringList(2, QStringLiteral("Not adding an upload to the recent uploads: its link "
+                                            "or file name is longer than a record may hold.")));
+    m_defaults.synchronize();
+    UserDefaults reopened(path());
+    EXPECT_EQ(HistoryManager(reopened).recentUploads(), expected);
+}
+
 TEST_F(HistoryManagerTest, MoreThanFiveStoredAreCutToFive)
 {
     ArchiveArray array;

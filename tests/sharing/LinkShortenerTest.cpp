@@ -2,6 +2,7 @@
 #include "sharing/SharingTestSupport.h"
 
 #include "analytics/AnalyticsConstants.h"
+#include "platform/concurrency/ManualClock.h"
 #include "sharing/uploads/LinkShortener.h"
 
 namespace scrivlet::test {
@@ -99,6 +100,28 @@ const FallbackCase kFallbacks[] = {
 INSTANTIATE_TEST_SUITE_P(Replies, ShortenerFallbackTest, ::testing::ValuesIn(kFallbacks),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A reply may hold up to 4 MiB of anything: the log gets its status, its size and a quoted start
+// of it, on one line.
+TEST_F(LinkShortenerTest, LogsABadReplyByItsStatusAndStart)
+{
+    HttpReply reply;
+    reply.status = 200;
+    reply.body = "{\r\n\"status_code\":500,\"status_txt\":\"" + QByteArray(1 << 20, 'x') + "\"}";
+    LogCapture log;
+
+    EXPECT_EQ(LinkShortener::linkFromReply(reply, kLong), kLong);
+
+    ASSERT_EQ(log.texts().size(), 1);
+    const QString line = log.texts().front();
+    const QString start =
+        QStringLiteral("Bad Bitly response (HTTP 200, %1 bytes) \"{\\r\\n\\\"status_code")
+            .arg(reply.body.size());
+    EXPECT_TRUE(line.startsWith(start)) << line.left(120).toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("xxx\"…"))) << line.right(40).toStdString();
+    EXPECT_LT(line.size(), 400);
+    EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\n'));
+}
+
 TEST_F(LinkShortenerTest, StatusCodeAsTextCountsAsANumber)
 {
     m_bitly.enqueue({200, R"({"status_code":"200","data":{"url":"https://bit.ly/s"}})"});
@@ -123,6 +146,29 @@ TEST_F(LinkShortenerTest, NoAnswerInTimeGivesTheLongLink)
     LogCapture log;
     EXPECT_EQ(shorten(shortener), kLong);
     EXPECT_TRUE(log.contains(QStringLiteral("Received no bitly data")));
+}
+
+// "No reply within 15 seconds" holds for a service that answers a byte at a time too, which the
+// idle timeout alone never ends.
+TEST_F(LinkShortenerTest, ADrippingServiceGivesTheLongLinkAfterFifteenSeconds)
+{
+    ManualClock clock;
+    FakeHttpResponse drip =
+        json({{"status_code", 200}, {"data", QJsonObject{{"url", "https://bit.ly/late"}}}});
+    drip.body += QByteArray(1 << 20, ' ');
+    drip.dripMs = 1;
+    m_bitly.enqueue(drip);
+    LinkShortener shortener;
+    std::optional<QString> result;
+    shortener.shorten(kLong, [&](const QString& link) { result = link; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_bitly.bytesSent() >= 32; }, 5000));
+
+    clock.advance(std::chrono::milliseconds(LinkShortener::kTimeoutMs - 1));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result.has_value());
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+    EXPECT_EQ(*result, kLong);
 }
 
 TEST_F(LinkShortenerTest, UnreachableServiceGivesTheLongLink)

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <vector>
 
 namespace scrivlet::test {
 
@@ -151,6 +153,32 @@ protected:
     NotificationCenter::Token m_signOuts;
     NotificationCenter::Token m_signIns;
 };
+
+// Links no service may hand out as an upload's result, by the kind of harm.
+struct HostileLink {
+    const char* name;
+    QString link;
+};
+
+inline void PrintTo(const HostileLink& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+inline std::vector<HostileLink> hostileLinks()
+{
+    const QString web = QStringLiteral("https://www.dropbox.test/s/abc123/");
+    return {
+        {"Script", QStringLiteral("javascript:alert(document.cookie)")},
+        {"LocalFile", QStringLiteral("file:///etc/passwd")},
+        {"Data", QStringLiteral("data:text/html;base64,PHNjcmlwdD5hbGVydCgxKTwvc2NyaXB0Pg==")},
+        {"Escape", web + QStringLiteral("Shot\x1b[2J.png")},
+        {"CarriageReturn", web + QStringLiteral("Shot\r.png")},
+        {"LineFeed", web + QStringLiteral("Shot\n.png")},
+        {"TooLong", web + QString(HistoryItem::kMaxLinkLength + 1 - web.size(), u'a')},
+        {"Empty", QString()},
+    };
+}
 
 inline FakeHttpResponse json(const QJsonObject& object, int status = 200)
 {

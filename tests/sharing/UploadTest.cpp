@@ -4,9 +4,11 @@
 #include "analytics/AnalyticsConstants.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
+#include "sharing/ServiceError.h"
 #include "sharing/clients/CloudAppClient.h"
 #include "sharing/clients/DropboxClient.h"
 #include "sharing/services/DropboxRequests.h"
+#include "sharing/uploads/LinkShortener.h"
 #include "support/DigestServer.h"
 
 #include <QJsonArray>
@@ -264,7 +266,22 @@ protected:
     {
         UploadTest::SetUp();
         linkCloudApp(QStringLiteral("ada@example.com"), QStringLiteral("pw"));
-        m_cloud.setHandler([this](const FakeHttpRequest& r) -> std::optional<FakeHttpResponse> {
+        serveCloudApp();
+        m_storage.setDefaultResponse(
+            FakeHttpResponse{303,
+                             "",
+                             "text/plain",
+                             {{"Location", "https://cloud.test/items/s3?bucket=b&key=items%2F7"}}});
+        serveBitly();
+    }
+
+    // The API's side of an upload, ending with an item of these links.
+    void
+    serveCloudApp(const QString& pageLink = QStringLiteral("https://cl.test/p4g3"),
+                  const QString& fileLink = QStringLiteral("https://f.cl.test/items/7X/Shot.png"))
+    {
+        m_cloud.setHandler([this, pageLink,
+                            fileLink](const FakeHttpRequest& r) -> std::optional<FakeHttpResponse> {
             if (r.path == "/items/new")
                 return m_digest.guard(r,
                                       json({{"url", "https://storage.test/upload"},
@@ -274,17 +291,9 @@ protected:
                                                                    {"size", 5}}}}));
             if (r.path == "/items/s3?bucket=b&key=items%2F7")
                 return m_digest.guard(
-                    r, json({{"name", "Shot.png"},
-                             {"url", "https://cl.test/p4g3"},
-                             {"remote_url", "https://f.cl.test/items/7X/Shot.png"}}));
+                    r, json({{"name", "Shot.png"}, {"url", pageLink}, {"remote_url", fileLink}}));
             return FakeHttpResponse{404, "{}"};
         });
-        m_storage.setDefaultResponse(
-            FakeHttpResponse{303,
-                             "",
-                             "text/plain",
-                             {{"Location", "https://cloud.test/items/s3?bucket=b&key=items%2F7"}}});
-        serveBitly();
     }
 
     DigestServer m_digest{"ada@example.com", "pw"};
@@ -341,6 +350,51 @@ const CloudAppLinkCase kCloudAppLinks[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Links, CloudAppLinkTest, ::testing::ValuesIn(kCloudAppLinks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A link that is no web address, or one too long to keep, fails the upload from every service
+// alike (and is never shortened: the shortener's answer falls back to the long link).
+class HostileLinkTest : public CloudAppUploadTest,
+                        public ::testing::WithParamInterface<HostileLink> {
+protected:
+    void expectFailedAndUnrecorded(const Result& result, const char* service)
+    {
+        ASSERT_TRUE(result.error.has_value()) << service << " handed out the link";
+        EXPECT_EQ(result.error->code, 3) << service;
+        EXPECT_EQ(ServiceError::serviceName(*result.error), QString::fromUtf8(service));
+        EXPECT_TRUE(result.link.isEmpty()) << service;
+        EXPECT_TRUE(HistoryManager::sharedManager().recentUploads().empty()) << service;
+    }
+};
+
+TEST_P(HostileLinkTest, FailsTheUpload)
+{
+    const QString& link = GetParam().link;
+    const QString good = QStringLiteral("https://f.cl.test/items/7X/Shot.png");
+
+    linkDropbox();
+    serveDropbox(link);
+    defaults().setValue(sharing::keys::dropboxLinkType, int(LinkType::ServicePage));
+    expectFailedAndUnrecorded(upload(DropboxClient::shared()), "Dropbox");
+    EXPECT_TRUE(DropboxClient::shared().isLinked()) << "no sign-out for a bad answer";
+
+    defaults().setValue(sharing::keys::cloudAppLinkType, int(LinkType::ServicePage));
+    serveCloudApp(link, good);
+    expectFailedAndUnrecorded(upload(CloudAppClient::shared()), "CloudApp");
+    defaults().setValue(sharing::keys::cloudAppLinkType, int(LinkType::ActualImage));
+    serveCloudApp(good, link);
+    expectFailedAndUnrecorded(upload(CloudAppClient::shared()), "CloudApp");
+    EXPECT_TRUE(CloudAppClient::shared().isLinked());
+
+    HttpReply shortened;
+    shortened.status = 200;
+    shortened.body =
+        QJsonDocument(QJsonObject{{"status_code", 200}, {"data", QJsonObject{{"url", link}}}})
+            .toJson(QJsonDocument::Compact);
+    EXPECT_EQ(LinkShortener::linkFromReply(shortened, good), good);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileLinkTest, ::testing::ValuesIn(hostileLinks()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CloudAppUploadTest, SharePageIsFormedFromTheFilesAddress)

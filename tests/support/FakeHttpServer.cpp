@@ -2,15 +2,18 @@
 #include "support/FakeHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtCore/qtestsupport_core.h>
+
+#include <memory>
 
 namespace scrivlet::test {
 
 namespace {
 
 // Requests of the code under test are small; anything past these is a fault worth a 413.
-constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
-constexpr qsizetype kMaxBodyBytes = 16 * 1024 * 1024;
+constexpr qsizetype kMaxHeaderBytes = qsizetype(64) << 10;
+constexpr qsizetype kMaxBodyBytes = qsizetype(16) << 20;
 
 QByteArray reasonPhrase(int status)
 {
@@ -87,6 +90,8 @@ void FakeHttpServer::accept()
         m_buffers[socket];
         QObject::connect(socket, &QTcpSocket::readyRead, &m_server,
                          [this, socket] { read(socket); });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, &m_server,
+                         [this](qint64 written) { m_bytesSent += written; });
         QObject::connect(socket, &QTcpSocket::disconnected, &m_server, [this, socket] {
             m_buffers.erase(socket);
             socket->deleteLater();
@@ -156,8 +161,24 @@ void FakeHttpServer::answer(QTcpSocket* socket, const FakeHttpResponse& response
     out += response.body;
     // disconnectFromHost() may report the disconnection at once, which forgets the socket.
     m_buffers[socket].clear();
+    if (response.dripMs > 0)
+        return drip(socket, out, response.dripMs);
     socket->write(out);
     socket->disconnectFromHost();
+}
+
+void FakeHttpServer::drip(QTcpSocket* socket, const QByteArray& out, int intervalMs)
+{
+    auto* timer = new QTimer(socket);
+    auto next = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, out, next] {
+        socket->write(out.mid((*next)++, 1));
+        if (*next < out.size())
+            return;
+        timer->stop();
+        socket->disconnectFromHost();
+    });
+    timer->start(intervalMs);
 }
 
 } // namespace scrivlet::test

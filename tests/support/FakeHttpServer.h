@@ -41,6 +41,9 @@ struct FakeHttpResponse {
     std::vector<std::pair<QByteArray, QByteArray>> headers = {};
     // Never answer (the connection stays open until the client gives up).
     bool hang = false;
+    // Sends the answer one byte at a time, one every this many milliseconds (0: all at once): a
+    // server that is never idle long enough for an idle timeout, and never done.
+    int dripMs = 0;
 };
 
 // A tiny HTTP/1.1 server on 127.0.0.1 and a free port, for tests of the network code: it keeps
@@ -68,6 +71,8 @@ public:
     void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     const std::vector<FakeHttpRequest>& requests() const { return m_requests; }
+    // Bytes of answers handed to the network so far.
+    qint64 bytesSent() const { return m_bytesSent; }
     // Runs the event loop until `count` requests have arrived or `timeoutMs` passed.
     bool waitForRequests(size_t count, int timeoutMs = 5000) const;
 
@@ -80,6 +85,7 @@ private:
     void accept();
     void read(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const FakeHttpResponse& response);
+    void drip(QTcpSocket* socket, const QByteArray& out, int intervalMs);
 
     QTcpServer m_server;
     std::map<QTcpSocket*, QByteArray> m_buffers;
@@ -87,6 +93,7 @@ private:
     FakeHttpResponse m_default;
     Handler m_handler;
     std::vector<FakeHttpRequest> m_requests;
+    qint64 m_bytesSent = 0;
 };
 
 } // namespace scrivlet::test

@@ -61,6 +61,13 @@ MainMenu::MainMenu(UserDefaults& defaults, ResponderChain& chain, const Keyboard
     m_quit->setMenuRole(QAction::QuitRole);
     QuitCommand::bind(m_quit, m_chain);
 
+    m_undo = addCommand(m_edit, QStringLiteral("Undo"), app::actions::undo);
+    m_undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_redo = addCommand(m_edit, QStringLiteral("Redo"), app::actions::redo);
+    // Ctrl+Y too, as other programs on this desktop redo with it.
+    m_redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    m_edit->addSeparator();
     m_delete = addCommand(m_edit, QStringLiteral("Delete"), app::actions::deleteSelection);
 
     m_feedback = addCommand(m_help, QStringLiteral("Send Feedback"), app::actions::sendFeedback);
@@ -68,6 +75,9 @@ MainMenu::MainMenu(UserDefaults& defaults, ResponderChain& chain, const Keyboard
     m_help->addSeparator();
     // Its submenu comes from the pro tips, attached when the first menu bar is made.
     m_help->addAction(proTips::menuTitle);
+
+    for (QMenu* menu : menus())
+        connect(menu, &QMenu::aboutToShow, this, [this] { m_chain.revalidate(); });
 }
 
 MainMenu::~MainMenu()
@@ -119,6 +129,11 @@ void MainMenu::setupMainMenu(QMenu* shareMenu)
 
     m_share->setMenu(shareMenu);
     m_share->setEnabled(shareMenu != nullptr);
+}
+
+void MainMenu::stopFollowingShortcuts()
+{
+    m_observations.clear();
 }
 
 QAction* MainMenu::itemForKey(const QString& defaultsKey) const

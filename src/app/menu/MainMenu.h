@@ -28,6 +28,11 @@ class UserDefaults;
 // The capture items show the shortcuts stored in the settings, and follow every change of them
 // (setupMainMenu); a setting without a shortcut, or one that cannot be read, leaves its item
 // without one.
+//
+// Undo and Redo go to whoever answers them for the focus: the editor window's document, or a
+// text being edited. Whoever answers also names them ("Undo Scale") while validating them, so
+// the titles follow the active window. A menu validates its items again as it opens, since
+// some states (the clipboard's) change without anyone saying so.
 class MainMenu final : public QObject {
 public:
     MainMenu(UserDefaults& defaults, ResponderChain& chain, const KeyboardLayout& layout);
@@ -36,6 +41,8 @@ public:
     // Gives Delete its key (Backspace), starts following the four capture shortcuts and attaches
     // `shareMenu` (not owned; may be null) to the Share item.
     void setupMainMenu(QMenu* shareMenu);
+    // The program is ending: the capture items stop following the shortcut settings.
+    void stopFollowingShortcuts();
 
     // A menu bar for one window, holding the shared menus.
     QMenuBar* createMenuBar(QWidget* parent = nullptr) const;
@@ -44,6 +51,8 @@ public:
     QAction* windowMenuItem() const { return m_window; }
     QAction* imageFromClipboardMenuItem() const { return m_clipboard; }
     QAction* crosshairVideoMenuItem() const { return m_video; }
+    QAction* undoMenuItem() const { return m_undo; }
+    QAction* redoMenuItem() const { return m_redo; }
     QAction* deleteMenuItem() const { return m_delete; }
     QAction* shareMenuItem() const { return m_share; }
     QAction* preferencesMenuItem() const { return m_preferences; }
@@ -80,6 +89,8 @@ private:
     QAction* m_window = nullptr;
     QAction* m_clipboard = nullptr;
     QAction* m_video = nullptr;
+    QAction* m_undo = nullptr;
+    QAction* m_redo = nullptr;
     QAction* m_delete = nullptr;
     QAction* m_share = nullptr;
     QAction* m_preferences = nullptr;

@@ -51,7 +51,18 @@ ShareServices::ServiceState AppShareServices::selectedServiceState()
     Client* client = Client::selectedClient();
     if (!client)
         return ServiceState::None;
+    // Before the sign-in: without its settings a service could only fail, and would seem to.
+    if (!client->missingSettings().isEmpty())
+        return ServiceState::NotConfigured;
     return client->isLinked() ? ServiceState::SignedIn : ServiceState::SignedOut;
+}
+
+ShareServices::MissingSettings AppShareServices::missingSettings()
+{
+    Client* client = Client::selectedClient();
+    if (!client)
+        return {};
+    return {client->clientClass().displayName, client->missingSettings()};
 }
 
 QString AppShareServices::signInMessage()

@@ -22,6 +22,7 @@ public:
     static void install();
 
     ServiceState selectedServiceState() override;
+    MissingSettings missingSettings() override;
     QString signInMessage() override;
     void chooseService(QWidget* window, ChooserCompletion completion) override;
     void signIn(QWidget* window, SignInCompletion completion) override;

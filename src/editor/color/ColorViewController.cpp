@@ -136,6 +136,8 @@ void ColorViewController::changeColorFromPanel(const Color& color)
     applyColor(c);
     if (undo)
         undo->enableUndoRegistration();
+    // A colour from the panel is a choice like a palette colour; the panel stays open for more.
+    emit closeRequested();
 }
 
 void ColorViewController::commitPanelSession()

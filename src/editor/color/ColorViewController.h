@@ -28,9 +28,10 @@ class WindowController;
 // and closes the popover. The outline check box does the same for "hasOutline"; when the selected
 // texts disagree it shows the mixed state, and a click from there turns the outline on.
 //
-// The colour panel reports continuously while the user drags in it. Those colours are applied to
-// the marks at once but recorded as one undo step per panel session (until the panel closes, is
-// taken by another window, or the window's Undo or Redo runs), not one per movement.
+// The colour panel reports continuously while the user drags in it. Those colours close the
+// popover as a palette colour does, and are applied to the marks at once but recorded as one undo
+// step per panel session (until the panel closes, is taken by another window, or the window's Undo
+// or Redo runs), not one per movement.
 //
 // The check box follows the selection and the marks' outlines (undo included) only while the
 // popover is shown.
@@ -58,7 +59,7 @@ public:
     static std::vector<Color> paletteColors();
 
 signals:
-    // A palette colour was chosen: the popover closes.
+    // A colour was chosen (from the palette or the panel): the popover closes.
     void closeRequested();
 
 protected:

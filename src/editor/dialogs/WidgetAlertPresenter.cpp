@@ -40,19 +40,29 @@ void WidgetAlertPresenter::present(QObject* window, const Alert& alert, Answer a
     if (buttons.size() > 1)
         box->setEscapeButton(buttons.back());
     // Answered once, whether a button was pressed or the box was closed some other way (then it
-    // counts as the escape button).
+    // counts as the escape button), also when it goes with its window unanswered: whoever waits
+    // for the answer must not wait forever.
     auto answered = std::make_shared<bool>(false);
-    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answer, answered](int) {
+    const int escape = int(buttons.size()) - 1;
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, buttons, answer, answered, escape](int) {
+                         if (*answered)
+                             return;
+                         *answered = true;
+                         int index = escape;
+                         for (size_t i = 0; i < buttons.size(); ++i) {
+                             if (box->clickedButton() == buttons[i])
+                                 index = int(i);
+                         }
+                         if (answer)
+                             answer(index);
+                     });
+    QObject::connect(box, &QObject::destroyed, [answer, answered, escape] {
         if (*answered)
             return;
         *answered = true;
-        int index = int(buttons.size()) - 1;
-        for (size_t i = 0; i < buttons.size(); ++i) {
-            if (box->clickedButton() == buttons[i])
-                index = int(i);
-        }
         if (answer)
-            answer(index);
+            answer(escape);
     });
     box->open();
 }

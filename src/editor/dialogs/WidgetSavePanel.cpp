@@ -14,12 +14,38 @@ QString WidgetSavePanel::nameFilter(const SavePanelFormat& format)
     return QStringLiteral("%1 (*.%2)").arg(format.name, format.extension);
 }
 
+namespace {
+
+bool hasExtensionOf(const QString& path, const SavePanelFormat& format)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty())
+        return false;
+    if (suffix.compare(format.extension, Qt::CaseInsensitive) == 0)
+        return true;
+    return format.otherExtensions.contains(suffix, Qt::CaseInsensitive);
+}
+
+} // namespace
+
 QString WidgetSavePanel::withExtension(const QString& path, const SavePanelFormat& format)
 {
-    if (format.extension.isEmpty() ||
-        QFileInfo(path).suffix().compare(format.extension, Qt::CaseInsensitive) == 0)
+    if (format.extension.isEmpty() || hasExtensionOf(path, format))
         return path;
     return path + QLatin1Char('.') + format.extension;
+}
+
+WidgetSavePanel::Choice WidgetSavePanel::fileForName(const QString& path,
+                                                     const std::vector<SavePanelFormat>& formats,
+                                                     size_t chosen)
+{
+    // The extension typed says what the person wants; the filter only fills in a missing one.
+    for (size_t i = 0; i < formats.size(); ++i) {
+        if (hasExtensionOf(path, formats[i]))
+            return {path, i};
+    }
+    const size_t format = std::min(chosen, formats.size() - 1);
+    return {withExtension(path, formats[format]), format};
 }
 
 void WidgetSavePanel::present(QObject* window, const SavePanel& panel, Answer answer)
@@ -63,11 +89,12 @@ void WidgetSavePanel::present(QObject* window, const SavePanel& panel, Answer an
                          SavePanelResult result;
                          const QStringList files = dialog->selectedFiles();
                          if (code == QDialog::Accepted && !files.isEmpty()) {
-                             const size_t format =
-                                 formatAt(dialog->selectedNameFilter()).value_or(selected);
+                             const Choice choice = fileForName(
+                                 files.first(), formats,
+                                 formatAt(dialog->selectedNameFilter()).value_or(selected));
                              result.accepted = true;
-                             result.filePath = withExtension(files.first(), formats[format]);
-                             result.type = formats[format].type;
+                             result.filePath = choice.filePath;
+                             result.type = formats[choice.format].type;
                          }
                          if (answer)
                              answer(result);

@@ -12,16 +12,24 @@ namespace scrivlet {
 // and palettes use), grouped by category.
 //
 // The list is Unicode's emoji-test.txt as Debian ships it (package unicode-data), built into the
-// program. Only fully-qualified emoji are offered; skin-tone variants are left out so the grid
-// holds one of each figure, and so is the "Component" group (bare tone and hair modifiers, which
-// are no emoji of their own). An entry may be several code points (a flag, a family); it is kept
-// as one string.
+// program. Only fully-qualified emoji are offered, and not the "Component" group (bare tone and
+// hair modifiers, which are no emoji of their own). An entry may be several code points (a flag,
+// a family); it is kept as one string.
+//
+// Skin tones are no entries of their own, so the grid holds one of each figure: a figure that
+// comes in the five skin tones carries them as its variants. A figure of several people keeps
+// only the variants in which all of them have the same tone, the five a tone choice offers.
 class EmojiCatalog {
 public:
+    // The five skin tones, light to dark, in the order of the variants.
+    static constexpr int skinToneCount = 5;
+
     struct Entry {
         QString emoji;
         QString name;
         int group = 0;
+        // The figure in each skin tone, light to dark; empty when it comes in none.
+        QStringList variants;
     };
 
     // Parses the text of an emoji test list; lines it does not understand are skipped.

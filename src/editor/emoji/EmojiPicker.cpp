@@ -3,12 +3,17 @@
 
 #include "editor/emoji/EmojiCatalog.h"
 
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,10 +23,70 @@ namespace {
 
 constexpr int nameRole = Qt::UserRole + 1;
 constexpr int groupRole = Qt::UserRole + 2;
+constexpr int variantsRole = Qt::UserRole + 3;
 constexpr int cell = 34;
 constexpr int emojiPixels = 22;
+constexpr int buttonEmojiPixels = 16;
 constexpr int columns = 9;
 constexpr int visibleRows = 7;
+
+// The raised hand that shows each skin tone on the tone button and in its menu.
+const QString toneSampleEmoji = QStringLiteral("\u270B");
+
+// Draws an emoji centred in its cell. The view's own drawing puts an item's text at the top of a
+// rectangle as tall as the font's nominal size, which a colour emoji overhangs and is cut at.
+class EmojiCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem panel = option;
+        initStyleOption(&panel, index);
+        panel.text.clear();
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : nullptr;
+        if (style)
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, view);
+        painter->save();
+        painter->setFont(EmojiPicker::emojiFont(emojiPixels));
+        painter->drawText(option.rect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return {cell, cell};
+    }
+};
+
+QString toneName(int tone)
+{
+    switch (tone) {
+    case 0:
+        return EmojiPicker::tr("Light Skin Tone");
+    case 1:
+        return EmojiPicker::tr("Medium-Light Skin Tone");
+    case 2:
+        return EmojiPicker::tr("Medium Skin Tone");
+    case 3:
+        return EmojiPicker::tr("Medium-Dark Skin Tone");
+    case 4:
+        return EmojiPicker::tr("Dark Skin Tone");
+    default:
+        return EmojiPicker::tr("Default Skin Tone");
+    }
+}
+
+// The sample hand in `tone`.
+QString toneSample(int tone)
+{
+    if (tone < 0 || tone >= EmojiCatalog::skinToneCount)
+        return toneSampleEmoji;
+    return toneSampleEmoji +
+           QString::fromUcs4(std::u32string(1, char32_t(0x1F3FB + tone)).data(), 1);
+}
 
 } // namespace
 
@@ -39,6 +104,8 @@ EmojiPicker::EmojiPicker(const EmojiCatalog& catalog, QWidget* parent) : QWidget
         auto* item = new QStandardItem(entry.emoji);
         item->setData(entry.name, nameRole);
         item->setData(entry.group, groupRole);
+        if (!entry.variants.isEmpty())
+            item->setData(QStringList{entry.emoji} + entry.variants, variantsRole);
         item->setToolTip(entry.name);
         item->setEditable(false);
         m_model->appendRow(item);
@@ -53,20 +120,47 @@ EmojiPicker::EmojiPicker(const EmojiCatalog& catalog, QWidget* parent) : QWidget
     m_search->setClearButtonEnabled(true);
     m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, &EmojiPicker::setFilter);
+    createSkinToneButton();
 
     m_grid = new QListView(this);
     m_grid->setViewMode(QListView::IconMode);
     m_grid->setMovement(QListView::Static);
     m_grid->setResizeMode(QListView::Adjust);
     m_grid->setUniformItemSizes(true);
+    m_grid->setSpacing(0);
     m_grid->setGridSize(QSize(cell, cell));
-    m_grid->setFont(emojiFont(emojiPixels));
+    m_grid->setItemDelegate(new EmojiCellDelegate(m_grid));
     m_grid->setModel(m_filter);
-    m_grid->setFixedSize(columns * cell + 24, visibleRows * cell + 4);
+    // Room for whole cells only, and the scroll bar always there, so the columns never change.
+    // The view starts a new row once a cell would reach its last pixel column, hence one more.
+    m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int frame = 2 * m_grid->frameWidth();
+    m_grid->setFixedSize(columns * cell + 1 + m_grid->verticalScrollBar()->sizeHint().width() +
+                             frame,
+                         visibleRows * cell + frame);
     connect(m_grid, &QListView::activated, this, &EmojiPicker::activated);
     connect(m_grid, &QListView::clicked, this, &EmojiPicker::activated);
 
-    // One button per category, showing its first emoji.
+    auto* top = new QHBoxLayout();
+    top->setSpacing(4);
+    top->addWidget(m_search);
+    top->addWidget(m_skinToneButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addLayout(top);
+    layout->addLayout(createGroupButtons(catalog));
+    layout->addWidget(m_grid);
+    setFocusProxy(m_search);
+}
+
+EmojiPicker::~EmojiPicker() = default;
+
+// One button per category, showing its first emoji, each as wide as a cell of the grid.
+QLayout* EmojiPicker::createGroupButtons(const EmojiCatalog& catalog)
+{
     auto* groups = new QHBoxLayout();
     groups->setSpacing(0);
     for (int g = 0; g < catalog.groups().size(); ++g) {
@@ -76,24 +170,58 @@ EmojiPicker::EmojiPicker(const EmojiCatalog& catalog, QWidget* parent) : QWidget
             continue;
         auto* button = new QToolButton(this);
         button->setText(first->emoji);
-        button->setFont(emojiFont(16));
+        button->setFont(emojiFont(buttonEmojiPixels));
         button->setToolTip(catalog.groups()[g]);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
+        button->setFixedSize(cell, cell - 6);
         connect(button, &QToolButton::clicked, this, [this, g] { jumpToGroup(g); });
         groups->addWidget(button);
     }
     groups->addStretch();
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_search);
-    layout->addLayout(groups);
-    layout->addWidget(m_grid);
-    setFocusProxy(m_search);
+    return groups;
 }
 
-EmojiPicker::~EmojiPicker() = default;
+// A button showing the hand in the present tone, with a menu of the six.
+void EmojiPicker::createSkinToneButton()
+{
+    m_skinToneButton = new QToolButton(this);
+    m_skinToneButton->setFont(emojiFont(buttonEmojiPixels));
+    m_skinToneButton->setToolTip(tr("Skin Tone"));
+    m_skinToneButton->setAutoRaise(true);
+    m_skinToneButton->setFocusPolicy(Qt::NoFocus);
+    m_skinToneButton->setPopupMode(QToolButton::InstantPopup);
+    m_skinToneButton->setFixedSize(cell, cell - 6);
+    m_skinToneButton->setText(toneSample(defaultSkinTone));
+    auto* menu = new QMenu(m_skinToneButton);
+    auto* choices = new QActionGroup(menu);
+    for (int tone = defaultSkinTone; tone < EmojiCatalog::skinToneCount; ++tone) {
+        QAction* action = menu->addAction(toneSample(tone) + QStringLiteral("  ") + toneName(tone));
+        action->setCheckable(true);
+        action->setChecked(tone == m_skinTone);
+        action->setData(tone);
+        choices->addAction(action);
+        connect(action, &QAction::triggered, this, [this, tone] { setSkinTone(tone); });
+    }
+    m_skinToneButton->setMenu(menu);
+}
+
+void EmojiPicker::setSkinTone(int tone)
+{
+    if (tone < defaultSkinTone || tone >= EmojiCatalog::skinToneCount || tone == m_skinTone)
+        return;
+    m_skinTone = tone;
+    m_skinToneButton->setText(toneSample(tone));
+    for (QAction* action : m_skinToneButton->menu()->actions())
+        action->setChecked(action->data().toInt() == tone);
+    // Index 0 of the looks is the default one, the tones follow.
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        QStandardItem* item = m_model->item(row);
+        const QStringList looks = item->data(variantsRole).toStringList();
+        if (!looks.isEmpty())
+            item->setText(looks[tone + 1]);
+    }
+}
 
 void EmojiPicker::setFilter(const QString& text)
 {

@@ -108,10 +108,13 @@ void Popover::keyPressEvent(QKeyEvent* event)
 
 void Popover::hideEvent(QHideEvent* event)
 {
+    // Read before anyone reacts to the closing: Qt learns that the window has gone only later.
+    const bool hadKeyboard = QApplication::activeWindow() == this;
     QWidget::hideEvent(event);
     emit closed();
-    // The keyboard goes back to the editor window.
-    if (m_ownerWindow && m_ownerWindow->isVisible())
+    // The keyboard goes back to the editor window, if the popover had it. Closed by a choice in
+    // another window (the colour panel), the popover leaves that window in front.
+    if (hadKeyboard && m_ownerWindow && m_ownerWindow->isVisible())
         m_ownerWindow->activateWindow();
 }
 

@@ -203,6 +203,9 @@ bool ShareActions::hasLinkedServiceFromAction(const QString& action)
                 self->repeatAction(action);
         });
         return false;
+    case ShareServices::ServiceState::NotConfigured:
+        showServiceNotSetUp(services.missingSettings());
+        return false;
     case ShareServices::ServiceState::SignedOut: {
         const QString message = services.signInMessage();
         if (!message.isEmpty())
@@ -367,6 +370,24 @@ void ShareActions::showExportError()
     alert.style = AlertStyle::Informational;
     alert.messageText = share::exportFailedMessage;
     alert.informativeText = share::exportFailedInformative(supportAddress());
+    alert.buttons = {share::ok};
+    presenter->present(window(), alert, [](int) {});
+}
+
+void ShareActions::showServiceNotSetUp(const ShareServices::MissingSettings& missing)
+{
+    const QString file = UserDefaults::standard().filePath();
+    Log::warning(editorLogs::category,
+                 QStringLiteral("%1 is not set up: %2 empty in %3")
+                     .arg(missing.serviceName, missing.keys.join(QStringLiteral(", ")), file));
+    AlertPresenter* presenter = AlertPresenter::shared();
+    if (!presenter)
+        return;
+    Alert alert;
+    alert.style = AlertStyle::Warning;
+    alert.messageText = share::serviceNotSetUpMessage(missing.serviceName);
+    alert.informativeText =
+        share::serviceNotSetUpInformative(missing.serviceName, missing.keys, file);
     alert.buttons = {share::ok};
     presenter->present(window(), alert, [](int) {});
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analytics/MixpanelEventt.h"
+#include "editor/share/ShareServices.h"
 #include "editor/share/UILock.h"
 #include "platform/async/Disposable.h"
 #include "platform/core/Error.h"
@@ -118,6 +119,8 @@ private:
     // The export with its error alert; `failed` runs after the alert was put up.
     void exportFile(FileCompletion done, std::function<void()> failed = {});
     void showExportError();
+    // Says which settings the selected service lacks and in which file they are set.
+    void showServiceNotSetUp(const ShareServices::MissingSettings& missing);
     void keep(const Disposable& subscription);
 
     void shareItem(const Item& item, Service service);

@@ -12,6 +12,7 @@ namespace {
 class NoShareServices final : public ShareServices {
 public:
     ServiceState selectedServiceState() override { return ServiceState::None; }
+    MissingSettings missingSettings() override { return {}; }
     QString signInMessage() override { return QString(); }
     void chooseService(QWidget*, ChooserCompletion completion) override
     {

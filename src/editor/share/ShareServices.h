@@ -4,6 +4,7 @@
 #include "platform/core/Error.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -24,10 +25,18 @@ class Document;
 // Main thread only; every completion runs on the main thread, at most once.
 class ShareServices {
 public:
-    enum class ServiceState { None, SignedOut, SignedIn };
+    // NotConfigured: the service's settings (hosts, application keys) are not filled in, so it can
+    // neither sign in nor upload.
+    enum class ServiceState { None, NotConfigured, SignedOut, SignedIn };
     // How a sign-in ended: signed in (the action runs again), not signed in (nothing more
     // happens) or failed with an error the user is shown.
     enum class SignInOutcome { SignedIn, NotSignedIn, Failed };
+
+    // The selected service and the settings it lacks: the keys to fill in.
+    struct MissingSettings {
+        QString serviceName;
+        QStringList keys;
+    };
 
     using ChooserCompletion = std::function<void(bool chosen)>;
     using SignInCompletion =
@@ -38,8 +47,10 @@ public:
 
     virtual ~ShareServices() = default;
 
-    // The selected upload service: none chosen, chosen but signed out, or signed in.
+    // The selected upload service: none chosen, not set up, chosen but signed out, or signed in.
     virtual ServiceState selectedServiceState() = 0;
+    // What the selected service lacks while it is NotConfigured; no keys otherwise.
+    virtual MissingSettings missingSettings() = 0;
     // Shown over the canvas while the selected service's sign-in runs elsewhere (the browser);
     // empty when its sign-in needs no word.
     virtual QString signInMessage() = 0;

@@ -5,8 +5,10 @@
 #include "model/marks/Text.h"
 #include "model/text/TextLayout.h"
 #include "model/text/TextLimits.h"
+#include "platform/responder/ResponderChain.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QGraphicsDropShadowEffect>
 #include <QMimeData>
 #include <QScrollBar>
@@ -21,6 +23,8 @@ namespace scrivlet {
 namespace {
 
 constexpr double selectionAlpha = 0.8;
+const QString undoAction = QStringLiteral("undo");
+const QString redoAction = QStringLiteral("redo");
 
 } // namespace
 
@@ -50,26 +54,32 @@ TextEditingView::TextEditingView(const std::shared_ptr<Text>& mark, QWidget* can
     pal.setColor(QPalette::Highlight, highlight);
     setPalette(pal);
 
-    // The same padding at both ends of a line as the mark lays out with, and no other margin,
-    // so the field's lines break where the mark's will.
-    document()->setDocumentMargin(0);
-    QTextFrameFormat root = document()->rootFrame()->frameFormat();
-    root.setLeftMargin(TextLayout::linePadding);
-    root.setRightMargin(TextLayout::linePadding);
-    document()->rootFrame()->setFrameFormat(root);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setLineWrapColumnOrWidth(int(std::ceil(mark->textContainerWidth().value_or(frame.width()))));
 
     setPlainText(mark->contents());
     m_accepted = mark->contents();
+    // The same padding at both ends of a line as the mark lays out with, and no other margin,
+    // so the field's lines break where the mark's will and its glyphs sit where the mark draws
+    // them. Set after the text: setting a text clears the document, root frame format and all.
+    document()->setDocumentMargin(0);
+    QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    root.setLeftMargin(TextLayout::linePadding);
+    root.setRightMargin(TextLayout::linePadding);
+    document()->rootFrame()->setFrameFormat(root);
     applyAttributes();
+    // The field's history holds the typing only: its first styling is no step to take back.
+    document()->clearUndoRedoStacks();
     selectAll();
     // Fitting ran before the field existed; it takes the frame the first edit worked out.
     setGeometry(widgetRect(frame));
     m_minimumWidth = width();
 
     connect(document(), &QTextDocument::contentsChanged, this, &TextEditingView::textDidChange);
+    // The menu's Undo and Redo, and the keys bound to them, follow the typing's history.
+    for (auto changed : {&QTextEdit::undoAvailable, &QTextEdit::redoAvailable})
+        connect(this, changed, this, [] { ResponderChain::shared().revalidate(); });
     for (const QString& key : {keys::color, keys::fontSize, keys::fontName, keys::isBold,
                                keys::isItalic, keys::isUnderlined, keys::hasOutline})
         m_observations.push_back(mark->observe(key, [this](const Change&) { applyAttributes(); }));
@@ -192,6 +202,28 @@ bool TextEditingView::finalize()
     document()->documentLayout(); // lays out whatever is pending
     mark->setContents(toPlainText());
     return mark->finishEditing();
+}
+
+bool TextEditingView::respondsToAction(const QString& action) const
+{
+    return action == undoAction || action == redoAction;
+}
+
+bool TextEditingView::validateAction(const QString& action, QObject* sender) const
+{
+    const bool undo = action == undoAction;
+    // The typing's steps have no names.
+    if (auto* item = qobject_cast<QAction*>(sender))
+        item->setText(undo ? QStringLiteral("Undo") : QStringLiteral("Redo"));
+    return undo ? document()->isUndoAvailable() : document()->isRedoAvailable();
+}
+
+void TextEditingView::performAction(const QString& action, QObject*)
+{
+    if (action == undoAction)
+        undo();
+    else if (action == redoAction)
+        redo();
 }
 
 bool TextEditingView::canInsertFromMimeData(const QMimeData* source) const

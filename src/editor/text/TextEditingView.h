@@ -3,6 +3,7 @@
 
 #include "platform/core/Observable.h"
 #include "platform/geometry/Rect.h"
+#include "platform/responder/Responder.h"
 
 #include <QTextEdit>
 
@@ -17,7 +18,9 @@ class Text;
 
 // Edits a text mark in place: a borderless, transparent text field laid over the mark on the
 // canvas. It draws the glyphs while the mark draws its frame and outline, and it keeps its own
-// undo for typing, apart from the document's undo.
+// undo for typing, apart from the document's undo. As the first responder while it has the
+// focus, it answers the menu's Undo and Redo (and every key bound to them) with that history,
+// so they never reach the document in the middle of an edit.
 //
 // Every keystroke copies the text into the mark and fits the mark's box at once; the field then
 // takes the box's place, its top staying where it is. Pasting inserts plain text only, so the
@@ -25,7 +28,7 @@ class Text;
 // (TextLimits): an edit that would pass a limit keeps as much of what it added as stays within
 // it, like a field with a maximum length, and one that cannot (a deletion joining two long words)
 // is taken back. The field holds the mark weakly: a mark removed meanwhile leaves it inert.
-class TextEditingView : public QTextEdit {
+class TextEditingView : public QTextEdit, public Responder {
     Q_OBJECT
 public:
     // Starts editing `mark` over `canvas` (which becomes the parent): the first edit fixes the
@@ -38,6 +41,11 @@ public:
     bool finalize();
 
     std::shared_ptr<Text> mark() const { return m_mark.lock(); }
+
+    // ---- Responder: Undo and Redo of the typing.
+    bool respondsToAction(const QString& action) const override;
+    bool validateAction(const QString& action, QObject* sender) const override;
+    void performAction(const QString& action, QObject* sender) override;
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;

@@ -36,8 +36,8 @@ public:
     // Every export action, in the order of the share menu (Upload, Email, Copy, Message, Tweet,
     // Post, Save, Drag).
     virtual std::vector<Item> items() const = 0;
-    // Pops up the share menu at `anchor` (the share button), after whatever the application shows
-    // first; nothing when there is no menu.
+    // Pops up the share menu at `anchor` (the share button; the pointer when null); nothing when
+    // there is no menu.
     virtual void popUpShareMenu(QWidget* anchor) = 0;
 
     // The installed implementation, or the minimal one.

@@ -11,6 +11,7 @@
 #include "editor/content/WindowSizing.h"
 #include "editor/interaction/CanvasInteraction.h"
 #include "editor/overlay/OverlayViewController.h"
+#include "editor/protips/ProTipController.h"
 #include "editor/share/ShareActions.h"
 #include "editor/toolbar/EmojiButton.h"
 #include "editor/toolbar/ResizeToolbarControl.h"
@@ -28,6 +29,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "platform/undo/UndoManager.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLayout>
 #include <QTimer>
@@ -177,9 +179,17 @@ void WindowController::observeDocument(Document* document)
     NotificationCenter& center = NotificationCenter::defaultCenter();
     for (const QString& name :
          {UndoManager::didUndoChangeNotification, UndoManager::didRedoChangeNotification}) {
-        m_documentTokens.push_back(center.observe(
-            name, &document->undoManager(), [this](const Notification&) { updateControls(); }));
+        m_documentTokens.push_back(
+            center.observe(name, &document->undoManager(), [this](const Notification&) {
+                updateControls();
+                ResponderChain::shared().revalidate();
+            }));
     }
+    // Undo and Redo, their titles and their keys follow every step the history gains (a key
+    // bound to a disabled item does nothing).
+    m_documentTokens.push_back(
+        center.observe(UndoManager::didCloseGroupNotification, &document->undoManager(),
+                       [](const Notification&) { ResponderChain::shared().revalidate(); }));
     if (Export* exportSettings = document->exportSettings()) {
         m_filenameObservation =
             exportSettings->observe(keys::exportFilename, [this](const Change& c) {
@@ -405,7 +415,14 @@ void WindowController::showColorPopover(QWidget* sender)
 
 void WindowController::showShareMenu(QWidget* sender)
 {
-    ToolbarExportActions::shared().popUpShareMenu(sender);
+    // The first time, the share tip comes first and the menu opens once it is dismissed; by then
+    // the window or its button may be gone.
+    ProTipController::sharedController().showShareProTipWithCompletion(
+        [self = QPointer<WindowController>(this), button = QPointer<QWidget>(sender),
+         hadButton = sender != nullptr] {
+            if (self && (button || !hadButton))
+                ToolbarExportActions::shared().popUpShareMenu(button);
+        });
 }
 
 // ---- Responder
@@ -422,23 +439,35 @@ bool WindowController::respondsToAction(const QString& action) const
            EditorToolbar::toolsItemIdentifiers().contains(action);
 }
 
-bool WindowController::validateAction(const QString& action, QObject*) const
+bool WindowController::validateAction(const QString& action, QObject* sender) const
 {
     if (ShareActions::isShareAction(action))
         return m_shareActions->validate(action);
+    if (action == undoAction || action == redoAction)
+        return validateUndo(action == undoAction, qobject_cast<QAction*>(sender));
     // A locked window takes no command; only the Alt key's state is followed.
     if (isUILocked() && action != altKeyDownAction && action != altKeyUpAction)
         return false;
-    // While a crop runs, its own (empty) history stands in for the document's.
-    if (action == undoAction)
-        return !hasCrop() && m_document && m_document->undoManager().canUndo();
-    if (action == redoAction)
-        return !hasCrop() && m_document && m_document->undoManager().canRedo();
     if (EditorToolbar::toolsItemIdentifiers().contains(action)) {
         const QWidget* view = toolView(action);
         return view && view->isEnabled();
     }
     return true;
+}
+
+bool WindowController::validateUndo(bool undo, QAction* item) const
+{
+    // While a crop runs, its own (empty) history stands in for the document's.
+    const UndoManager* history = hasCrop() ? nullptr : undoManager();
+    if (item) {
+        QString title = undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
+        if (history)
+            title = undo ? history->undoMenuItemTitle() : history->redoMenuItemTitle();
+        item->setText(title);
+    }
+    if (!history || isUILocked())
+        return false;
+    return undo ? history->canUndo() : history->canRedo();
 }
 
 void WindowController::performAction(const QString& action, QObject* sender)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QWidget;
 
 namespace scrivlet {
@@ -49,7 +50,8 @@ class View;
 //
 // The window controller is also a responder: attached to its window, it comes after the window's
 // widgets in the responder chain, and its document comes after it. It answers Undo and Redo
-// (refused while a crop is in progress, whose own history is empty) and the tool keys.
+// (refused while a crop is in progress, whose own history is empty), naming the menu items that
+// validate them after the step they would take, and the tool keys.
 //
 // Option (Alt) enters drag-out mode only when pressed while the window is active; a window that
 // becomes active with Alt held does not, since Alt+Tab is how windows are switched here.
@@ -141,6 +143,8 @@ private:
     void observeDocument(Document* document);
     void syncTitle();
     bool hasCrop() const;
+    // Whether Undo (or Redo) may run now; names `item` after the step it would take.
+    bool validateUndo(bool undo, QAction* item) const;
     bool isVideoDocument() const;
     QWidget* toolView(const QString& identifier) const;
 

@@ -44,7 +44,7 @@ Image::Image(Picture picture, WorkerPool* pool)
 {
     setImage(picture);
     m_ppi = ppiOf(m_image);
-    Log::info(logs::category, QStringLiteral("PPI: %1").arg(QString::number(m_ppi, 'g', 15)));
+    Log::debug(logs::category, QStringLiteral("PPI: %1").arg(QString::number(m_ppi, 'g', 15)));
 }
 
 Image::~Image()

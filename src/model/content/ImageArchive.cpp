@@ -103,7 +103,7 @@ private:
 
 class ImageObject final : public KeyedEncodable {
 public:
-    ImageObject(const Image& image, const PictureObject& picture)
+    ImageObject(const ImageArchive::Parts& image, const PictureObject& picture)
         : m_image(image), m_picture(picture)
     {
     }
@@ -111,20 +111,20 @@ public:
     void encode(KeyedArchiver& a) const override
     {
         a.encodeObject(Image::imageKey, m_picture);
-        a.encodeBool(keys::hasShadow, m_image.hasShadow());
+        a.encodeBool(keys::hasShadow, m_image.hasShadow);
         // A whole percentage stays an integer, as a fresh Image's 100 always was.
-        const double scale = m_image.scale();
+        const double scale = m_image.scale;
         if (scale == std::trunc(scale) && std::abs(scale) < 1e15)
             a.encodeNumber(Image::scaleKey, qint64(scale));
         else
             a.encodeNumber(Image::scaleKey, scale);
         // Full precision: narrowed to single precision a PPI such as 72 × 1.1 would not read back
         // as the value the export sizes were computed from.
-        a.encodeDouble(Image::ppiKey, m_image.PPI());
+        a.encodeDouble(Image::ppiKey, m_image.ppi);
     }
 
 private:
-    const Image& m_image;
+    const ImageArchive::Parts& m_image;
     const PictureObject& m_picture;
 };
 
@@ -219,10 +219,20 @@ QStringList ImageArchive::classNames()
     return {imageClassName};
 }
 
+ImageArchive::Parts ImageArchive::partsOf(const Image& image)
+{
+    return {image.image(), image.hasShadow(), image.scale(), image.PPI()};
+}
+
 std::optional<QByteArray> ImageArchive::archive(const Image& image, QString* error)
 {
+    return archive(partsOf(image), error);
+}
+
+std::optional<QByteArray> ImageArchive::archive(const Parts& image, QString* error)
+{
     QString reason;
-    const Picture& picture = image.image();
+    const Picture& picture = image.picture;
     // Nothing is written that reading would refuse: the save fails instead.
     if (picture.isNull())
         reason = QStringLiteral("the image has no picture");
@@ -235,10 +245,10 @@ std::optional<QByteArray> ImageArchive::archive(const Image& image, QString* err
         reason = QStringLiteral("a picture of %1 × %2 pixels is larger than a document holds")
                      .arg(picture.pixelsWide())
                      .arg(picture.pixelsHigh());
-    else if (!(image.PPI() >= kMinPPI && image.PPI() <= kMaxPPI))
-        reason = QStringLiteral("a PPI of %1 cannot be stored").arg(image.PPI());
-    else if (!(std::abs(image.scale()) <= kMaxScale))
-        reason = QStringLiteral("a scale of %1 cannot be stored").arg(image.scale());
+    else if (!(image.ppi >= kMinPPI && image.ppi <= kMaxPPI))
+        reason = QStringLiteral("a PPI of %1 cannot be stored").arg(image.ppi);
+    else if (!(std::abs(image.scale) <= kMaxScale))
+        reason = QStringLiteral("a scale of %1 cannot be stored").arg(image.scale);
     std::optional<QByteArray> png;
     if (reason.isEmpty())
         png = pngOf(picture, &reason);

@@ -3,6 +3,7 @@
 
 #include "model/document/DocumentLimits.h"
 #include "platform/archive/ArchiveClass.h"
+#include "platform/image/Picture.h"
 
 #include <QByteArray>
 #include <QString>
@@ -52,9 +53,21 @@ public:
     // The class names the "image" archive's root may be read as.
     static QStringList classNames();
 
+    // What the archive of an Image holds, copied out of it: the picture's pixels are shared, not
+    // copied, and the parts can be archived on any thread while the Image goes on changing.
+    struct Parts {
+        Picture picture;
+        bool hasShadow = false;
+        double scale = 100;
+        double ppi = 72;
+    };
+    static Parts partsOf(const Image& image);
+
     // The keyed archive whose root is `image`, or nullopt with the reason in *error when there is
     // no picture to store or it cannot be encoded.
     static std::optional<QByteArray> archive(const Image& image, QString* error = nullptr);
+    // The same from the parts of an Image; safe on any thread.
+    static std::optional<QByteArray> archive(const Parts& image, QString* error = nullptr);
 
     struct Decoded {
         std::unique_ptr<Image> image; // set on success

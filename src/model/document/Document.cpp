@@ -8,6 +8,7 @@
 #include "model/document/CaptureFileName.h"
 #include "model/document/DocumentCanvas.h"
 #include "model/document/DocumentFile.h"
+#include "model/document/FileReadError.h"
 #include "model/export/Export.h"
 #include "model/marks/ArrowLine.h"
 #include "model/marks/ArrowNormal.h"
@@ -27,6 +28,7 @@
 #include "platform/undo/UndoManager.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -42,6 +44,15 @@ Document::WindowFactory& windowFactory()
 }
 
 const QString openFailure = QStringLiteral("The document could not be opened.");
+
+// Whatever the reason (nothing to save, or a part that reading would refuse), a save fails as a
+// whole with the save error, and the file or draft it would replace stays. Safe on any thread.
+void saveFailed(Error* error, const QString& reason)
+{
+    Log::warning(logs::category, QStringLiteral("Could not save the document: %1").arg(reason));
+    if (error)
+        *error = Document::saveFailedError();
+}
 
 } // namespace
 
@@ -60,7 +71,7 @@ Document::Document(WorkerPool* pool)
 
 Document::~Document()
 {
-    Log::info(logs::category, logs::dealloc(Log::describe("Document", this)));
+    Log::debug(logs::category, logs::dealloc(Log::describe("Document", this)));
     // A GIF still being made is stopped, and whoever waits for it hears that it failed. The
     // export settings go first, so their own waiting save shows no alert for a closed document.
     if (m_exportData.isMakingGif()) {
@@ -119,19 +130,22 @@ void Document::setInputType(InputType type)
 
 // ---- Making a document
 
-bool Document::readImageFromURL(const QString& path, InputType type)
+bool Document::readImageFromURL(const QString& path, InputType type, Error* error)
 {
     m_documentType = DocumentType::Image;
     PictureReadResult read = PictureReader::readFile(path);
-    if (!read.ok())
+    if (!read.ok()) {
         Log::warning(logs::category, QStringLiteral("Could not read the picture %1: %2")
                                          .arg(Log::quoted(path), read.message));
+        if (error)
+            *error = FileReadError::forPicture(path, read);
+    }
     setImage(std::make_unique<Image>(read.picture, m_pool));
     commonSetupForURL(path, type);
     return read.ok();
 }
 
-bool Document::readVideoFromURL(const QString& path, InputType type)
+bool Document::readVideoFromURL(const QString& path, InputType type, Error* error)
 {
     m_documentType = DocumentType::Video;
     bool complete = false;
@@ -139,6 +153,8 @@ bool Document::readVideoFromURL(const QString& path, InputType type)
     if (!video) {
         Log::warning(logs::category, QStringLiteral("Could not open the movie %1: %2")
                                          .arg(Log::quoted(path), video.error()));
+        if (error)
+            *error = FileReadError::forMovie(path);
     } else {
         m_video = std::move(video.value());
         auto frame = m_video->asset()->frameAt(0);
@@ -254,27 +270,47 @@ QString Document::displayName() const
     return m_export ? m_export->filename() : DocumentBase::displayName();
 }
 
+std::optional<DocumentFile::Snapshot> Document::saveSnapshot(Error* error) const
+{
+    QString why;
+    if (!m_image)
+        why = QStringLiteral("The document has no picture.");
+    else if (!m_export)
+        why = QStringLiteral("The document has no export settings.");
+    std::optional<DocumentFile::Snapshot> snapshot;
+    if (why.isEmpty())
+        snapshot = DocumentFile::snapshot(*m_image, *m_export, m_graphics, m_inputType, &why);
+    if (!snapshot)
+        saveFailed(error, why);
+    return snapshot;
+}
+
 std::optional<QByteArray> Document::dataOfType(const QString& type, Error* error)
 {
-    // Whatever the reason (nothing to save, or a part that reading would refuse), the save
-    // fails as a whole with the save error, and the file or draft it would replace stays.
-    const auto failWith = [&](const QString& reason) -> std::optional<QByteArray> {
-        Log::warning(logs::category, QStringLiteral("Could not save the document: %1").arg(reason));
-        if (error)
-            *error = saveFailedError();
-        return std::nullopt;
-    };
     if (type != typeName)
         return m_exportData.dataOfType(type, error);
-    if (!m_image)
-        return failWith(QStringLiteral("The document has no picture."));
-    if (!m_export)
-        return failWith(QStringLiteral("The document has no export settings."));
+    const auto snapshot = saveSnapshot(error);
+    if (!snapshot)
+        return std::nullopt;
     QString why;
-    auto data = DocumentFile::write(*m_image, *m_export, m_graphics, m_inputType, &why);
+    auto data = DocumentFile::encode(*snapshot, &why);
     if (!data)
-        return failWith(why);
+        saveFailed(error, why);
     return data;
+}
+
+std::optional<DocumentBase::DraftEncoder> Document::draftEncoder(Error* error)
+{
+    auto snapshot = saveSnapshot(error);
+    if (!snapshot)
+        return std::nullopt;
+    return [snapshot = std::move(*snapshot)](Error* error) {
+        QString why;
+        auto data = DocumentFile::encode(snapshot, &why);
+        if (!data)
+            saveFailed(error, why);
+        return data;
+    };
 }
 
 bool Document::fail(Error* error, const QString& reason) const
@@ -331,12 +367,21 @@ void Document::canClose(std::function<void(bool shouldClose)> answer)
         answer(true);
         return;
     }
+    m_closeAnswers.push_back(std::move(answer));
+    if (m_closeAnswers.size() > 1)
+        return;
+    const auto tell = [this](bool shouldClose) {
+        // Each asker may close the document; the list is taken first.
+        const auto answers = std::exchange(m_closeAnswers, {});
+        for (const auto& waiting : answers)
+            waiting(shouldClose);
+    };
     AlertPresenter* presenter = AlertPresenter::shared();
     if (!presenter) {
         // Nobody can be asked, so nothing is thrown away.
         Log::warning(logs::category,
                      QStringLiteral("An edited document stays open: there is no way to ask"));
-        answer(false);
+        tell(false);
         return;
     }
     QObject* window = nullptr;
@@ -349,7 +394,12 @@ void Document::canClose(std::function<void(bool shouldClose)> answer)
                       QStringLiteral("Your changes will be lost."),
                       AlertStyle::Informational,
                       {QStringLiteral("Discard"), QStringLiteral("Cancel")}};
-    presenter->present(window, alert, [answer](int button) { answer(button != 1); });
+    // The alert may outlive the document (it goes with its window later); then nobody waits.
+    const QPointer<QObject> alive(context());
+    presenter->present(window, alert, [alive, tell](int button) {
+        if (alive)
+            tell(button != 1);
+    });
 }
 
 // ---- ExportSource

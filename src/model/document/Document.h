@@ -4,6 +4,7 @@
 #include "analytics/DocumentSummary.h"
 #include "model/DocumentTypes.h"
 #include "model/document/DocumentExportData.h"
+#include "model/document/DocumentFile.h"
 #include "model/document/DocumentLimits.h"
 #include "model/document/DocumentUndoRecorder.h"
 #include "model/export/ExportError.h"
@@ -106,12 +107,14 @@ public:
 
     // ---- Making a document
     // A picture document from an image file. A file that cannot be read still gives a document,
-    // with an empty picture; the answer says whether the picture was read.
-    bool readImageFromURL(const QString& path, InputType type);
+    // with an empty picture; the answer says whether the picture was read, and `error` (when
+    // given) why it was not (see FileReadError).
+    bool readImageFromURL(const QString& path, InputType type, Error* error = nullptr);
     // A recording document from a movie file. A movie that cannot be opened leaves the document
-    // without a Video, one whose first frame cannot be read without an Image (logged "Error
-    // creating thumbnail ..."); the answer says whether both were made.
-    bool readVideoFromURL(const QString& path, InputType type);
+    // without a Video (`error`, when given, says why), one whose first frame cannot be read
+    // without an Image (logged "Error creating thumbnail ..."); the answer says whether both were
+    // made.
+    bool readVideoFromURL(const QString& path, InputType type, Error* error = nullptr);
     // The export settings named after the file (its name without the last extension), then the
     // input type.
     void commonSetupForURL(const QString& path, InputType type);
@@ -140,6 +143,12 @@ public:
     // Marks the document changed and keeps it as a draft; it is unchanged again when the draft
     // was written. A recording document is never kept as a draft.
     void autosave() override;
+    // A picture document's draft follows its changes; a recording's never does (its movie is not
+    // part of the saved form): closing one asks instead.
+    bool autosavesDrafts() const override { return m_documentType != DocumentType::Video; }
+    // The marks and the export settings are archived here; the picture is encoded by the draft's
+    // writer, off the main thread.
+    std::optional<DraftEncoder> draftEncoder(Error* error) override;
 
     // ---- Export data
     // The export data of `type`, once, when subscribed (on the main thread). A picture
@@ -176,7 +185,8 @@ public:
     // An image document without a picture or a recording without its movie closes on the next
     // turn instead of opening a window; otherwise the editor window is made.
     void makeWindowControllers() override;
-    // An edited document asks "Discard image?" first.
+    // An edited document asks "Discard image?" first. Asked again while its alert is up (Quit
+    // while the window's own close asks), the new asker waits for the same answer: one alert.
     void canClose(std::function<void(bool shouldClose)> answer) override;
 
     // Makes the editor window for a document; installed by the editor at start-up.
@@ -199,6 +209,7 @@ private:
     QObject* exportWindow() override;
 
     bool fail(Error* error, const QString& reason) const;
+    std::optional<DocumentFile::Snapshot> saveSnapshot(Error* error) const;
 
     WorkerPool* m_pool;
     GraphicList m_graphics;
@@ -210,6 +221,8 @@ private:
     DocumentUndoRecorder m_undoRecorder{*this};
     DocumentExportData m_exportData{*this, m_pool};
     NotificationCenter::Token m_checkpointToken;
+    // Who waits for the answer of the close alert that is up.
+    std::vector<std::function<void(bool)>> m_closeAnswers;
     // What the marks measure the canvas by; they hold it weakly. Last, so it goes first.
     std::shared_ptr<DocumentCanvas> m_canvas;
 };

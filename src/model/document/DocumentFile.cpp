@@ -206,6 +206,17 @@ std::optional<QByteArray> DocumentFile::write(const Image& image, const Export& 
                                               const GraphicList& marks, InputType inputType,
                                               QString* why)
 {
+    const auto caught = snapshot(image, exportSettings, marks, inputType, why);
+    if (!caught)
+        return std::nullopt;
+    return encode(*caught, why);
+}
+
+std::optional<DocumentFile::Snapshot> DocumentFile::snapshot(const Image& image,
+                                                             const Export& exportSettings,
+                                                             const GraphicList& marks,
+                                                             InputType inputType, QString* why)
+{
     // Reading takes no more marks; the save fails rather than write them.
     if (qsizetype(marks.size()) > Document::kMaxGraphics) {
         if (why)
@@ -224,19 +235,27 @@ std::optional<QByteArray> DocumentFile::write(const Image& image, const Export& 
         wrappers.emplace_back(*mark);
         list.appendObject(wrappers.back());
     }
-    const auto graphicsArchive = KeyedArchiver::archiveRoot(list, why);
+    auto graphicsArchive = KeyedArchiver::archiveRoot(list, why);
     if (!graphicsArchive)
         return std::nullopt;
-    const auto exportArchive = KeyedArchiver::archiveRoot(exportSettings, why);
+    auto exportArchive = KeyedArchiver::archiveRoot(exportSettings, why);
     if (!exportArchive)
         return std::nullopt;
-    const auto imageArchive = ImageArchive::archive(image, why);
+    return Snapshot{std::move(*graphicsArchive), std::move(*exportArchive),
+                    ImageArchive::partsOf(image), inputType};
+}
+
+std::optional<QByteArray> DocumentFile::encode(const Snapshot& snapshot, QString* why)
+{
+    const auto imageArchive = ImageArchive::archive(snapshot.image, why);
     if (!imageArchive)
         return std::nullopt;
 
     const PropertyListWriter::Entries entries{
-        {graphicsKey, *graphicsArchive},  {exportKey, *exportArchive},
-        {imageKey, *imageArchive},        {inputTypeKey, qint64(static_cast<int>(inputType))},
+        {graphicsKey, snapshot.graphics},
+        {exportKey, snapshot.exportSettings},
+        {imageKey, *imageArchive},
+        {inputTypeKey, qint64(static_cast<int>(snapshot.inputType))},
         {versionKey, Document::kVersion},
     };
     auto bytes = PropertyListWriter::writeBinary(entries, 1);

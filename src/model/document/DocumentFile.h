@@ -2,6 +2,7 @@
 #pragma once
 
 #include "model/DocumentTypes.h"
+#include "model/content/ImageArchive.h"
 #include "model/marks/Graphic.h"
 
 #include <QByteArray>
@@ -31,10 +32,27 @@ public:
         InputType inputType = InputType::FileOpened;
     };
 
+    // A document caught for saving: the marks and the export settings already archived, the
+    // picture not yet encoded. It holds nothing of the document, so the rest of the work (the
+    // picture's PNG, by far the longest part) can go on on another thread while the document
+    // changes.
+    struct Snapshot {
+        QByteArray graphics;
+        QByteArray exportSettings;
+        ImageArchive::Parts image;
+        InputType inputType = InputType::FileOpened;
+    };
+
     // The saved form; nullopt with the reason in *why.
     static std::optional<QByteArray> write(const Image& image, const Export& exportSettings,
                                            const GraphicList& marks, InputType inputType,
                                            QString* why);
+    // The first half of write(), on the main thread; nullopt with the reason in *why.
+    static std::optional<Snapshot> snapshot(const Image& image, const Export& exportSettings,
+                                            const GraphicList& marks, InputType inputType,
+                                            QString* why);
+    // The second half, on any thread: the saved form of `snapshot`.
+    static std::optional<QByteArray> encode(const Snapshot& snapshot, QString* why);
     // The parts of a saved form; nullopt with the reason in *why. `pool` runs the picture's
     // pixelation jobs.
     static std::optional<Contents> read(const QByteArray& data, WorkerPool* pool, QString* why);

@@ -72,6 +72,13 @@ QString Export::fileExtensionForType(const QString& fileType)
     return {};
 }
 
+QStringList Export::otherFileExtensionsForType(const QString& fileType)
+{
+    if (fileType == jpegType)
+        return {QStringLiteral("jpeg")};
+    return {};
+}
+
 QString Export::dottedFileExtensionForType(const QString& fileType)
 {
     return QLatin1Char('.') + fileExtensionForType(fileType);
@@ -102,7 +109,7 @@ Export::Export(ExportSource* document, QString filenameWithoutExtension)
 
 Export::~Export()
 {
-    Log::info(logs::category, logs::dealloc(Log::describe("Export", this)));
+    Log::debug(logs::category, logs::dealloc(Log::describe("Export", this)));
 }
 
 void Export::setFilenameWithoutExtension(const QString& name)
@@ -233,8 +240,8 @@ void Export::presentSavePanel()
     for (const QString& type : writableTypesForDocumentType(m_document->documentType())) {
         if (type == m_fileType)
             panel.selectedFormat = panel.formats.size();
-        panel.formats.push_back(
-            {savePanelFormatNameForType(type), type, fileExtensionForType(type)});
+        panel.formats.push_back({savePanelFormatNameForType(type), type, fileExtensionForType(type),
+                                 otherFileExtensionsForType(type)});
     }
     if (panel.formats.empty())
         return;

@@ -49,6 +49,8 @@ public:
     static void setDefaultFileType(const QString& fileType, DocumentType type);
     // "png", "jpg", "gif"; empty for a type we cannot name.
     static QString fileExtensionForType(const QString& fileType);
+    // The extensions other than fileExtensionForType that files of the type have ("jpeg").
+    static QStringList otherFileExtensionsForType(const QString& fileType);
     static QString dottedFileExtensionForType(const QString& fileType);
     static QString savePanelFormatNameForType(const QString& fileType);
     // "image/png", "image/jpeg", "image/gif"; empty for a type we cannot name.

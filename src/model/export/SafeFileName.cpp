@@ -12,11 +12,20 @@ namespace scrivlet {
 
 namespace {
 
-// Every "/" and control character (NUL among them) becomes "-".
+// The marks and embeddings that turn the order text is shown in: U+202E makes
+// "gnp.\u202Eexe.png" show as "gnp.gnp.exe", a program where a picture is.
+bool isBidirectionalControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+// Every "/", control character (NUL among them) and bidirectional control becomes "-".
 QString withSafeCharacters(QString text)
 {
     for (QChar& c : text)
-        if (c == QLatin1Char('/') || isControlCharacter(c))
+        if (c == QLatin1Char('/') || isControlCharacter(c) || isBidirectionalControl(c))
             c = QLatin1Char('-');
     return text;
 }

@@ -13,11 +13,12 @@ namespace scrivlet {
 // open a folder, and "." must not name the folder itself. The stored name is never changed; only
 // the component made from it is.
 //
-// The component: every "/" and control character (NUL, newline, escape, DEL and the other C0
-// and C1 codes, which would split or colour a terminal's listing) becomes "-"; a name that is empty
-// or made of dots only becomes "Untitled"; the name is cut (at a character boundary) so that the
-// whole component, extension included, is at most 255 bytes in UTF-8, the limit of Linux file
-// systems.
+// The component: every "/", control character (NUL, newline, escape, DEL and the other C0 and
+// C1 codes, which would split or colour a terminal's listing) and bidirectional control (U+061C,
+// U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069, which reorder how the name reads and so can
+// hide its real extension) becomes "-"; a name that is empty or made of dots only becomes
+// "Untitled"; the name is cut (at a character boundary) so that the whole component, extension
+// included, is at most 255 bytes in UTF-8, the limit of Linux file systems.
 class SafeFileName {
 public:
     static constexpr qsizetype kMaxBytes = 255;

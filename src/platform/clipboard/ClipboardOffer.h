@@ -12,7 +12,7 @@ struct ClipboardOffer {
     enum class Kind { Nothing, Files, Picture };
 
     Kind kind = Kind::Nothing;
-    // Files: the local paths, in the clipboard's order.
+    // Files: the local paths, in the clipboard's order; empty when the list names none.
     QStringList filePaths;
     // Picture: the picture as PNG; empty when the clipboard announced a picture but gave none.
     QByteArray pngData;

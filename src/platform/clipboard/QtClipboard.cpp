@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <optional>
+
 namespace scrivlet {
 
 namespace {
@@ -28,9 +30,10 @@ QMimeData* makeImageMimeData(const QByteArray& data, const QString& mimeType,
     return item;
 }
 
-// The copied files as local paths; empty when the item lists none or any entry is not a local
-// file (a browser's web address of a copied picture).
-QStringList localFiles(const QMimeData& item)
+// The copied files as local paths, when the item is a list of copied files; nullopt when it is
+// none, or when an entry is not a local file (a browser's web address of a copied picture). A
+// list that names no file is still a list: it wins over a picture, as copied files do.
+std::optional<QStringList> localFiles(const QMimeData& item)
 {
     QList<QUrl> urls;
     if (item.hasFormat(kGnomeFiles)) {
@@ -41,11 +44,13 @@ QStringList localFiles(const QMimeData& item)
                 urls.append(QUrl::fromEncoded(lines[i].trimmed()));
     } else if (item.hasUrls()) {
         urls = item.urls();
+    } else {
+        return std::nullopt;
     }
     QStringList paths;
     for (const QUrl& url : urls) {
         if (!url.isLocalFile())
-            return {};
+            return std::nullopt;
         paths.append(url.toLocalFile());
     }
     return paths;
@@ -105,9 +110,9 @@ ClipboardOffer QtClipboard::readOffer()
     const QMimeData* item = clipboard ? clipboard->mimeData() : nullptr;
     if (!item)
         return offer;
-    offer.filePaths = localFiles(*item);
-    if (!offer.filePaths.isEmpty()) {
+    if (auto files = localFiles(*item)) {
         offer.kind = ClipboardOffer::Kind::Files;
+        offer.filePaths = std::move(*files);
         return offer;
     }
     if (auto png = pictureAsPng(*item)) {

@@ -19,16 +19,15 @@ public:
 protected:
     void start(const std::shared_ptr<Entry>& entry) override
     {
-        // The timer belongs to the owner (or to the application), so it dies with it; the entry
-        // keeps a guarded pointer to stop it on cancel.
+        // The timer belongs to the owner (or to the application), so it dies with it; the clock
+        // keeps a guarded pointer to stop it on cancel. The timer holds the entry itself: a task
+        // scheduled without a handle (callLater) has nobody else to keep it until it runs.
         QObject* context = entry->hasOwner ? entry->owner.data() : QCoreApplication::instance();
         auto* timer = new QTimer(context);
         timer->setSingleShot(!entry->repeats);
         timer->setTimerType(Qt::PreciseTimer);
-        std::weak_ptr<Entry> weak = entry;
-        QObject::connect(timer, &QTimer::timeout, timer, [weak, timer] {
-            const std::shared_ptr<Entry> e = weak.lock();
-            if (!e || !e->isLive()) {
+        QObject::connect(timer, &QTimer::timeout, timer, [e = entry, timer] {
+            if (!e->isLive()) {
                 timer->deleteLater();
                 return;
             }

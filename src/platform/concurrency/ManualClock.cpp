@@ -12,6 +12,10 @@ ManualClock::ManualClock() : m_previous(&Clock::shared())
 
 ManualClock::~ManualClock()
 {
+    // Nothing waits on a clock that is gone: a timer that outlives it (held by an object the test
+    // keeps longer) is over, and cancelling it later does not reach back here.
+    for (const Pending& pending : m_pending)
+        pending.entry->cancelled = true;
     // The system clock is never installed through the test hook; anything else was.
     Clock::setSharedForTesting(nullptr);
     if (m_previous != &Clock::shared())

@@ -4,8 +4,11 @@
 #include "platform/core/ControlCharacters.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -13,16 +16,48 @@ namespace scrivlet {
 
 namespace {
 
+// One of our categories as Qt's logging rules see it. Qt keeps only the name's pointer, so the
+// name lives beside the category.
+struct QtCategory {
+    explicit QtCategory(QByteArray qtName)
+        : name(std::move(qtName)), category(name.constData(), QtWarningMsg)
+    {
+    }
+    const QByteArray name;
+    const QLoggingCategory category;
+};
+
 struct Registry {
     std::mutex mutex;
     std::vector<std::weak_ptr<Log::Listener>> listeners;
-    bool echoDebug = false;
+    std::map<QString, std::unique_ptr<QtCategory>> categories;
 };
 
 Registry& registry()
 {
     static Registry r;
     return r;
+}
+
+// Every category sits under "scrivlet." in Qt's rules, so "scrivlet.*.debug=true" turns all of
+// the program's debug lines on.
+QByteArray qtName(const QString& category)
+{
+    static const QString prefix = QStringLiteral("scrivlet");
+    if (category.isEmpty() || category == prefix)
+        return prefix.toUtf8();
+    if (category.startsWith(prefix + QLatin1Char('.')))
+        return category.toUtf8();
+    return (prefix + QLatin1Char('.') + category).toUtf8();
+}
+
+// Called with the registry locked.
+const QLoggingCategory& qtCategory(Registry& r, const QString& category)
+{
+    auto& entry = r.categories[category];
+    if (!entry)
+        entry = std::make_unique<QtCategory>(qtName(category));
+    return entry->category;
 }
 
 } // namespace
@@ -38,7 +73,7 @@ Log::Subscription& Log::Subscription::operator=(Subscription&& o) noexcept
 void Log::write(LogLevel level, const QString& category, const QString& text)
 {
     std::vector<std::shared_ptr<Listener>> live;
-    bool echo = true;
+    const QLoggingCategory* qt = nullptr;
     {
         Registry& r = registry();
         std::lock_guard lock(r.mutex);
@@ -46,24 +81,29 @@ void Log::write(LogLevel level, const QString& category, const QString& text)
         for (const auto& w : r.listeners)
             if (auto l = w.lock())
                 live.push_back(std::move(l));
-        echo = level != LogLevel::Debug || r.echoDebug;
+        qt = &qtCategory(r, category);
     }
     const LogLine line{level, category, text};
     for (const auto& l : live)
         (*l)(line);
-    if (!echo)
-        return;
-    const QByteArray cat = category.toUtf8();
+    // Qt's handler writes the category before the text. A disabled level costs no formatting.
+    const QMessageLogger logger;
     switch (level) {
     case LogLevel::Debug:
+        if (qt->isDebugEnabled())
+            logger.debug(*qt).noquote() << text;
+        break;
     case LogLevel::Info:
-        qInfo().noquote() << cat << text;
+        if (qt->isInfoEnabled())
+            logger.info(*qt).noquote() << text;
         break;
     case LogLevel::Warning:
-        qWarning().noquote() << cat << text;
+        if (qt->isWarningEnabled())
+            logger.warning(*qt).noquote() << text;
         break;
     case LogLevel::Error:
-        qCritical().noquote() << cat << text;
+        if (qt->isCriticalEnabled())
+            logger.critical(*qt).noquote() << text;
         break;
     }
 }
@@ -106,13 +146,6 @@ QString Log::quoted(const QString& text)
     }
     out.append(QLatin1Char('"'));
     return out;
-}
-
-void Log::setEchoDebug(bool on)
-{
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.echoDebug = on;
 }
 
 } // namespace scrivlet

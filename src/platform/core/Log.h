@@ -16,8 +16,14 @@ struct LogLine {
     QString text;
 };
 
-// The one log sink of the program. Lines go to Qt's message handler (the terminal or the
-// journal) and to every attached listener, which is how tests read the exact texts.
+// The one log sink of the program. Lines go to every attached listener, which is how tests read
+// the exact texts, and to Qt's message handler (the terminal or the journal) through a Qt logging
+// category named after theirs, under "scrivlet." ("app" is "scrivlet.app").
+//
+// Warnings and errors always reach the handler. Debug and info lines are the program's
+// diagnostics (object lifetimes, picture densities, window lists): a busy canvas would flood the
+// terminal with them, so they stay off until Qt's logging rules turn them on, e.g.
+// QT_LOGGING_RULES="scrivlet.*.debug=true" or "scrivlet.model.info=true".
 class Log {
 public:
     using Listener = std::function<void(const LogLine&)>;
@@ -64,10 +70,6 @@ public:
     // "\t", "\r", else "\u001b"), so a name or path taken from outside can neither split a log
     // line nor send escape sequences to a terminal.
     static QString quoted(const QString& text);
-
-    // Whether debug lines also reach Qt's handler (listeners always get them). Off by default so
-    // a busy canvas does not flood the terminal.
-    static void setEchoDebug(bool on);
 };
 
 } // namespace scrivlet

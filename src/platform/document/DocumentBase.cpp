@@ -5,21 +5,11 @@
 #include "platform/document/DocumentController.h"
 #include "platform/document/DocumentWindow.h"
 
-#include <QFile>
-#include <QSaveFile>
-#include <QUuid>
-
 namespace scrivlet {
 
 namespace {
 
 const QString kCategory = QStringLiteral("scrivlet.document");
-const QString kDraftExtension = QStringLiteral(".scrivlet");
-
-Error documentError(const QString& text)
-{
-    return Error{DocumentBase::errorDomain, 1, text};
-}
 
 } // namespace
 
@@ -54,8 +44,9 @@ void DocumentBase::updateChangeCount(ChangeType change)
         break;
     case ChangeType::Cleared:
         setChangeCount(0);
-        break;
+        return;
     }
+    m_drafts.documentChanged();
 }
 
 void DocumentBase::setChangeCount(int count)
@@ -82,39 +73,20 @@ Value DocumentBase::value(const QString& key) const
 
 void DocumentBase::autosaveWithCompletion(const AutosaveCompletion& completion)
 {
-    const auto report = [&](bool saved, const Error& error) {
-        if (!saved)
-            Log::warning(kCategory, QStringLiteral("Autosave failed: %1").arg(error.description));
-        if (completion)
-            completion(saved, error);
-    };
     Error error;
-    const std::optional<QByteArray> data = dataOfType(m_fileType, &error);
-    if (!data) {
-        if (error.description.isEmpty())
-            error = documentError(QStringLiteral("The document could not be turned into data."));
-        report(false, error);
-        return;
-    }
-    if (m_draftPath.isEmpty()) {
-        const auto folder = DocumentController::draftsFolder(&error);
-        if (!folder) {
-            report(false, error);
-            return;
-        }
-        m_draftPath = *folder + QLatin1Char('/') +
-                      QUuid::createUuid().toString(QUuid::WithoutBraces) + kDraftExtension;
-    }
-    QSaveFile file(m_draftPath);
-    // Written next to the draft and renamed over it, so a crash never leaves half a draft.
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(*data) != data->size() || !file.commit()) {
-        report(false, documentError(QStringLiteral("Could not write the draft %1: %2")
-                                        .arg(m_draftPath, file.errorString())));
-        return;
-    }
-    report(true, Error{});
+    const bool saved = m_drafts.writeNow(&error);
+    if (!saved)
+        Log::warning(kCategory, QStringLiteral("Autosave failed: %1").arg(error.description));
+    if (completion)
+        completion(saved, saved ? Error{} : error);
+}
+
+std::optional<DocumentBase::DraftEncoder> DocumentBase::draftEncoder(Error* error)
+{
+    std::optional<QByteArray> data = dataOfType(m_fileType, error);
+    if (!data)
+        return std::nullopt;
+    return [data = std::move(*data)](Error*) { return std::optional<QByteArray>(data); };
 }
 
 void DocumentBase::addWindowController(std::shared_ptr<DocumentWindow> window)
@@ -150,8 +122,7 @@ void DocumentBase::close()
     m_windows.clear();
     for (const auto& window : windows)
         window->closeWindow();
-    if (!m_draftPath.isEmpty() && QFile::exists(m_draftPath) && !QFile::remove(m_draftPath))
-        Log::warning(kCategory, QStringLiteral("Could not delete the draft %1").arg(m_draftPath));
+    m_drafts.discard();
     m_undoManager.removeAllActions();
     DocumentController::sharedController().removeDocument(this);
 }

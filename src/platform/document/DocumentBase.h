@@ -4,6 +4,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Observable.h"
+#include "platform/document/DraftKeeper.h"
 #include "platform/undo/UndoManager.h"
 
 #include <QByteArray>
@@ -18,6 +19,7 @@
 namespace scrivlet {
 
 class DocumentWindow;
+class WorkerPool;
 
 // What every kind of document has: a type, an undo history, a change count, the windows that
 // show it, its draft, and the way it closes. A subclass says how it turns into bytes and back
@@ -29,8 +31,12 @@ class DocumentWindow;
 // announced when that flips.
 //
 // Our documents are never saved in place: they are kept as drafts in the user's data folder
-// (DocumentController::draftsFolder()), written by autosave(), reopened after a restart and
-// deleted when the document closes. A draft is private to the user (file 0600 in a 0700 folder).
+// (DocumentController::draftsFolder()), reopened after a restart and deleted when the document
+// closes. A draft follows every change on its own, shortly after the last one and off the main
+// thread (DraftKeeper), and is written at once by autosaveWithCompletion() and when the program
+// ends (flushDraft). Keeping the draft does not make the document unedited: that is for the
+// caller of autosaveWithCompletion to decide. A draft is private to the user (file 0600 in a
+// 0700 folder).
 //
 // Main thread only.
 class DocumentBase : public Observable {
@@ -59,15 +65,34 @@ public:
     // Replaces the contents with what `data` holds.
     virtual bool readFromData(const QByteArray& data, const QString& type, Error* error) = 0;
 
-    // Where the draft is kept; empty until the first autosave (or set when reopened from one).
-    QString draftPath() const { return m_draftPath; }
-    void setDraftPath(const QString& path) { m_draftPath = path; }
+    // Where the draft is kept; empty until the first write (or set when reopened from one).
+    QString draftPath() const { return m_drafts.path(); }
+    void setDraftPath(const QString& path) { m_drafts.setPath(path); }
 
     using AutosaveCompletion = std::function<void(bool saved, const Error& error)>;
     // Writes the document to its draft now and then calls `completion`, which also runs when
     // nothing could be written (saved false, with the reason). Does not touch the change count:
     // that is for the caller to decide.
     void autosaveWithCompletion(const AutosaveCompletion& completion);
+
+    // Whether the draft follows every change (and is written when the program ends).
+    virtual bool autosavesDrafts() const { return true; }
+    using DraftEncoder = std::function<std::optional<QByteArray>(Error* error)>;
+    // What writing the draft needs, taken now, on the main thread: a function that makes the
+    // draft's bytes from what it holds, on any thread, while the document goes on changing. Its
+    // bytes are those dataOfType gives for the document's own type. Nullopt with the reason in
+    // *error when there is nothing to write. The base encodes everything here and now; a
+    // document whose saved form takes long to make hands over the slow part.
+    virtual std::optional<DraftEncoder> draftEncoder(Error* error);
+    // Writes the draft now if it is behind the document (for one that autosaves drafts).
+    void flushDraft() { m_drafts.flush(); }
+    // Whether the draft holds the document as it is now.
+    bool isDraftCurrent() const { return m_drafts.isCurrent(); }
+    // The document was just read from its draft, which therefore holds it as it is.
+    void markDraftCurrent() { m_drafts.markCurrent(); }
+    // Where the draft's background writes run (not owned); the program's shared pool unless a
+    // test holds the jobs back.
+    void setDraftPool(WorkerPool* pool) { m_drafts.setPool(pool); }
 
     // Windows: made by the subclass, shown and closed with the document.
     virtual void makeWindowControllers() {}
@@ -97,11 +122,12 @@ private:
     QString m_fileType;
     UndoManager m_undoManager;
     int m_changeCount = 0;
-    QString m_draftPath;
     bool m_closed = false;
     std::vector<std::shared_ptr<DocumentWindow>> m_windows;
     std::vector<NotificationCenter::Token> m_undoTokens;
     QObject m_context;
+    // Last: it goes first, while the document it asks is still whole.
+    DraftKeeper m_drafts{*this};
 };
 
 } // namespace scrivlet

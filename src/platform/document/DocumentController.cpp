@@ -3,6 +3,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/document/DocumentBase.h"
+#include "platform/files/BoundedFileReader.h"
 #include "platform/files/PrivateFolder.h"
 
 #include <QDir>
@@ -59,8 +60,7 @@ void DocumentController::closeAllDocuments(std::function<void(bool allClosed)> d
     closeNext(m_documents, std::move(done));
 }
 
-void DocumentController::closeNext(std::vector<std::shared_ptr<DocumentBase>> left,
-                                   std::function<void(bool)> done)
+void DocumentController::closeNext(DocumentList left, std::function<void(bool)> done)
 {
     if (left.empty()) {
         if (done)
@@ -83,6 +83,50 @@ void DocumentController::closeNext(std::vector<std::shared_ptr<DocumentBase>> le
             document->close();
             closeNext(std::move(left), std::move(done));
         });
+}
+
+void DocumentController::reviewUnsavedDocuments(std::function<void(bool didReviewAll)> done)
+{
+    reviewNext(m_documents, {}, std::move(done));
+}
+
+void DocumentController::reviewNext(DocumentList left, DocumentList discarded,
+                                    std::function<void(bool)> done)
+{
+    if (left.empty()) {
+        for (const auto& document : discarded)
+            document->close();
+        if (done)
+            done(true);
+        return;
+    }
+    std::shared_ptr<DocumentBase> document = std::move(left.front());
+    left.erase(left.begin());
+    if (document->isClosed()) {
+        reviewNext(std::move(left), std::move(discarded), std::move(done));
+        return;
+    }
+    // Whether it agrees to lose its changes or has none to lose is known only now.
+    const bool edited = document->isDocumentEdited();
+    document->canClose([this, document, edited, left = std::move(left),
+                        discarded = std::move(discarded),
+                        done = std::move(done)](bool shouldClose) mutable {
+        if (!shouldClose) {
+            if (done)
+                done(false);
+            return;
+        }
+        if (edited)
+            discarded.push_back(document);
+        reviewNext(std::move(left), std::move(discarded), std::move(done));
+    });
+}
+
+void DocumentController::flushDrafts()
+{
+    const DocumentList open = m_documents;
+    for (const auto& document : open)
+        document->flushDraft();
 }
 
 std::optional<QString> DocumentController::draftsFolder(Error* error)
@@ -125,26 +169,25 @@ DocumentController::reopenDrafts(const DocumentFactory& make, std::vector<Error>
                 errors->push_back(Error{DocumentBase::errorDomain, 2, reason});
             QFile::rename(path, path + QStringLiteral(".unreadable"));
         };
-        QFile file(path);
-        if (file.size() > kMaxDraftBytes) {
-            setAside(QStringLiteral("the draft is too large"));
+        // Drafts are written here by us, never as links: a link is planted.
+        Error why;
+        const std::optional<QByteArray> bytes =
+            BoundedFileReader::read(path, kMaxDraftBytes, BoundedFileReader::Links::Refuse, &why);
+        if (!bytes) {
+            setAside(why.description);
             continue;
         }
-        if (!file.open(QIODevice::ReadOnly)) {
-            setAside(file.errorString());
-            continue;
-        }
-        const QByteArray bytes = file.readAll();
         std::shared_ptr<DocumentBase> document = make();
         if (!document)
             continue;
         Error error;
-        if (!document->readFromData(bytes, document->fileType(), &error)) {
+        if (!document->readFromData(*bytes, document->fileType(), &error)) {
             setAside(error.description.isEmpty() ? QStringLiteral("it could not be read")
                                                  : error.description);
             continue;
         }
         document->setDraftPath(path);
+        document->markDraftCurrent();
         addDocument(document);
         reopened.push_back(std::move(document));
     }

@@ -16,7 +16,7 @@ namespace scrivlet {
 class DocumentBase;
 
 // The open documents of the program. It holds them (a document lives until it closes and nobody
-// else holds it), closes them all on the way out, and knows the drafts folder.
+// else holds it), reviews them before the program ends, and knows the drafts folder.
 //
 // Main thread only.
 class DocumentController {
@@ -36,6 +36,16 @@ public:
     // agree. The first refusal stops the round; `done` learns whether all of them closed.
     void closeAllDocuments(std::function<void(bool allClosed)> done);
 
+    // Before the program ends: asks every open document, one after the other, whether it may
+    // close (an edited one puts its close alert), and acts only once all have answered. The first
+    // refusal stops the round and changes nothing: no document closes. When all agree, the ones
+    // that were edited (their changes were discarded) close, which deletes their drafts; the
+    // others stay open, so their drafts are kept for the next start. `done` learns whether all
+    // agreed.
+    void reviewUnsavedDocuments(std::function<void(bool didReviewAll)> done);
+    // Writes every draft that is behind its document, now (the program is ending).
+    void flushDrafts();
+
     // $XDG_DATA_HOME/scrivlet/Drafts (private), made when missing.
     static std::optional<QString> draftsFolder(Error* error = nullptr);
     // The drafts an earlier run left behind, oldest first.
@@ -49,7 +59,9 @@ public:
                                                             std::vector<Error>* errors = nullptr);
 
 private:
-    void closeNext(std::vector<std::shared_ptr<DocumentBase>> left, std::function<void(bool)> done);
+    using DocumentList = std::vector<std::shared_ptr<DocumentBase>>;
+    void closeNext(DocumentList left, std::function<void(bool)> done);
+    void reviewNext(DocumentList left, DocumentList discarded, std::function<void(bool)> done);
 
     std::vector<std::shared_ptr<DocumentBase>> m_documents;
 };

@@ -5,10 +5,13 @@
 
 namespace scrivlet {
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                         QFileDevice::Permissions permissions)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) &&
+        (permissions == QFileDevice::Permissions() || file.setPermissions(permissions)) &&
+        file.write(bytes) == bytes.size() && file.commit())
         return true;
     if (error)
         *error = file.errorString();

@@ -2,13 +2,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 namespace scrivlet {
 
 // Writes `bytes` to `path` so that the file appears only complete: written beside it, then
 // renamed over it. A reader never sees half a file, and a failed write leaves nothing new.
-// False with the reason in *error.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// `permissions`, when given, are the file's from the first byte on (a private file is never
+// readable by others, not even while it is written); otherwise new files get the usual ones.
+// False with the reason in *error. Safe on any thread, for different paths at the same time.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                         QFileDevice::Permissions permissions = {});
 
 } // namespace scrivlet

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/image/PictureReader.h"
 
+#include "platform/files/BoundedFileReader.h"
 #include "platform/image/DensityReader.h"
 #include "platform/image/PngDecoder.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 
 #include <atomic>
@@ -39,14 +39,15 @@ QString tooLargeMessage(QSize size)
 
 PictureReadResult PictureReader::readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(PictureReadError::CannotOpen, file.errorString());
-    if (file.size() > kMaxFileBytes)
-        return failure(PictureReadError::TooLarge,
-                       QStringLiteral("file of %1 bytes is too large").arg(file.size()));
-    // Read at most the cap even if the file grows meanwhile.
-    return readData(file.read(kMaxFileBytes + 1));
+    // The path is the person's to choose, so a link to a picture is a picture.
+    Error error;
+    const std::optional<QByteArray> bytes =
+        BoundedFileReader::read(path, kMaxFileBytes, BoundedFileReader::Links::Follow, &error);
+    if (!bytes)
+        return failure(error.code == BoundedFileReader::TooLarge ? PictureReadError::TooLarge
+                                                                 : PictureReadError::CannotOpen,
+                       error.description);
+    return readData(*bytes);
 }
 
 PictureReadResult PictureReader::readData(const QByteArray& bytes)

@@ -10,7 +10,7 @@ namespace scrivlet {
 
 enum class PictureReadError {
     None,
-    CannotOpen, // missing or unreadable file
+    CannotOpen, // missing or unreadable file, or not a regular file (a FIFO, a device, a folder)
     TooLarge,   // the file or its decoded bitmap is beyond what we accept
     NotAPicture // no decoder could make a bitmap of it
 };
@@ -29,12 +29,13 @@ struct PictureReadResult {
 // PNG files go through PngDecoder first, which takes the common kinds straight into the format
 // the canvas draws; the rest, and every other file type, through Qt's image readers.
 //
-// Outside files never crash us or make us allocate without bound: the file size is capped, and
-// a picture of more than Picture::kMaxPixels pixels is refused from the size its header states,
-// before any pixel is decoded. Anything the decoders refuse is a NotAPicture error.
+// Outside files never crash us, stall us or make us allocate without bound: only regular files
+// are read (see BoundedFileReader), the bytes read are capped, and a picture of more than
+// Picture::kMaxPixels pixels is refused from the size its header states, before any pixel is
+// decoded. Anything the decoders refuse is a NotAPicture error.
 class PictureReader {
 public:
-    // Encoded files above this are refused before they are read.
+    // Encoded files above this are refused, unread when their size shows it.
     static constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
     // What the decoder may allocate, should a header understate its size: the largest picture
     // at eight bytes a pixel (sixteen bits a channel).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/net/HttpClient.h"
 
+#include "platform/concurrency/Clock.h"
 #include "platform/net/NetworkReachability.h"
 
 #include <QAuthenticator>
@@ -13,8 +14,10 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace scrivlet {
 
@@ -81,6 +84,12 @@ QString describe(HttpReply::Failure failure)
     }
 }
 
+void drop(QByteArray& body)
+{
+    body.clear();
+    body.squeeze();
+}
+
 std::optional<QJsonDocument> parseJson(const QByteArray& body)
 {
     QJsonParseError error{};
@@ -91,6 +100,44 @@ std::optional<QJsonDocument> parseJson(const QByteArray& body)
 }
 
 } // namespace
+
+struct HttpClient::Transfer {
+    enum class Cut { None, TooLarge, PastDeadline };
+
+    QByteArray body;
+    Cut cut = Cut::None;
+    ClockTimer deadline;
+
+    // Ends the request for `why`. Qt reports the end at once, so nothing may touch the
+    // transfer after this.
+    void cutOff(QNetworkReply* reply, Cut why)
+    {
+        cut = why;
+        drop(body);
+        reply->abort();
+    }
+
+    // Refuses an answer whose head promises more than the limit before any of it is read.
+    void checkDeclaredLength(QNetworkReply* reply)
+    {
+        bool known = false;
+        const qint64 declared =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (cut == Cut::None && known && declared > kMaxReplyBytes)
+            return cutOff(reply, Cut::TooLarge);
+    }
+
+    // Takes what Qt holds of the answer, no more than one byte past the limit.
+    void read(QNetworkReply* reply)
+    {
+        while (cut == Cut::None && reply->bytesAvailable() > 0) {
+            body +=
+                reply->read(std::min(reply->bytesAvailable(), kMaxReplyBytes + 1 - body.size()));
+            if (body.size() > kMaxReplyBytes)
+                return cutOff(reply, Cut::TooLarge);
+        }
+    }
+};
 
 HttpClient::HttpClient(QUrl apiRoot) : m_apiRoot(std::move(apiRoot)) {}
 
@@ -159,24 +206,44 @@ void HttpClient::send(const HttpRequest& out, Completion completion)
         request.setRawHeader("Authorization", m_authorization);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
+    // Qt's HTTP/2 takes in a stream's data as fast as the server sends it, whatever is left
+    // unread; over HTTP/1.1 the read buffer size below holds the server back.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setTransferTimeout(out.timeoutMs > 0 ? out.timeoutMs : kTransferTimeoutMs);
 
     QNetworkReply* reply = nam->sendCustomRequest(request, out.method, out.body);
     reply->setProperty(kMayAuthenticate, toApiRoot && !m_digestUser.isEmpty());
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, nam,
-                     [reply, tooLarge](qint64 received, qint64 total) {
-                         if (*tooLarge || (received <= kMaxReplyBytes && total <= kMaxReplyBytes))
-                             return;
-                         *tooLarge = true;
-                         reply->abort();
-                     });
+    // Qt tells its network thread of the size only once the request has started there, on a
+    // later turn: set now, the size would limit nothing but this side, so it is set again then.
+    reply->setReadBufferSize(kReadChunkBytes);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(kReadChunkBytes); }, Qt::QueuedConnection);
+    // Held by the connections below, which go with the reply; the deadline's task is cancelled
+    // with the transfer and never runs once the reply has gone, so it may hold plain pointers.
+    auto transfer = std::make_shared<Transfer>();
+    transfer->deadline =
+        Clock::shared().schedule(deadlineFor(out), reply, [reply, t = transfer.get()] {
+            if (!reply->isFinished())
+                t->cutOff(reply, Transfer::Cut::PastDeadline);
+        });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, nam,
+                     [reply, transfer] { transfer->checkDeclaredLength(reply); });
+    QObject::connect(reply, &QNetworkReply::readyRead, nam,
+                     [reply, transfer] { transfer->read(reply); });
     QObject::connect(reply, &QNetworkReply::finished, nam,
-                     [this, reply, tooLarge, completion = std::move(completion)] {
-                         finish(reply, *tooLarge, completion);
+                     [this, reply, transfer, completion = std::move(completion)] {
+                         finish(reply, *transfer, completion);
                      });
+}
+
+std::chrono::milliseconds HttpClient::deadlineFor(const HttpRequest& request)
+{
+    if (request.deadlineMs > 0)
+        return std::chrono::milliseconds(request.deadlineMs);
+    return std::chrono::milliseconds(kAnswerDeadlineMs +
+                                     request.body.size() * 1000 / kSlowUplinkBytesPerSecond);
 }
 
 std::optional<Error> HttpClient::resolve(const HttpRequest& request, QUrl* url,
@@ -225,20 +292,26 @@ std::optional<Error> HttpClient::resolve(const HttpRequest& request, QUrl* url,
     return std::nullopt;
 }
 
-void HttpClient::finish(QNetworkReply* reply, bool tooLarge, const Completion& completion) const
+void HttpClient::finish(QNetworkReply* reply, Transfer& transfer,
+                        const Completion& completion) const
 {
     reply->deleteLater();
+    transfer.deadline.cancel();
+    transfer.read(reply);
     HttpReply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     for (const auto& [name, value] : reply->rawHeaderPairs())
         out.headers.insert(name.toLower(), value);
-    if (tooLarge || reply->bytesAvailable() > kMaxReplyBytes) {
+    if (transfer.cut == Transfer::Cut::TooLarge) {
         out.error = HttpReply::makeError(
             Code::TooLarge,
             QStringLiteral("The server's reply is larger than %1 MiB.").arg(kMaxReplyBytes >> 20));
         out.failure = HttpReply::Failure::Other;
+    } else if (transfer.cut == Transfer::Cut::PastDeadline) {
+        out.failure = HttpReply::Failure::TimedOut;
+        out.error = HttpReply::makeError(Code::Network, describe(out.failure));
     } else {
-        out.body = reply->readAll();
+        out.body = std::exchange(transfer.body, QByteArray());
         out.json = parseJson(out.body);
         if (reply->property(kAuthenticationRejected).toBool()) {
             out.error = HttpReply::makeError(Code::AuthenticationRejected,

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -37,6 +38,14 @@ namespace scrivlet {
 // deliberately no environment variable or setting for this, so a user's configuration can never
 // send keys somewhere else.
 //
+// A request ends within its deadline, however the server behaves: the idle timeout alone would let
+// a server that sends one byte every few seconds hold a request, and the window waiting on it,
+// for ever. An answer is read in pieces of kReadChunkBytes as it comes, and cut off once it
+// passes kMaxReplyBytes (or declares more than that in its head), so a flood stays in the
+// network's buffers instead of ours. That holds for HTTP/1.1 over TLS, the only way this client
+// talks beyond this machine: Qt's HTTP/2 and its plain-http reading of chunked answers take in
+// whatever arrives, so HTTP/2 is never offered.
+//
 // Nothing here is logged: the callers decide what to report, and request headers hold secrets.
 //
 // Main thread only. Replies to a client that has gone are dropped, never delivered.
@@ -47,8 +56,25 @@ public:
     // Replies are service answers (JSON documents, short texts); anything larger is refused
     // rather than held in memory.
     static constexpr qint64 kMaxReplyBytes = qint64(4) << 20;
+    // Qt stops reading from the network while this much of an answer waits unread. Each piece
+    // is a hand-over between Qt's network thread and ours: 64 KiB took a second for a reply at
+    // the limit, this about half of that, and a flood still leaves the client holding about
+    // kMaxReplyBytes.
+    static constexpr qint64 kReadChunkBytes = qint64(256) << 10;
     // A server that accepts a connection and then says nothing gives up after this long.
     static constexpr int kTransferTimeoutMs = 60'000;
+
+    // The overall deadline of a request: kAnswerDeadlineMs, plus the time its body takes at
+    // kSlowUplinkBytesPerSecond (about 2 Mbit/s, the slow end of the DSL and mobile uplinks
+    // people upload from), so that an upload is never cut off on a slow but working line.
+    // Uploads are exports read whole: the largest picture export (Picture::kMaxPixels, 66
+    // megapixels) is at most about 265 MB as a PNG, 2 + 17 = 19 minutes; a GIF export may
+    // reach GifWriter::kMaxBytes (1 GiB), 2 + 68 = 70 minutes; a usual screenshot of a few
+    // megabytes, a little over 2 minutes. Requests without a body end after 2 minutes.
+    static constexpr int kAnswerDeadlineMs = 120'000;
+    static constexpr qint64 kSlowUplinkBytesPerSecond = qint64(256) << 10;
+    // The deadline of `request`: its own, or the one worked out above.
+    static std::chrono::milliseconds deadlineFor(const HttpRequest& request);
 
     explicit HttpClient(QUrl apiRoot);
     ~HttpClient();
@@ -85,8 +111,12 @@ public:
     static bool isLoopbackHost(const QString& host);
 
 private:
+    // What a running request keeps besides Qt's reply: the answer read so far, why it was cut
+    // off, if it was, and its deadline.
+    struct Transfer;
+
     std::optional<Error> resolve(const HttpRequest& request, QUrl* url, bool* toApiRoot) const;
-    void finish(QNetworkReply* reply, bool tooLarge, const Completion& completion) const;
+    void finish(QNetworkReply* reply, Transfer& transfer, const Completion& completion) const;
     QNetworkAccessManager* manager();
 
     QUrl m_apiRoot;

@@ -23,8 +23,11 @@ struct HttpRequest {
     QString query;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    // 0 means HttpClient::kTransferTimeoutMs.
+    // How long the server may stay silent; 0 means HttpClient::kTransferTimeoutMs.
     int timeoutMs = 0;
+    // How long the whole request may take; 0 means HttpClient::deadlineFor's, worked out from
+    // the body's size.
+    int deadlineMs = 0;
 
     HttpRequest& header(const QByteArray& name, const QByteArray& value)
     {

@@ -18,7 +18,8 @@ public:
     // Whether this responder handles `action` at all. The chain stops at the first responder that
     // does, whether or not the action is enabled there.
     virtual bool respondsToAction(const QString& action) const = 0;
-    // Runs `action`. Called only after respondsToAction() and validateAction() both said yes.
+    // Runs `action`. Called only after respondsToAction() said yes and, unless the chain
+    // dispatches the action unasked (ResponderChain::dispatchAction), validateAction() too.
     virtual void performAction(const QString& action, QObject* sender) = 0;
     // Whether `action` may run now; menu items and shortcuts bound to it are enabled by this.
     virtual bool validateAction([[maybe_unused]] const QString& action,

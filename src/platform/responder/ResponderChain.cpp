@@ -167,6 +167,15 @@ bool ResponderChain::sendAction(const QString& action, QObject* sender, QObject*
     return true;
 }
 
+bool ResponderChain::dispatchAction(const QString& action, QObject* sender, QObject* start)
+{
+    Responder* target = targetForAction(action, start);
+    if (target == nullptr)
+        return false;
+    target->performAction(action, sender);
+    return true;
+}
+
 void ResponderChain::bindAction(QAction* qaction, const QString& action)
 {
     if (qaction == nullptr)

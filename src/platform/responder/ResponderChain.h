@@ -80,6 +80,10 @@ public:
     // Runs `action` on its target and answers whether it ran: false without a target, or when
     // the target refuses it now.
     bool sendAction(const QString& action, QObject* sender, QObject* start = nullptr);
+    // Runs `action` on its target without asking whether it is enabled now: a command no menu
+    // item stands for (a system-wide shortcut) is not held back by what the menu would show.
+    // False without a target.
+    bool dispatchAction(const QString& action, QObject* sender, QObject* start = nullptr);
 
     // Makes `qaction` send `action` through the chain when triggered, and keeps its enabled state
     // validated. The binding ends when `qaction` is destroyed.

@@ -2,6 +2,9 @@
 #include "platform/settings/UserDefaults.h"
 
 #include "platform/core/Log.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/BoundedFileReader.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/plist/PropertyList.h"
 
 #include <QCoreApplication>
@@ -10,7 +13,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -99,24 +101,17 @@ QString UserDefaults::defaultFilePath()
 
 void UserDefaults::load()
 {
-    const QFileInfo info(m_filePath);
-    if (!info.exists())
+    // The person may keep the file elsewhere behind a link; a FIFO or a device at the path is
+    // refused without blocking or reading on for ever.
+    Error error;
+    const std::optional<QByteArray> bytes = BoundedFileReader::read(
+        m_filePath, PropertyList::kMaxBytes, BoundedFileReader::Links::Follow, &error);
+    if (!bytes) {
+        if (error.code != BoundedFileReader::Missing)
+            setAside(error.description);
         return;
-    // A pipe or device at the path could block the read forever or never end.
-    if (!info.isFile())
-        return setAside(QStringLiteral("it is not a regular file"));
-    if (info.size() > PropertyList::kMaxBytes)
-        return setAside(
-            QStringLiteral("it is larger than %1 MiB").arg(PropertyList::kMaxBytes >> 20));
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return setAside(QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
-    // One byte more than allowed, so a file that grew since the size check is still refused.
-    const QByteArray bytes = file.read(PropertyList::kMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return setAside(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
-    file.close();
-    PropertyList::ReadResult result = PropertyList::readMap(bytes);
+    }
+    PropertyList::ReadResult result = PropertyList::readMap(*bytes);
     if (!result.map)
         return setAside(result.error);
     m_persistent = std::move(*result.map);
@@ -313,15 +308,18 @@ bool UserDefaults::synchronize()
         return true;
     QString error;
     const std::optional<QByteArray> bytes = PropertyList::writeBinary(m_persistent);
-    QSaveFile file(m_filePath);
+    Error folderError;
     if (!bytes) {
         // Cannot happen: setValue lets only storable values in.
         error = QStringLiteral("a value cannot be written");
-    } else if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
-        error = QStringLiteral("its folder cannot be created");
-    } else if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() ||
-               !file.commit()) {
-        error = file.errorString();
+    } else if (!PrivateFolder::ensure(QFileInfo(m_filePath).absolutePath(), &folderError)) {
+        // The file holds links to uploaded pictures and account names: it is kept from other
+        // users as the drafts are, and a folder an older version left open is closed.
+        error = folderError.description;
+    } else if (!writeFileAtomically(m_filePath, *bytes, &error,
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+               error.isEmpty()) {
+        error = QStringLiteral("it cannot be written");
     }
     if (!error.isEmpty()) {
         Log::warning(

@@ -30,6 +30,8 @@ namespace scrivlet {
 class UserDefaults : public Observable {
 public:
     // Loads `filePath` if it exists; the file and its folder are created on the first write.
+    // Every write leaves the file readable by this user only (0600) in a folder only this user
+    // may enter (0700), whatever modes an older version left them with.
     explicit UserDefaults(QString filePath);
     ~UserDefaults() override;
 

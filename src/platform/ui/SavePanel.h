@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -10,11 +11,14 @@
 namespace scrivlet {
 
 // One format the user may save as: its name in the format menu ("PNG"), the type identifier it
-// stands for ("public.png") and the extension its files get ("png").
+// stands for ("public.png"), the extension its files get ("png") and any other extension its
+// files are known by ("jpeg" beside "jpg"). A name typed with one of these extensions picks the
+// format.
 struct SavePanelFormat {
     QString name;
     QString type;
     QString extension;
+    QStringList otherExtensions;
 };
 
 // A save sheet to put on a window: the title, the name proposed (without extension), the
@@ -33,7 +37,7 @@ struct SavePanel {
 // (cancelled).
 struct SavePanelResult {
     bool accepted = false;
-    // Absolute path; its name carries the extension of the chosen format.
+    // Absolute path; its name carries an extension of the chosen format.
     QString filePath;
     QString type;
 };

@@ -5,6 +5,7 @@
 #include "sharing/clients/ClientClass.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -37,6 +38,10 @@ public:
     static Client* selectedClient();
 
     virtual const ClientClass& clientClass() const = 0;
+    // The service settings (hosts, application keys) that an upload to this service needs, with
+    // the link type it makes now, and that are empty; none when the service is set up. A service
+    // that is not set up can neither sign in nor upload.
+    virtual QStringList missingSettings() const = 0;
     // Signed in: uploads can start.
     virtual bool isLinked() = 0;
     // The account label shown in the Services pane, when known.

@@ -6,6 +6,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
+#include "sharing/SharingSettings.h"
 #include "sharing/services/CloudAppEngine.h"
 #include "sharing/uploads/CloudAppUpload.h"
 
@@ -70,6 +71,16 @@ Error CloudAppClient::serviceErrorForError(const Error& error)
             code = ServiceError::NoInternetConnection;
     }
     return ServiceError::make(code, kName);
+}
+
+QStringList CloudAppClient::missingSettings() const
+{
+    QStringList needed{sharing::keys::cloudAppApiHost};
+    // The service's own page and the file itself are links CloudApp hands back.
+    if (UserDefaults::standard().integerValue(sharing::keys::cloudAppLinkType) ==
+        qint64(LinkType::SharePage))
+        needed << sharing::keys::shortLinkHost;
+    return sharing::emptySettings(needed);
 }
 
 bool CloudAppClient::isLinked()

@@ -24,6 +24,7 @@ public:
     static QString keychainKey(const QString& email);
 
     const ClientClass& clientClass() const override { return classValues(); }
+    QStringList missingSettings() const override;
     // An e-mail is stored and the keychain holds a password for it (asked each time).
     bool isLinked() override;
     std::optional<QString> user() const override;

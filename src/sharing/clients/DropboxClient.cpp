@@ -5,6 +5,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
+#include "sharing/SharingSettings.h"
 #include "sharing/services/DropboxRequests.h"
 #include "sharing/services/DropboxSession.h"
 #include "sharing/uploads/DropboxUpload.h"
@@ -64,6 +65,23 @@ Error DropboxClient::serviceErrorForError(const Error& error)
              error.code == ServiceError::NotConnectedToInternet)
         code = ServiceError::NoInternetConnection;
     return ServiceError::make(code, kName);
+}
+
+QStringList DropboxClient::missingSettings() const
+{
+    QStringList needed = DropboxSession::requiredSettings();
+    // Only the link forms that are built here need hosts of their own.
+    switch (UserDefaults::standard().integerValue(sharing::keys::dropboxLinkType)) {
+    case qint64(LinkType::ActualImage):
+        needed << sharing::keys::dropboxWebHost << sharing::keys::dropboxDirectHost;
+        break;
+    case qint64(LinkType::SharePage):
+        needed << sharing::keys::shortLinkHost;
+        break;
+    default:
+        break;
+    }
+    return sharing::emptySettings(needed);
 }
 
 bool DropboxClient::isLinked()

@@ -20,6 +20,7 @@ public:
     static Error serviceErrorForError(const Error& error);
 
     const ClientClass& clientClass() const override { return classValues(); }
+    QStringList missingSettings() const override;
     bool isLinked() override;
     std::optional<QString> user() const override;
     void revoke() override;

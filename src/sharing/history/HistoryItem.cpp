@@ -3,6 +3,7 @@
 
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedDecoder.h"
+#include "platform/plist/PropertyList.h"
 
 #include <limits>
 
@@ -16,6 +17,9 @@ const QString kLinkType = QStringLiteral("linkType");
 const QString kFilename = QStringLiteral("filename");
 
 constexpr qint64 kMaxType = std::numeric_limits<int>::max();
+// No string of the settings file is longer than the file, so a string read with this bound never
+// fails the archive, whose failure would drop the whole list.
+constexpr qsizetype kMaxReadLength = PropertyList::kMaxBytes;
 
 } // namespace
 
@@ -34,13 +38,16 @@ void HistoryItem::encode(KeyedArchiver& archiver) const
 
 std::optional<HistoryItem> HistoryItem::decode(const KeyedDecoder& decoder)
 {
-    std::optional<QString> link = decoder.decodeString(kLink, kMaxLinkLength);
-    std::optional<QString> filename = decoder.decodeString(kFilename, kMaxFilenameLength);
+    std::optional<QString> link = decoder.decodeString(kLink, kMaxReadLength);
+    std::optional<QString> filename = decoder.decodeString(kFilename, kMaxReadLength);
     const qint64 serviceType = decoder.decodeInt(kServiceType, -kMaxType, kMaxType).value_or(0);
     const qint64 linkType = decoder.decodeInt(kLinkType, -kMaxType, kMaxType).value_or(0);
     if (decoder.failed() || !link || !filename)
         return std::nullopt;
-    return HistoryItem(std::move(*link), serviceType, linkType, std::move(*filename));
+    HistoryItem item(std::move(*link), serviceType, linkType, std::move(*filename));
+    if (!item.isStorable())
+        return std::nullopt;
+    return item;
 }
 
 } // namespace scrivlet

@@ -28,13 +28,22 @@ struct HistoryItem final : public KeyedEncodable {
     QString filename;
 
     static inline const QString className = QStringLiteral("HistoryItem");
-    // Longest link and file name read from a stored list; longer ones are refused.
+    // Longest link and file name a record may hold, in the stored list and on the way into it.
     static constexpr qsizetype kMaxLinkLength = 8192;
     static constexpr qsizetype kMaxFilenameLength = 1024;
 
+    // Whether the link and the file name keep to those lengths: the one rule for storing a
+    // record and for reading it back.
+    bool isStorable() const
+    {
+        return link.size() <= kMaxLinkLength && filename.size() <= kMaxFilenameLength;
+    }
+
     ArchiveClass archiveClass() const override;
     void encode(KeyedArchiver& archiver) const override;
-    // The record `decoder` holds, or nullopt when it lacks a link or a file name.
+    // The record `decoder` holds, or nullopt when it lacks a link or a file name or is not
+    // storable. A string too long for a record is not a failure of the archive: it costs only
+    // its own record.
     static std::optional<HistoryItem> decode(const KeyedDecoder& decoder);
 
     bool operator==(const HistoryItem& other) const

@@ -84,6 +84,13 @@ void HistoryManager::replace(std::vector<HistoryItem> items)
 
 void HistoryManager::addItem(const HistoryItem& item)
 {
+    // Stored, it would be skipped when read back.
+    if (!item.isStorable()) {
+        Log::warning(sharing::logCategory,
+                     QStringLiteral("Not adding an upload to the recent uploads: its link or file "
+                                    "name is longer than a record may hold."));
+        return;
+    }
     std::vector<HistoryItem> items = m_items;
     items.insert(items.begin(), item);
     if (items.size() > kMaxItems)

@@ -16,7 +16,8 @@ class UserDefaults;
 //
 // The stored list is outside input (a user-writable file): it is read with a class allow-list
 // and bounded counts and lengths. A list that cannot be read is logged and treated as empty; the
-// next upload overwrites it. Records without a link or a file name are skipped.
+// next upload overwrites it. Records without a link or a file name, or with one longer than a
+// record may hold, are skipped; the same rule keeps such a record from being added.
 //
 // Main thread only.
 class HistoryManager : public Observable {
@@ -34,7 +35,8 @@ public:
 
     const std::vector<HistoryItem>& recentUploads() const { return m_items; }
 
-    // Puts `item` first and keeps the newest five.
+    // Puts `item` first and keeps the newest five; an item that is not storable is logged and
+    // left out.
     void addItem(const HistoryItem& item);
     // Empties the list; the stored setting holds an empty list afterwards.
     void clearHistory();

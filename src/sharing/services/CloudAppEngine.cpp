@@ -7,6 +7,7 @@
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"
+#include "sharing/services/ServiceLink.h"
 
 #include <QJsonObject>
 
@@ -134,9 +135,9 @@ void CloudAppEngine::readItem(const HttpReply& storage, Completion<CloudAppItem>
         const QJsonObject item = reply.jsonObject();
         CloudAppItem out{item.value(u"name").toString(), item.value(u"url").toString(),
                          item.value(u"remote_url").toString()};
-        if (out.pageUrl.isEmpty() || out.remoteUrl.isEmpty())
+        if (!ServiceLink::isAcceptable(out.pageUrl) || !ServiceLink::isAcceptable(out.remoteUrl))
             completion(std::nullopt,
-                       badReply(QStringLiteral("CloudApp sent an item without links.")));
+                       badReply(QStringLiteral("CloudApp sent an item without web links.")));
         else
             completion(out, std::nullopt);
     });

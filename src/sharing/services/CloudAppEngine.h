@@ -28,7 +28,8 @@ struct CloudAppItem {
 // redirect back to the API, which is followed (only to the API's own host) to read the new item.
 //
 // The password is given only in answer to the API's digest challenge, so it never travels in a
-// header of its own or in an address. A password the API turns down shows as the URL-loading
+// header of its own or in an address. An item whose page or file link is not one to hand out
+// (ServiceLink) is a failed upload. A password the API turns down shows as the URL-loading
 // code -1012 (ServiceError), the others as HTTP status or URL-loading codes.
 //
 // The API host is a setting. Each engine has its own connection and keeps no cookies. Replies

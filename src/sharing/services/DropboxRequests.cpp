@@ -7,6 +7,7 @@
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"
 #include "sharing/services/DropboxSession.h"
+#include "sharing/services/ServiceLink.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,6 +38,15 @@ Error badReply()
     return ServiceError::urlLoadingError(ServiceError::Unknown,
                                          QStringLiteral("Dropbox answered with something else "
                                                         "than expected."));
+}
+
+// Hands on a shared link Dropbox named, when it is one to hand out.
+void answerLink(const QString& link, const DropboxRequests::Completion<QString>& completion)
+{
+    if (ServiceLink::isAcceptable(link))
+        completion(link, std::nullopt);
+    else
+        completion(std::nullopt, badReply());
 }
 
 } // namespace
@@ -146,9 +156,7 @@ void DropboxRequests::loadSharableLink(const QString& path, Completion<QString> 
         [this, path, completion](const HttpReply& reply) {
             const QJsonObject json = reply.jsonObject();
             if (reply.ok()) {
-                const QString url = json.value(u"url").toString();
-                url.isEmpty() ? completion(std::nullopt, badReply())
-                              : completion(url, std::nullopt);
+                answerLink(json.value(u"url").toString(), completion);
                 return;
             }
             // The file has a link already: Dropbox may name it in the error, else it is listed.
@@ -163,7 +171,7 @@ void DropboxRequests::loadSharableLink(const QString& path, Completion<QString> 
                                              .value(u"url")
                                              .toString();
                 if (!existing.isEmpty())
-                    completion(existing, std::nullopt);
+                    answerLink(existing, completion);
                 else
                     listSharedLink(path, completion);
                 return;
@@ -183,11 +191,10 @@ void DropboxRequests::listSharedLink(const QString& path, Completion<QString> co
                            return;
                        }
                        const QJsonArray links = reply.jsonObject().value(u"links").toArray();
-                       const QString url = links.isEmpty()
-                                               ? QString()
-                                               : links.first().toObject().value(u"url").toString();
-                       url.isEmpty() ? completion(std::nullopt, badReply())
-                                     : completion(url, std::nullopt);
+                       answerLink(links.isEmpty()
+                                      ? QString()
+                                      : links.first().toObject().value(u"url").toString(),
+                                  completion);
                    });
 }
 

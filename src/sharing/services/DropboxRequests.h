@@ -22,8 +22,8 @@ struct HttpReply;
 // A request whose token Dropbox calls expired is sent once more after a refresh.
 //
 // Failures come back as transport errors (ServiceError): Dropbox's HTTP status as the code, or a
-// URL-loading code. The requester's replies die with it, so an owner that goes away is never
-// called back.
+// URL-loading code. A shared link that is not one to hand out (ServiceLink) is such a failure. The
+// requester's replies die with it, so an owner that goes away is never called back.
 class DropboxRequests {
 public:
     template <typename T>

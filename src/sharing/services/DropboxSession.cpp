@@ -63,12 +63,15 @@ DropboxSession& DropboxSession::shared()
     return session;
 }
 
+QStringList DropboxSession::requiredSettings()
+{
+    return {sharing::keys::dropboxAppKey, sharing::keys::dropboxAuthorizeHost,
+            sharing::keys::dropboxApiHost, sharing::keys::dropboxContentHost};
+}
+
 bool DropboxSession::isConfigured() const
 {
-    return !sharing::setting(sharing::keys::dropboxAppKey).isEmpty() &&
-           !sharing::setting(sharing::keys::dropboxAuthorizeHost).isEmpty() &&
-           !sharing::setting(sharing::keys::dropboxApiHost).isEmpty() &&
-           !sharing::setting(sharing::keys::dropboxContentHost).isEmpty();
+    return sharing::emptySettings(requiredSettings()).isEmpty();
 }
 
 QString DropboxSession::keychainKey() const

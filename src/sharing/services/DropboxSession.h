@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QUrlQuery>
 
 #include <functional>
@@ -57,7 +58,9 @@ public:
     // The shared connection the client and the uploads use.
     static DropboxSession& shared();
 
-    // The application key and the three API hosts are set.
+    // The settings every sign-in and request needs: the application key and the three API hosts.
+    static QStringList requiredSettings();
+    // Every required setting is set.
     bool isConfigured() const;
     // Tokens for an account are stored.
     bool isLinked();

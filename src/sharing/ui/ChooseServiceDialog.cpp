@@ -4,10 +4,13 @@
 #include "platform/core/Log.h"
 #include "platform/settings/UserDefaults.h"
 #include "sharing/SharingConstants.h"
-#include "sharing/clients/ClientClass.h"
+#include "sharing/clients/Client.h"
 #include "sharing/ui/NamedImage.h"
 
+#include <QApplication>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace scrivlet {
@@ -17,31 +20,69 @@ namespace {
 // The rows in order, by service type; 0 is "Cancel".
 constexpr int kRows[] = {int(ServiceType::Dropbox), int(ServiceType::CloudApp), 0};
 
-QString imageName(int serviceType)
+const QString kCancel = QStringLiteral("Cancel");
+// Wide enough for the window title "Choose a service" beside the frame's buttons.
+constexpr int kWidth = 300;
+
+// A service's row shows its centred picture and its name, so the row reads even where the
+// picture alone would not; "Cancel" is its word alone.
+void fillRow(QListWidgetItem& item, int serviceType)
 {
-    switch (serviceType) {
-    case int(ServiceType::Dropbox):
-        return QStringLiteral("Service Dropbox Centered");
-    case int(ServiceType::CloudApp):
-        return QStringLiteral("Service CloudApp Centered");
-    default:
-        return QString();
+    item.setData(Qt::UserRole, serviceType);
+    item.setSizeHint(QSize(0, ChooseServiceDialog::kRowHeight));
+    item.setTextAlignment(Qt::AlignCenter);
+    const ClientClass* service = Client::clientClassForSerivceType(serviceType);
+    if (!service) {
+        item.setText(kCancel);
+        return;
     }
+    item.setText(service->displayName);
+    item.setIcon(NamedImage::icon(service->serviceImageCentered));
 }
 
-// The row's text where the image names the service; the images stand for the names, so the names
-// are the accessible text.
-QString rowName(int serviceType)
-{
-    switch (serviceType) {
-    case int(ServiceType::Dropbox):
-        return QStringLiteral("Dropbox");
-    case int(ServiceType::CloudApp):
-        return QStringLiteral("CloudApp");
-    default:
-        return QStringLiteral("Cancel");
+// Draws a row's picture and text side by side as one group in the middle of the row (the
+// pictures are the services' centred ones); the style draws the rest of the row.
+class CentredRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QIcon icon = opt.icon;
+        const QString text = opt.text;
+        opt.icon = QIcon();
+        opt.text.clear();
+        opt.features &= ~(QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+        const bool selected = opt.state.testFlag(QStyle::State_Selected);
+        const QSize pictureSize = icon.isNull() ? QSize(0, 0) : opt.decorationSize;
+        const int gap = icon.isNull() ? 0 : kGap;
+        const int textWidth = opt.fontMetrics.horizontalAdvance(text);
+        const QRect& row = opt.rect;
+        const int left = row.left() + (row.width() - pictureSize.width() - gap - textWidth) / 2;
+        if (!icon.isNull())
+            icon.paint(painter,
+                       QRect(QPoint(left, row.top() + (row.height() - pictureSize.height()) / 2),
+                             pictureSize),
+                       Qt::AlignCenter, selected ? QIcon::Selected : QIcon::Normal);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(
+            QRect(left + pictureSize.width() + gap, row.top(), textWidth + 1, row.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->restore();
     }
-}
+
+private:
+    static constexpr int kGap = 10;
+};
 
 } // namespace
 
@@ -50,18 +91,10 @@ ChooseServiceDialog::ChooseServiceDialog(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("ChooseServiceViewController"));
     setWindowTitle(QStringLiteral("Choose a service"));
     m_table = new QListWidget(this);
-    m_table->setIconSize(QSize(160, 40));
-    for (const int type : kRows) {
-        auto* item = new QListWidgetItem(m_table);
-        item->setData(Qt::UserRole, type);
-        item->setSizeHint(QSize(0, kRowHeight));
-        item->setData(Qt::AccessibleTextRole, rowName(type));
-        if (type == 0)
-            item->setText(QStringLiteral("Cancel"));
-        else
-            item->setIcon(NamedImage::icon(imageName(type)));
-        item->setTextAlignment(Qt::AlignCenter);
-    }
+    m_table->setIconSize(QSize(kPictureSide, kPictureSide));
+    m_table->setItemDelegate(new CentredRowDelegate(m_table));
+    for (const int type : kRows)
+        fillRow(*new QListWidgetItem(m_table), type);
     connect(m_table, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { chooseRow(m_table->row(item)); });
     connect(m_table, &QListWidget::itemActivated, this,
@@ -69,7 +102,7 @@ ChooseServiceDialog::ChooseServiceDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_table);
-    resize(240, kRowHeight * int(std::size(kRows)) + 4);
+    resize(kWidth, kRowHeight * int(std::size(kRows)) + 4);
 }
 
 ChooseServiceDialog::~ChooseServiceDialog()

@@ -17,6 +17,8 @@ public:
     static constexpr int kChosen = -1002;
     static constexpr int kCancelled = 0;
     static constexpr int kRowHeight = 50;
+    // The services' pictures ("Service Dropbox Centered", ...) are this many points square.
+    static constexpr int kPictureSide = 32;
 
     explicit ChooseServiceDialog(QWidget* parent = nullptr);
     ~ChooseServiceDialog() override;

@@ -140,7 +140,7 @@ void dropbox(QPainter& p)
     p.drawPolyline(QPolygonF({QPointF(13.5, 6.5), QPointF(11, 2.5), QPointF(8, 4.5)}));
 }
 
-// Menus show the pictures at 16 points, toolbars at 18.
+// Menus show the pictures at 16 points, toolbars at 18, the service chooser's rows at 32.
 DrawnImages::Picture sized(int side, void (*draw)(QPainter&))
 {
     return {QSize(side, side), [side, draw](QPainter& p) {
@@ -169,6 +169,8 @@ const DrawnImages& pictures()
             drawn.emplace(QStringLiteral("Action ") + QLatin1String(subject), sized(16, draw));
             drawn.emplace(QStringLiteral("Toolbar ") + QLatin1String(subject), sized(18, draw));
         }
+        drawn.emplace(QStringLiteral("Service Dropbox Centered"), sized(32, dropbox));
+        drawn.emplace(QStringLiteral("Service CloudApp Centered"), sized(32, cloudApp));
         return DrawnImages(std::move(drawn));
     }();
     return all;

@@ -4,11 +4,11 @@
 #include "analytics/AnalyticsConstants.h"
 #include "analytics/MixpanelEventt.h"
 #include "platform/core/Log.h"
-#include "platform/desktop/LinkOpener.h"
 #include "platform/net/HttpClient.h"
 #include "platform/settings/UserDefaults.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"
+#include "sharing/services/ServiceLink.h"
 
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -35,6 +35,27 @@ qint64 integerOf(const QJsonValue& value)
     return 0;
 }
 
+// A reply may hold up to HttpClient::kMaxReplyBytes of anything; the log gets its start.
+constexpr qsizetype kLoggedBodyBytes = 256;
+
+// "(HTTP 200, 5120 bytes) "{\"status_code\":500,…"…": the status, the size and the quoted start
+// of the body, on one line.
+QString describe(const HttpReply& reply)
+{
+    const QString start = QString::fromUtf8(reply.body.left(kLoggedBodyBytes));
+    return QStringLiteral("(HTTP %1, %2 bytes) %3%4")
+        .arg(reply.status)
+        .arg(reply.body.size())
+        .arg(Log::quoted(start),
+             reply.body.size() > kLoggedBodyBytes ? QStringLiteral("…") : QString());
+}
+
+void logBadResponse(const HttpReply& reply)
+{
+    Log::warning(sharing::logCategory,
+                 QStringLiteral("Bad Bitly response %1").arg(describe(reply)));
+}
+
 } // namespace
 
 LinkShortener::LinkShortener() = default;
@@ -59,7 +80,10 @@ void LinkShortener::shorten(const QString& longLink, Completion completion)
     HttpRequest request;
     request.path = QStringLiteral("/v3/shorten");
     request.query = query(token, longLink);
+    // Within the time, not within that much silence: a service that answers a byte at a time
+    // would otherwise hold the upload for the client's own deadline.
     request.timeoutMs = m_timeoutMs;
+    request.deadlineMs = m_timeoutMs;
     m_http->send(request, [completion, longLink](const HttpReply& reply) {
         completion(linkFromReply(reply, longLink));
     });
@@ -78,14 +102,13 @@ QString LinkShortener::linkFromReply(const HttpReply& reply, const QString& long
                      QStringLiteral("Error parsing bitly JSON: %1").arg(parseError.errorString()));
         return longLink;
     }
-    const QString whole = QString::fromUtf8(reply.body);
     const QJsonObject object = json.object();
     if (!json.isObject()) {
-        Log::warning(sharing::logCategory, QStringLiteral("Bad Bitly response %1").arg(whole));
+        logBadResponse(reply);
         return longLink;
     }
     if (integerOf(object.value(u"status_code")) != 200) {
-        Log::warning(sharing::logCategory, QStringLiteral("Bad Bitly response %1").arg(whole));
+        logBadResponse(reply);
         QJsonObject properties;
         for (const QString& key : {QStringLiteral("status_code"), QStringLiteral("status_txt")}) {
             if (object.contains(key))
@@ -94,10 +117,10 @@ QString LinkShortener::linkFromReply(const HttpReply& reply, const QString& long
         MixpanelEventt::track(analytics::events::bitlyError, properties);
         return longLink;
     }
-    // A link that is missing or not a web link would be handed out as the upload's result.
+    // The short link is handed out as the upload's result.
     const QString shortLink = object.value(u"data").toObject().value(u"url").toString();
-    if (!LinkOpener::isWebLink(QUrl(shortLink, QUrl::StrictMode))) {
-        Log::warning(sharing::logCategory, QStringLiteral("Bad Bitly response %1").arg(whole));
+    if (!ServiceLink::isAcceptable(shortLink)) {
+        logBadResponse(reply);
         return longLink;
     }
     return shortLink;

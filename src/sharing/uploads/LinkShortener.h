@@ -17,8 +17,9 @@ struct HttpReply;
 // percent-encoded as a whole, so the service reads it back unchanged.
 //
 // Shortening never fails an upload: no reply within 15 seconds, a reply that is not JSON, a
-// status other than 200 (also reported as "Bitly Error") or a reply without a link all give the
-// unshortened link. The request's address holds the token, so it is never logged.
+// status other than 200 (also reported as "Bitly Error") or a reply without a link to hand out
+// (ServiceLink) all give the unshortened link. The request's address holds the token, so it is
+// never logged; of a bad reply, the log gets the status and the start of the body.
 //
 // The completion runs once, on the main thread, on a later turn; never when the shortener has
 // gone first.

@@ -11,6 +11,7 @@
 #include "sharing/SharingSettings.h"
 #include "sharing/clients/UploadingClient.h"
 #include "sharing/history/HistoryManager.h"
+#include "sharing/services/ServiceLink.h"
 #include "sharing/uploads/LinkShortener.h"
 
 #include <QFile>
@@ -80,6 +81,21 @@ void Upload::complete(const QString& link, const QString& fileName,
 void Upload::uploadCompletedWithLink(const QString& link, const QString& fileName)
 {
     const HistoryItem item(link, qint64(m_serviceType), m_linkType, fileName);
+    // The same rules as for the service's own answer and the recent uploads, for the links formed
+    // from it too: what is handed out is also what is recorded.
+    if (!ServiceLink::isAcceptable(item.link) || !item.isStorable()) {
+        const QString service = m_client.clientClass().displayName;
+        Log::warning(sharing::logCategory,
+                     QStringLiteral("%1 gave an upload a link that is not a web address, or a link "
+                                    "or file name too long to keep")
+                         .arg(service));
+        failWithServiceError(ServiceError::make(ServiceError::ServiceProblem, service,
+                                                QStringLiteral("%1 sent a link that cannot be "
+                                                               "used.")
+                                                    .arg(service)),
+                             false);
+        return;
+    }
     complete(item.link, item.filename, std::nullopt);
     HistoryManager::sharedManager().addItem(item);
     m_client.removeUpload(this);

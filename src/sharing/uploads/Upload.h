@@ -42,7 +42,8 @@ protected:
     Upload(UploadingClient& client, ServiceType serviceType, qint64 linkType,
            const Document* document, UploadCompletion completion);
 
-    // The common end of a successful upload.
+    // The common end of a successful upload; a link that is not one to hand out (ServiceLink), or
+    // a record the recent uploads could not keep, ends it as a service problem instead.
     void uploadCompletedWithLink(const QString& link, const QString& fileName);
     // The end of a failed one: the completion gets the service error, the client lets the upload
     // go, and an authentication failure signs the user out when `revokeOnAuthFailure`.

@@ -86,6 +86,8 @@ TEST_F(MainMenuTest, ItemsSendTheirCommandsThroughTheChain)
         {menu.windowMenuItem(), "windowSnapshot"},
         {menu.imageFromClipboardMenuItem(), "imageFromClipboard"},
         {menu.crosshairVideoMenuItem(), "recordScreenAction"},
+        {menu.undoMenuItem(), "undo"},
+        {menu.redoMenuItem(), "redo"},
         {menu.deleteMenuItem(), "delete"},
         {menu.preferencesMenuItem(), "openPreferences"},
         {menu.sendFeedbackMenuItem(), "sendFeedback"},
@@ -126,4 +128,52 @@ TEST_F(MainMenuTest, TheHelpMenuCarriesTheProTips)
     ASSERT_NE(proTips->menu(), nullptr);
     ASSERT_EQ(proTips->menu()->actions().size(), 4);
     EXPECT_EQ(proTips->menu()->actions()[3]->text(), "Share Link");
+}
+
+namespace {
+
+// Answers Undo as an editor window does: named after its step, enabled while there is one.
+class History final : public Responder {
+public:
+    bool respondsToAction(const QString& action) const override { return action == "undo"; }
+    bool validateAction(const QString&, QObject* sender) const override
+    {
+        if (auto* item = qobject_cast<QAction*>(sender))
+            item->setText(step.isEmpty() ? QStringLiteral("Undo") : "Undo " + step);
+        return !step.isEmpty();
+    }
+    void performAction(const QString&, QObject*) override { step.clear(); }
+    QString step;
+};
+
+} // namespace
+
+TEST_F(MainMenuTest, TheEditMenuUndoesAndRedoesFromTheKeysOfThisDesktop)
+{
+    QMenu* edit = menu.menus()[1];
+    QStringList items;
+    for (const QAction* item : edit->actions())
+        items << item->text();
+    EXPECT_EQ(items, (QStringList{"Undo", "Redo", "", "Delete"}));
+    EXPECT_EQ(menu.undoMenuItem()->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
+    EXPECT_EQ(menu.redoMenuItem()->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+}
+
+TEST_F(MainMenuTest, UndoIsNamedAndEnabledByWhoAnswersItAsTheMenuOpens)
+{
+    History history;
+    chain.setApplicationDelegate(&history);
+    chain.revalidate();
+    EXPECT_EQ(menu.undoMenuItem()->text(), QStringLiteral("Undo"));
+    EXPECT_FALSE(menu.undoMenuItem()->isEnabled());
+
+    // A step nobody announced is seen when the menu opens.
+    history.step = QStringLiteral("Scale");
+    emit menu.menus()[1]->aboutToShow();
+    EXPECT_EQ(menu.undoMenuItem()->text(), QStringLiteral("Undo Scale"));
+    EXPECT_TRUE(menu.undoMenuItem()->isEnabled());
+    menu.undoMenuItem()->trigger();
+    EXPECT_TRUE(history.step.isEmpty());
+    chain.setApplicationDelegate(&delegate);
 }

@@ -4,6 +4,7 @@
 // a fake xdg-email.
 #include "app/sharing/ShareFixture.h"
 
+#include "platform/concurrency/ManualClock.h"
 #include "sharing/clients/DropboxClient.h"
 #include "sharing/services/DropboxSession.h"
 #include "sharing/ui/ChooseServiceDialog.h"
@@ -123,6 +124,65 @@ TEST_F(ShareActionsTest, CancellingTheChooserEndsThere)
     expectSegment(analytics::events::shareUpload, uploadsTracked, 1);
 }
 
+// With the service settings empty, as a fresh installation has them, the service picked in the
+// chooser says that it is not set up and which settings to fill in where, and goes no further.
+TEST_F(ShareActionsTest, AServiceThatIsNotSetUpSaysSoAndWhereToSetIt)
+{
+    using namespace sharing::keys;
+    const struct {
+        int row = 0;
+        const char* message = nullptr;
+        QStringList keys;
+    } cases[] = {
+        {0,
+         "Dropbox is not set up",
+         {dropboxAppKey, dropboxAuthorizeHost, dropboxApiHost, dropboxContentHost}},
+        // CloudApp makes the share-page link (registered), which needs its host too.
+        {1, "CloudApp is not set up", {cloudAppApiHost, shortLinkHost}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        for (const auto& [key, value] : settings())
+            defaults().remove(key);
+        defaults().remove(uploadServiceType);
+        m_alerts.shown.clear();
+        const size_t uploadsTracked = segmentEvents(analytics::events::shareUpload);
+        // The share menu's items reach the active window.
+        widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widget()));
+
+        choose(ExportActionType::Upload);
+        settle();
+        clickChooserRow(c.row);
+        EXPECT_EQ(defaults().integerValue(uploadServiceType), c.row + 1) << "the choice is kept";
+        ASSERT_EQ(m_alerts.shown.size(), 1u);
+        const Alert& alert = m_alerts.shown[0];
+        EXPECT_EQ(alert.messageText, c.message);
+        EXPECT_TRUE(alert.informativeText.contains("\n" + c.keys.join("\n") + "\n"))
+            << alert.informativeText.toStdString();
+        EXPECT_TRUE(alert.informativeText.contains(defaults().filePath()))
+            << alert.informativeText.toStdString();
+        EXPECT_EQ(alert.buttons, QStringList{"OK"});
+        // Nothing blames the service, and nothing was started.
+        EXPECT_TRUE(overlayTexts().isEmpty()) << overlayTexts().join(" | ").toStdString();
+        EXPECT_TRUE(m_opened.empty()) << "no browser sign-in";
+        EXPECT_TRUE(m_dropboxApi.requests().empty());
+        EXPECT_TRUE(m_cloud.requests().empty());
+        EXPECT_TRUE(m_clipboard.texts.isEmpty());
+        expectUnlocked();
+
+        // Asked again, it says so again, without the chooser.
+        widget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(widget()));
+        choose(ExportActionType::Upload);
+        settle();
+        EXPECT_EQ(chooser(), nullptr);
+        EXPECT_EQ(m_alerts.shown.size(), 2u);
+        // Tracked on every run: the chooser, the choice and the second time.
+        expectSegment(analytics::events::shareUpload, uploadsTracked, 3);
+    }
+}
+
 TEST_F(ShareActionsTest, AFailedSignInIsShownAndNotRepeated)
 {
     chooseDropbox();
@@ -211,6 +271,53 @@ TEST_F(ShareActionsTest, AWindowThatIsUploadingRefusesToClose)
     EXPECT_TRUE(m_document->isClosed());
 }
 
+// The window's clock is the test's, from before the window is made until after it has gone.
+class ShareActionsOnManualClockTest : public ShareActionsTest {
+protected:
+    void SetUp() override
+    {
+        m_clock = std::make_unique<ManualClock>();
+        ShareActionsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ShareActionsTest::TearDown();
+        m_clock.reset();
+    }
+
+    std::unique_ptr<ManualClock> m_clock;
+};
+
+// Dropbox takes the upload and answers a byte at a time, so no idle timeout ever ends it: its
+// deadline does, and the failure is shown and lets the window go.
+TEST_F(ShareActionsOnManualClockTest, AnUploadAnsweredByteByByteFailsAtItsDeadline)
+{
+    chooseDropbox();
+    linkDropbox();
+    FakeHttpResponse drip{200, QByteArray(1 << 20, ' ')};
+    drip.dripMs = 1;
+    m_dropboxContent.setDefaultResponse(drip);
+    choose(ExportActionType::Upload);
+    ASSERT_TRUE(m_dropboxContent.waitForRequests(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_dropboxContent.bytesSent() >= 32; }, 5000));
+    HttpRequest sent;
+    sent.body = m_dropboxContent.requests()[0].body;
+    const std::chrono::milliseconds deadline = HttpClient::deadlineFor(sent);
+
+    m_clock->advance(deadline - std::chrono::milliseconds(1));
+    settle();
+    EXPECT_TRUE(controller().isUILocked()) << "released before the deadline";
+    m_clock->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller().isUILocked(); }, 5000));
+    // The overlay's fades run on the same clock.
+    m_clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(overlayTexts().value(0), "There seems to be a problem on Dropbox's end");
+    expectUnlocked();
+    EXPECT_TRUE(m_clipboard.texts.isEmpty());
+    EXPECT_TRUE(m_notifier.shown.empty());
+    EXPECT_TRUE(DropboxClient::shared().isLinked());
+}
+
 // ---- Failures: each is shown, and nothing stays locked or spinning.
 
 struct UploadFailure {
@@ -229,6 +336,7 @@ class RawErrorServices final : public ShareServices {
 public:
     explicit RawErrorServices(ShareServices& services) : m_services(services) {}
     ServiceState selectedServiceState() override { return m_services.selectedServiceState(); }
+    MissingSettings missingSettings() override { return m_services.missingSettings(); }
     QString signInMessage() override { return m_services.signInMessage(); }
     void chooseService(QWidget* window, ChooserCompletion completion) override
     {

@@ -9,16 +9,25 @@
 #include "XTestClient.h"
 #include "app/AppConstants.h"
 #include "app/menu/MainMenu.h"
+#include "editor/Tool.h"
+#include "editor/canvas/CanvasView.h"
+#include "editor/text/TextEditingView.h"
+#include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
+#include "editor/window/WindowController.h"
+#include "model/document/Document.h"
+#include "model/marks/Text.h"
 #include "platform/document/DocumentBase.h"
 #include "platform/document/DocumentController.h"
 #include "platform/settings/UserDefaults.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
@@ -189,4 +198,129 @@ TEST_F(AppShellDesktopTest, TheDefaultModeListsWindowsInTheTaskbar)
     ASSERT_NE(window, nullptr);
     test::settle();
     EXPECT_FALSE(m_tray->skipsTaskbar(xcb_window_t(window->winId())));
+}
+
+namespace {
+
+// The visible message box on `window`, if any, whose text holds `text`.
+QMessageBox* shownAlert(QWidget* window, const QString& text)
+{
+    for (QMessageBox* box : window->findChildren<QMessageBox*>()) {
+        if (box->isVisible() && box->text().contains(text))
+            return box;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(AppShellDesktopTest, AFileThatCannotBeOpenedLeavesTheCaptureAndAnAlertNamesIt)
+{
+    launch();
+    EditorWindowWidget* window = openPicture();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }, kWaitMs));
+    const auto open = DocumentController::sharedController().documents().front();
+
+    m_delegate->applicationOpenFiles({m_home.filePath(QStringLiteral("gone.png"))});
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (alert = shownAlert(window, QStringLiteral("“gone.png”"))) != nullptr; },
+        kWaitMs))
+        << "an alert on the capture's window names the file";
+    EXPECT_EQ(alert->informativeText(), QStringLiteral("There is no such file."));
+    EXPECT_EQ(DocumentController::sharedController().documents().size(), 1u);
+    EXPECT_EQ(DocumentController::sharedController().documents().front(), open);
+    EXPECT_TRUE(window->isVisible());
+
+    // Return answers it, and the capture is still there to work on.
+    ASSERT_TRUE(waitUntil([&] { return alert->isActiveWindow(); }, kWaitMs));
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([&] { return shownAlert(window, "“gone.png”") == nullptr; }, kWaitMs));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(open->isClosed());
+}
+
+TEST_F(AppShellDesktopTest, RecordScreenWithoutARecorderKeepsTheCaptureAndSaysSo)
+{
+    launch();
+    EditorWindowWidget* window = openPicture();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }, kWaitMs));
+    const auto open = DocumentController::sharedController().documents().front();
+
+    // Shift-Ctrl-8, the recording shortcut.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+8")});
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (alert = shownAlert(window, QStringLiteral("Screen recording is not "
+                                                              "available."))) != nullptr;
+        },
+        kWaitMs));
+    EXPECT_FALSE(open->isClosed()) << "the capture was not closed for a recording that never came";
+    EXPECT_TRUE(window->isVisible());
+    alert->close();
+}
+
+TEST_F(AppShellDesktopTest, UndoAndRedoKeysReachTheCanvasAndATextKeepsItsOwnHistory)
+{
+    launch();
+    EditorWindowWidget* window = openPicture();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }, kWaitMs));
+    const auto open = DocumentController::sharedController().documents().front();
+    auto* document = dynamic_cast<Document*>(open.get());
+    auto* editor = dynamic_cast<EditorDocumentWindow*>(open->windowControllers().front().get());
+    auto* canvas = window->findChild<CanvasView*>();
+    ASSERT_TRUE(document && editor && canvas);
+    const auto marks = [&] { return document->graphics().size(); };
+    const auto at = [&](int x, int y) {
+        const QPoint p = canvas->mapToGlobal(QPoint(x, y));
+        return QStringList{QString::number(p.x()), QString::number(p.y())};
+    };
+
+    // An arrow dragged on the canvas (the first tool), then the keys, the canvas having focus.
+    xdotool(QStringList{"mousemove"} + at(10, 10) + QStringList{"mousedown", "1"});
+    xdotool(QStringList{"mousemove"} + at(25, 20));
+    xdotool(QStringList{"mousemove"} + at(45, 30) + QStringList{"mouseup", "1"});
+    ASSERT_TRUE(waitUntil([&] { return marks() == 1; }, kWaitMs)) << "the arrow is drawn";
+    QAction* undo = m_delegate->mainMenu()->undoMenuItem();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(undo->text().startsWith(QStringLiteral("Undo Add "))) << undo->text().toStdString();
+
+    const struct {
+        const char* keys;
+        size_t marks;
+    } steps[] = {{"ctrl+z", 0}, {"ctrl+shift+z", 1}, {"ctrl+z", 0}, {"ctrl+y", 1}};
+    for (const auto& step : steps) {
+        xdotool({QStringLiteral("key"), QString::fromLatin1(step.keys)});
+        EXPECT_TRUE(waitUntil([&] { return marks() == step.marks; }, kWaitMs)) << step.keys;
+    }
+
+    // A text being edited takes back its own typing; the document keeps its marks.
+    editor->windowController().setCurrentTool(Tool::Text);
+    xdotool(QStringList{"mousemove"} + at(60, 50) + QStringList{"click", "1"});
+    ASSERT_TRUE(waitUntil(
+        [&] { return qobject_cast<TextEditingView*>(QApplication::focusWidget()) != nullptr; },
+        kWaitMs))
+        << "the new text is being edited";
+    auto* text = dynamic_cast<Text*>(document->graphics().back().get());
+    ASSERT_NE(text, nullptr);
+    const QString placeholder = text->contents();
+    xdotool({QStringLiteral("type"), QStringLiteral("abc")});
+    ASSERT_TRUE(waitUntil([&] { return text->contents() == QStringLiteral("abc"); }, kWaitMs));
+    const struct {
+        const char* keys;
+        QString contents;
+    } typing[] = {{"ctrl+z", placeholder},
+                  {"ctrl+y", QStringLiteral("abc")},
+                  {"ctrl+z", placeholder},
+                  {"ctrl+shift+z", QStringLiteral("abc")}};
+    for (const auto& step : typing) {
+        xdotool({QStringLiteral("key"), QString::fromLatin1(step.keys)});
+        EXPECT_TRUE(waitUntil([&] { return text->contents() == step.contents; }, kWaitMs))
+            << step.keys << ": " << text->contents().toStdString();
+        EXPECT_EQ(marks(), 2u) << step.keys;
+    }
 }

@@ -27,6 +27,7 @@ namespace {
 class Delegate final : public QObject, public Responder {
 public:
     bool respondsToAction(const QString&) const override { return true; }
+    bool validateAction(const QString&, QObject*) const override { return enabled; }
     void performAction(const QString& action, QObject* sender) override
     {
         performed << action;
@@ -34,6 +35,8 @@ public:
     }
     QStringList performed;
     QList<QObject*> senders;
+    // What the menu items of the commands would show.
+    bool enabled = true;
 };
 
 class SystemShortcutsTest : public ::testing::Test {
@@ -99,4 +102,13 @@ TEST_F(SystemShortcutsTest, ARecordedShortcutWorksAtOnceAndClearingItStopsIt)
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+6")});
     settle();
     EXPECT_EQ(delegate.performed, QStringList({"windowSnapshot"}));
+}
+
+TEST_F(SystemShortcutsTest, APressRunsItsCommandEvenWhenItsMenuItemIsDisabled)
+{
+    // Image from Clipboard is disabled while a copied file is not a picture; its shortcut still
+    // opens what was copied.
+    delegate.enabled = false;
+    pressAndWait(QStringLiteral("ctrl+shift+7"), 1);
+    EXPECT_EQ(delegate.performed, QStringList({"imageFromClipboard"}));
 }

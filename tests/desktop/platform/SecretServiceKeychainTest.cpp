@@ -38,8 +38,8 @@ protected:
             return;
         daemon->write("test-keyring-password");
         daemon->closeWriteChannel();
-        // A request made before the daemon has its name would make the bus start a second
-        // keyring, one with a locked keyring of the user's.
+        // A request made before the daemon has its name would find no keyring: the suite's bus
+        // starts no services of its own.
         named = test::waitUntil(
             [] {
                 return QDBusConnection::sessionBus()

@@ -3,6 +3,7 @@
 #include "editor/color/ColorPanel.h"
 #include "editor/color/ColorPickerButton.h"
 #include "editor/color/ColorViewController.h"
+#include "editor/popover/Popover.h"
 #include "editor/window/MarkValues.h"
 #include "editor/window/WindowController.h"
 #include "model/ModelConstants.h"
@@ -15,6 +16,7 @@
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDir>
@@ -29,7 +31,7 @@ namespace {
 // A document with an arrow, a pixelate mark and two texts (the second with an outline), a window
 // controller for it and the popover's content as the toolbar's colour button would open it.
 class ColorPopoverTest : public ::testing::Test {
-protected:
+public:
     ColorPopoverTest()
     {
         Graphic::registerDefaults(UserDefaults::standard());
@@ -59,6 +61,7 @@ protected:
             QDir(*folder).removeRecursively();
     }
 
+protected:
     UndoManager& undo() { return document.undoManager(); }
     Graphic& mark(size_t i) { return *document.graphics()[i]; }
     Color colourOf(size_t i) { return MarkValues::normalizedColor(mark(i).color()); }
@@ -164,6 +167,38 @@ TEST_F(ColorPopoverTest, APanelSessionIsAppliedLiveAndUndoneInOneStep)
     EXPECT_EQ(colourOf(0), before);
     EXPECT_EQ(colourOf(2), before);
     EXPECT_FALSE(undo().canUndo()) << "the whole session was one step";
+}
+
+TEST_F(ColorPopoverTest, AColourFromThePanelClosesThePopoverAndThePanelStaysForMore)
+{
+    controller.setSelectionIndexes({0});
+    button.show();
+    controller.showColorPopover(&button);
+    Popover* popover = controller.colorPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(popover->isShown());
+    ColorBoxControl* panelBox = controller.colorViewController()->boxes().back();
+    ASSERT_TRUE(panelBox->opensColorPanel());
+    QTest::mouseClick(panelBox, Qt::LeftButton);
+    ASSERT_TRUE(ColorPanel::shared().isOpen());
+    EXPECT_TRUE(popover->isShown()) << "opening the panel chooses nothing yet";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ColorPanel::shared().dialog()));
+
+    ColorPanel::shared().dialog()->setCurrentColor(QColor::fromRgbF(1, 0.3f, 0));
+    endEvent();
+    EXPECT_FALSE(popover->isShown());
+    EXPECT_EQ(QApplication::activeWindow(), ColorPanel::shared().dialog())
+        << "the panel keeps the keyboard and stays in front of the editor window";
+    EXPECT_NEAR(colourOf(0).green, 0.3, 0.005);
+    ASSERT_TRUE(ColorPanel::shared().isOpen());
+    ColorPanel::shared().dialog()->setCurrentColor(QColor::fromRgbF(1, 0.6f, 0));
+    endEvent();
+    EXPECT_NEAR(colourOf(0).green, 0.6, 0.005) << "the panel still colours the selection";
+
+    ColorPanel::shared().close();
+    endEvent();
+    EXPECT_NEAR(colourOf(0).green, 0.6, 0.005);
+    EXPECT_TRUE(undo().canUndo());
 }
 
 TEST(ColorPickerButton, ADisabledButtonDrawsItsColourAt70Percent)

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace scrivlet;
 
@@ -70,4 +72,18 @@ TEST(WidgetAlertPresenter, EscapeAnswersTheLastButton)
     ASSERT_TRUE(box);
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_EQ(answer, 1);
+}
+
+// A window that goes with its alert still up (a document closed by an upload's end while Quit
+// asks about it) answers as Escape would, so nobody waits for it for ever.
+TEST(WidgetAlertPresenter, AnAlertThatGoesWithItsWindowAnswersTheLastButton)
+{
+    WidgetAlertPresenter presenter;
+    std::vector<int> answers;
+    auto window = std::make_unique<QWidget>();
+    window->show();
+    presenter.present(window.get(), kDiscard, [&](int i) { answers.push_back(i); });
+    ASSERT_TRUE(openBox(*window));
+    window.reset();
+    EXPECT_EQ(answers, std::vector<int>{1});
 }

@@ -3,8 +3,10 @@
 #include "editor/text/TextView.h"
 #include "model/marks/Text.h"
 #include "model/text/TextLimits.h"
+#include "platform/responder/ResponderChain.h"
 #include "platform/settings/UserDefaults.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QGraphicsDropShadowEffect>
@@ -199,4 +201,27 @@ TEST(TextView, NeverTakesTheKeyboard)
     TextView view;
     EXPECT_EQ(view.focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(view.isReadOnly());
+}
+
+TEST_F(TextEditingViewTest, TheMenusUndoAndRedoTakeBackTheTypingNotTheDocument)
+{
+    ResponderChain& chain = ResponderChain::shared();
+    QAction undo;
+    QAction redo;
+    undo.setText(QStringLiteral("Undo Add Text"));
+    EXPECT_FALSE(chain.validateAction(QStringLiteral("undo"), &undo, m_view))
+        << "nothing typed yet";
+    EXPECT_EQ(undo.text(), QStringLiteral("Undo")) << "the typing's steps have no names";
+
+    type("Hello");
+    EXPECT_TRUE(chain.validateAction(QStringLiteral("undo"), &undo, m_view));
+    EXPECT_FALSE(chain.validateAction(QStringLiteral("redo"), &redo, m_view));
+    ASSERT_TRUE(chain.sendAction(QStringLiteral("undo"), &undo, m_view));
+    EXPECT_EQ(m_view->toPlainText(), QStringLiteral("Text"));
+    EXPECT_EQ(m_mark->contents(), QStringLiteral("Text")) << "the mark follows the field";
+
+    EXPECT_TRUE(chain.validateAction(QStringLiteral("redo"), &redo, m_view));
+    EXPECT_EQ(redo.text(), QStringLiteral("Redo"));
+    ASSERT_TRUE(chain.sendAction(QStringLiteral("redo"), &redo, m_view));
+    EXPECT_EQ(m_mark->contents(), QStringLiteral("Hello"));
 }

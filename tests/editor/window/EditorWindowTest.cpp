@@ -8,6 +8,7 @@
 #include "editor/canvas/CanvasViewController.h"
 #include "editor/color/ColorPickerButton.h"
 #include "editor/content/ContentViewController.h"
+#include "editor/content/ViewGeometry.h"
 #include "editor/emoji/EmojiPicker.h"
 #include "editor/interaction/CanvasCommands.h"
 #include "editor/interaction/CanvasInteraction.h"
@@ -35,6 +36,7 @@
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -61,7 +63,7 @@ public:
 
 // An editor window as the document makes it, on a 400 x 300 picture, shown and active.
 class EditorWindowTest : public ::testing::Test {
-protected:
+public:
     EditorWindowTest()
     {
         Graphic::registerDefaults(UserDefaults::standard());
@@ -82,6 +84,7 @@ protected:
             QDir(*folder).removeRecursively();
     }
 
+protected:
     void open()
     {
         editor = std::make_unique<EditorDocumentWindow>(document);
@@ -318,6 +321,45 @@ TEST_F(EditorWindowTest, UndoAndRedoGoThroughTheWindow)
     EXPECT_EQ(document.image()->scale(), 25);
 }
 
+// Menu items bound to Undo and Redo, as the main menu binds them.
+struct UndoItems {
+    UndoItems()
+    {
+        ResponderChain::shared().bindAction(&undo, QStringLiteral("undo"));
+        ResponderChain::shared().bindAction(&redo, QStringLiteral("redo"));
+    }
+    // What the items show: their titles, "-" for a disabled one.
+    QStringList shown() const
+    {
+        QStringList out;
+        for (const QAction* item : {&undo, &redo})
+            out << (item->isEnabled() ? item->text() : QStringLiteral("-") + item->text());
+        return out;
+    }
+    QAction undo;
+    QAction redo;
+};
+
+TEST_F(EditorWindowTest, UndoAndRedoAreNamedAfterTheStepAndFollowTheHistory)
+{
+    seed({shape({40, 40, 100, 60}, 1, Color::rgb(1, 0, 0))});
+    open();
+    UndoItems items;
+    EXPECT_EQ(items.shown(), (QStringList{"-Undo", "-Redo"}));
+
+    // A step recorded without any change of focus or selection enables Undo at once.
+    controller().resizeImage(50);
+    settle();
+    EXPECT_EQ(items.shown(), (QStringList{"Undo Scale", "-Redo"}));
+
+    items.undo.trigger();
+    EXPECT_EQ(document.image()->scale(), 100);
+    EXPECT_EQ(items.shown(), (QStringList{"-Undo", "Redo Scale"}));
+    items.redo.trigger();
+    EXPECT_EQ(document.image()->scale(), 50);
+    EXPECT_EQ(items.shown(), (QStringList{"Undo Scale", "-Redo"}));
+}
+
 TEST_F(EditorWindowTest, TheRatingQuestionComesOnceAfterAHundredOpenings)
 {
     RecordingEventClient* events = nullptr;
@@ -366,13 +408,15 @@ TEST_F(EditorWindowTest, AnEmojiFromThePickerIsOneAddEmojiStep)
 
 // The crop tool through the window, as the application installs it.
 class EditorWindowCropTest : public EditorWindowTest {
-protected:
+public:
     EditorWindowCropTest() { EditorDocumentWindow::install(); }
     ~EditorWindowCropTest() override
     {
         CanvasViewController::setCropFactory({});
         Document::installWindowFactory({});
     }
+
+protected:
     CanvasInteraction& gestures() { return canvas().interaction(); }
     // Draws a crop from `from` to `to` with the crop tool.
     void drawCrop(Point from, Point to)
@@ -408,6 +452,25 @@ TEST_F(EditorWindowCropTest, ACropKeepsMovesAndRemovesMarksInOneStep)
     EXPECT_EQ(document.graphics().size(), 2u);
     EXPECT_EQ(document.image()->image().pointSize(), Size(400, 300));
     EXPECT_FALSE(undo().canUndo());
+}
+
+TEST_F(EditorWindowCropTest, WhileACropRunsUndoAndRedoAreDisabledAndUnnamed)
+{
+    open();
+    controller().resizeImage(50);
+    settle();
+    UndoItems items;
+    EXPECT_EQ(items.shown(), (QStringList{"Undo Scale", "-Redo"}));
+    drawCrop({50, 50}, {100, 100});
+    ASSERT_NE(canvas().crop(), nullptr);
+    EXPECT_EQ(items.shown(), (QStringList{"-Undo", "-Redo"}));
+    // A key bound to Undo does nothing to the document meanwhile.
+    items.undo.trigger();
+    EXPECT_EQ(document.image()->scale(), 50);
+
+    EXPECT_TRUE(gestures().commands().keyDown(Qt::Key_Escape, Qt::NoModifier));
+    settle();
+    EXPECT_EQ(items.shown(), (QStringList{"Undo Scale", "-Redo"}));
 }
 
 TEST_F(EditorWindowCropTest, EscapeEndsACropAndResizingScalesIt)
@@ -464,6 +527,46 @@ TEST_F(EditorWindowTest, ClosingTheWindowAsksTheDocumentAndThenGoes)
     EXPECT_TRUE(document.isClosed());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull()) << "the widget went with its window";
+}
+
+// What the next start reads back from a draft is as editable as what was drawn: a click selects
+// the mark, a drag moves it as one step, and the history starts empty.
+TEST_F(EditorWindowTest, AMarkReadBackFromADraftCanBeSelectedAndMoved)
+{
+    Document drawn(&pool);
+    QImage pixels(400, 300, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::white);
+    drawn.setImage(std::make_unique<Image>(Picture::fromPixels(pixels), &pool));
+    drawn.commonSetupForURL(QStringLiteral("/tmp/Shot.png"), InputType::AreaSnapshot);
+    drawn.insertGraphics({shape(Rect(100, 100, 80, 60), 2, Color::rgb(1, 0, 0))}, {0});
+    Error error;
+    const auto draft = drawn.dataOfType(Document::typeName, &error);
+    ASSERT_TRUE(draft);
+    ASSERT_TRUE(document.readFromData(*draft, Document::typeName, &error))
+        << error.failureReason.toStdString();
+    open();
+    ASSERT_EQ(document.graphics().size(), 1u);
+    EXPECT_FALSE(undo().canUndo());
+    EXPECT_FALSE(document.isDocumentEdited());
+
+    QWidget* view = canvas().canvasView();
+    const Rect before = outlineOf(mark(0));
+    const QPoint on = ViewGeometry::toQt(Rect(100, 100, 80, 2), view->height()).center().toPoint();
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, on);
+    settle();
+    EXPECT_EQ(controller().selectionIndexes(), IndexSet{0});
+
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, on);
+    QTest::mouseMove(view, on + QPoint(10, 0));
+    QTest::mouseMove(view, on + QPoint(20, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, on + QPoint(20, 0));
+    settle();
+    ASSERT_EQ(document.graphics().size(), 1u) << "the drag moved the mark, it drew none";
+    EXPECT_EQ(outlineOf(mark(0)), before.offsetBy(20, 0));
+    EXPECT_TRUE(document.isDocumentEdited());
+    ASSERT_TRUE(undo().undo());
+    EXPECT_EQ(outlineOf(mark(0)), before);
+    EXPECT_FALSE(undo().canUndo());
 }
 
 } // namespace

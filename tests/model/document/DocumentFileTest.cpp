@@ -122,7 +122,7 @@ public:
 };
 
 class DocumentFileTest : public ::testing::Test {
-protected:
+public:
     DocumentFileTest()
     {
         Export::registerDefaults();
@@ -138,6 +138,7 @@ protected:
             controller.documents().front()->close();
     }
 
+protected:
     // A picture document with one mark of every kind, as a capture would make it.
     std::unique_ptr<Document> fullDocument()
     {
@@ -497,6 +498,58 @@ TEST_F(DocumentFileTest, APictureFileIsReadAtItsOwnDensity)
     ASSERT_TRUE(broken.image());
     EXPECT_TRUE(broken.image()->image().isNull());
     EXPECT_EQ(broken.image()->PPI(), 72);
+}
+
+TEST_F(DocumentFileTest, AFileThatCannotBeReadSaysWhichAndWhy)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QImage one(4, 3, QImage::Format_RGB32);
+    one.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(one.save(&buffer, "PNG"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Shots.png")));
+
+    const struct {
+        QString path;
+        int code;
+        QString reason;
+    } cases[] = {
+        {dir.filePath("gone.png"), 260, "There is no such file."},
+        {dir.filePath("Shots.png"), 259, "It is a folder, not a file."},
+        {write("cut short.png", png.left(png.size() / 2)), 259,
+         "The picture is damaged or in a form Scrivlet cannot read."},
+        {write("notes.txt", "just words"), 259,
+         "Scrivlet opens pictures, and this file is not one."},
+        {write("Shot.scrivlet", "bplist00\xd4\x01\x02"), 259,
+         "Scrivlet opens pictures, and this file is not one."},
+        {write("huge.png", scrivlet::test::withClaimedSize(png, 16000, 16000)), 263,
+         "The picture is too large to open."},
+    };
+    for (const auto& c : cases) {
+        Document document(&pool);
+        Error error;
+        EXPECT_FALSE(document.readImageFromURL(c.path, InputType::FileOpened, &error));
+        EXPECT_EQ(error.code, c.code) << c.path.toStdString();
+        EXPECT_EQ(
+            error.description,
+            QStringLiteral("The file “%1” could not be opened.").arg(QFileInfo(c.path).fileName()));
+        EXPECT_EQ(error.failureReason, c.reason) << c.path.toStdString();
+    }
+
+    Document movie(&pool);
+    Error error;
+    movie.readVideoFromURL(write("clip.mov", "not a movie"), InputType::ScreenRecording, &error);
+    EXPECT_EQ(error.description, QStringLiteral("The file “clip.mov” could not be opened."));
+    EXPECT_EQ(error.failureReason,
+              QStringLiteral("It is not a movie Scrivlet can play, or it is damaged."));
 }
 
 TEST_F(DocumentFileTest, AMovieGivesARecordingDocumentWithItsFirstFrame)

@@ -60,7 +60,7 @@ QByteArray contents(const QString& path)
 }
 
 class ExportTest : public ::testing::Test {
-protected:
+public:
     ExportTest()
     {
         Export::registerDefaults();
@@ -74,6 +74,8 @@ protected:
         doc->undoManager().setGroupsByEvent(false);
         doc->addWindowController(m_window);
     }
+
+public:
     ~ExportTest() override
     {
         MixpanelEventt::setClient(nullptr);
@@ -84,6 +86,7 @@ protected:
             QDir(*folder).removeRecursively();
     }
 
+protected:
     Export& exportSettings() { return *doc->exportSettings(); }
     QString privateBase() const { return m_dir.filePath(QStringLiteral("private")); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -195,6 +198,16 @@ TEST_F(ExportTest, EveryNameBecomesOneFileInItsOwnPrivateFolder)
          "a-b.png"},
         {"C1 codes", QString::fromUtf16(u"a\u0080b\u009bc\u009fd"), "a-b-c-d.png"},
         {"controls only", "\n\n", "--.png"},
+        // Shown as "gnp.gnp.exe": the override turns the rest of the name around.
+        {"right-to-left override", QString::fromUtf16(u"gnp.\u202Eexe"), "gnp.-exe.png"},
+        {"every bidirectional control",
+         QString::fromUtf16(u"a\u061Cb\u200Ec\u200Fd\u202Ae\u202Bf\u202Cg\u202Dh\u202Ei\u2066j"
+                            u"\u2067k\u2068l\u2069m"),
+         "a-b-c-d-e-f-g-h-i-j-k-l-m.png"},
+        // Their neighbours stay: the joiner inside an emoji, the narrow space of a time.
+        {"next to the bidirectional controls",
+         QString::fromUtf16(u"\U0001F469\u200D\U0001F4BB 10.30\u202FPM\u2060\u2065"),
+         QString::fromUtf16(u"\U0001F469\u200D\U0001F4BB 10.30\u202FPM\u2060\u2065.png")},
         // The first code past C1 and other non-ASCII text stay.
         {"past the controls", QString::fromUtf16(u"\u00a0caf\u00e9"),
          QString::fromUtf16(u"\u00a0caf\u00e9.png")},
@@ -238,6 +251,8 @@ TEST_F(ExportTest, EveryNameBecomesOneFileInItsOwnPrivateFolder)
     EXPECT_EQ(SafeFileName::component(QStringLiteral("..")), QStringLiteral("Untitled"));
     EXPECT_EQ(SafeFileName::component(QStringLiteral("a"), QStringLiteral("p\ng")),
               QStringLiteral("a.p-g"));
+    EXPECT_EQ(SafeFileName::component(QStringLiteral("a"), QString::fromUtf16(u"\u202Egnp")),
+              QStringLiteral("a.-gnp"));
     EXPECT_EQ(SafeFileName::pathInFolder(QStringLiteral("/base"), QStringLiteral("../x"), {}),
               QStringLiteral("/base/..-x"));
 }
@@ -328,6 +343,9 @@ TEST_F(ExportTest, TheSheetOffersTheKindsFormatsWithTheCurrentOneSelected)
     EXPECT_EQ(panel.formats[0].extension, QStringLiteral("png"));
     EXPECT_EQ(panel.formats[1].name, QStringLiteral("JPG"));
     EXPECT_EQ(panel.formats[1].type, Export::jpegType);
+    EXPECT_EQ(panel.formats[1].extension, QStringLiteral("jpg"));
+    EXPECT_TRUE(panel.formats[0].otherExtensions.isEmpty());
+    EXPECT_EQ(panel.formats[1].otherExtensions, QStringList{"jpeg"}) << "a name typed so is a JPEG";
     EXPECT_EQ(panel.selectedFormat, 1u);
 
     // Picking another format changes what the sheet saves as; nothing else yet.

@@ -138,6 +138,24 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               ClipboardOffer::Kind::Files,
                               {"/home/a/one shot.png"}},
+                    // A list of copied files that names none is still a list of files: it
+                    // wins over a picture, and it opens nothing.
+                    OfferCase{"EmptyFileManagerList",
+                              [] {
+                                  auto* item = new QMimeData;
+                                  item->setData("x-special/gnome-copied-files", "copy\n");
+                                  return item;
+                              },
+                              ClipboardOffer::Kind::Files,
+                              {}},
+                    OfferCase{"EmptyUriListBesideAPicture",
+                              [] {
+                                  auto* item = withUrls({}, "image/png");
+                                  item->setData("text/uri-list", QByteArray());
+                                  return item;
+                              },
+                              ClipboardOffer::Kind::Files,
+                              {}},
                     // A browser copying a picture adds its web address; that is not a file to open.
                     OfferCase{
                         "BrowserPictureWithItsAddress",

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/document/DocumentBase.h"
 
+#include "NoteDocument.h"
 #include "platform/document/DocumentController.h"
 #include "platform/document/DocumentWindow.h"
 #include "support/LogCapture.h"
@@ -14,46 +15,11 @@
 #include <sys/stat.h>
 
 using namespace scrivlet;
+using scrivlet::test::Field;
 using scrivlet::test::LogCapture;
+using scrivlet::test::NoteDocument;
 
 namespace {
-
-// A document whose saved form is its text, and whose answer to "may I close?" a test sets.
-class NoteDocument : public DocumentBase {
-public:
-    NoteDocument() : DocumentBase(QStringLiteral("test.note")) {}
-
-    std::optional<QByteArray> dataOfType(const QString&, Error* error) override
-    {
-        if (failSaving) {
-            if (error && describeFailure)
-                *error = Error{QStringLiteral("Test"), 9, QStringLiteral("no data today")};
-            return std::nullopt;
-        }
-        return text;
-    }
-    bool readFromData(const QByteArray& data, const QString&, Error* error) override
-    {
-        if (!data.startsWith("note:")) {
-            if (error)
-                *error = Error{QStringLiteral("Test"), 1, QStringLiteral("not a note")};
-            return false;
-        }
-        text = data;
-        return true;
-    }
-    void canClose(std::function<void(bool)> answer) override
-    {
-        ++asked;
-        answer(mayClose);
-    }
-
-    QByteArray text = "note: hello";
-    bool failSaving = false;
-    bool describeFailure = true;
-    bool mayClose = true;
-    int asked = 0;
-};
 
 class FakeWindow : public DocumentWindow {
 public:
@@ -63,17 +29,6 @@ public:
     QObject* windowObject() const override { return nullptr; }
     int shown = 0;
     int closed = 0;
-};
-
-// One change the way models make them: the inverse goes to the document's undo manager.
-struct Field {
-    int value = 0;
-    void set(UndoManager& undo, int v)
-    {
-        const int old = value;
-        value = v;
-        undo.registerUndo(this, [this, &undo, old] { set(undo, old); });
-    }
 };
 
 class DocumentBaseTest : public ::testing::Test {
@@ -260,4 +215,72 @@ TEST_F(DocumentBaseTest, DraftsLeftBehindAreReopenedAndUnreadableOnesSetAside)
     EXPECT_EQ(errors[0].description, QStringLiteral("not a note"));
     EXPECT_TRUE(QFile::exists(folder + "/bad.scrivlet.unreadable"));
     EXPECT_FALSE(QFile::exists(folder + "/bad.scrivlet"));
+}
+
+// Quit asks every document in turn and acts only once all have answered: a Cancel on a later
+// document leaves the earlier ones as they were, not half closed.
+TEST_F(DocumentBaseTest, TheReviewBeforeQuittingClosesNothingUntilEveryDocumentAgreed)
+{
+    auto& controller = DocumentController::sharedController();
+    std::vector<std::shared_ptr<NoteDocument>> docs;
+    for (int i = 0; i < 3; ++i) {
+        docs.push_back(std::make_shared<NoteDocument>());
+        docs.back()->answersLater = true;
+        controller.addDocument(docs.back());
+    }
+    // The first two are edited; the last has nothing to lose.
+    for (int i = 0; i < 2; ++i)
+        docs[size_t(i)]->updateChangeCount(DocumentBase::ChangeType::Done);
+    for (const auto& doc : docs)
+        doc->autosaveWithCompletion({});
+
+    std::optional<bool> result;
+    controller.reviewUnsavedDocuments([&](bool all) { result = all; });
+    EXPECT_EQ(docs[0]->asked, 1);
+    EXPECT_EQ(docs[1]->asked, 0) << "one question at a time";
+    docs[0]->answer(true);
+    EXPECT_FALSE(docs[0]->isClosed()) << "nothing closes before all have answered";
+    docs[1]->answer(false);
+    ASSERT_EQ(result, false);
+    EXPECT_EQ(docs[2]->asked, 0) << "the first Cancel ends the round";
+    for (const auto& doc : docs) {
+        EXPECT_FALSE(doc->isClosed());
+        EXPECT_TRUE(QFile::exists(doc->draftPath()));
+    }
+    EXPECT_EQ(controller.documents().size(), 3u);
+
+    // Asked again, all agree: the edited ones are discarded with their drafts, the other stays
+    // open with its draft for the next start.
+    result.reset();
+    controller.reviewUnsavedDocuments([&](bool all) { result = all; });
+    docs[0]->answer(true);
+    docs[1]->answer(true);
+    EXPECT_FALSE(result);
+    docs[2]->answer(true);
+    ASSERT_EQ(result, true);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(docs[size_t(i)]->isClosed()) << i;
+        EXPECT_FALSE(QFile::exists(docs[size_t(i)]->draftPath())) << i;
+    }
+    EXPECT_FALSE(docs[2]->isClosed());
+    EXPECT_TRUE(QFile::exists(docs[2]->draftPath()));
+    ASSERT_EQ(controller.documents().size(), 1u);
+    EXPECT_EQ(controller.documents().front(), docs[2]);
+}
+
+TEST_F(DocumentBaseTest, TheReviewSkipsADocumentThatClosedWhileItWaited)
+{
+    auto& controller = DocumentController::sharedController();
+    auto first = std::make_shared<NoteDocument>();
+    auto second = std::make_shared<NoteDocument>();
+    first->answersLater = true;
+    controller.addDocument(first);
+    controller.addDocument(second);
+    std::optional<bool> result;
+    controller.reviewUnsavedDocuments([&](bool all) { result = all; });
+    second->close();
+    first->answer(true);
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(second->asked, 0);
+    EXPECT_FALSE(first->isClosed()) << "not edited: it stays, and keeps its draft";
 }

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/image/PictureReader.h"
 #include "platform/image/DensityReader.h"
+#include "support/HostileFiles.h"
 #include "support/PngChunks.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -306,4 +308,65 @@ TEST(DensityReader, SurvivesDamagedFiles)
     check(QByteArray("\xff\xd8\xff\xe1\xff\xff"
                      "Exif\0\0MM\0*\xff\xff\xff\xff",
                      20));
+}
+
+TEST(PictureReader, SpecialFilesAnswerAtOnceWithTheReason)
+{
+    // A path a person opens may name anything. A FIFO held open() until someone wrote to it,
+    // and /dev/zero, whose size reads 0, was read for half a gigabyte before being refused.
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.png");
+    test::makeFifo(fifo);
+    const QString picture = dir.filePath("shot.png");
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngWithPhys(4, 3, {}));
+    }
+    const auto link = [&](const QString& name, const QString& target) {
+        test::makeLink(target, dir.filePath(name));
+        return dir.filePath(name);
+    };
+    const QString folder = dir.filePath("folder.png");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString sparse = dir.filePath("huge.png");
+    test::makeSparseFile(sparse, PictureReader::kMaxFileBytes + 1);
+    const QString empty = dir.filePath("empty.png");
+    test::makeSparseFile(empty, 0);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+
+    const QString notRegular = QStringLiteral("it is not a regular file");
+    const struct {
+        const char* what;
+        QString path;
+        PictureReadError error;
+        QString message;
+    } cases[] = {
+        {"FIFO", fifo, PictureReadError::CannotOpen, notRegular},
+        {"link to a FIFO", link("pipe link.png", fifo), PictureReadError::CannotOpen, notRegular},
+        {"/dev/zero", QStringLiteral("/dev/zero"), PictureReadError::CannotOpen, notRegular},
+        {"link to /dev/zero", link("zero link.png", QStringLiteral("/dev/zero")),
+         PictureReadError::CannotOpen, notRegular},
+        {"folder", folder, PictureReadError::CannotOpen, notRegular},
+        {"past the size bound", sparse, PictureReadError::TooLarge,
+         QStringLiteral("it is larger than 512 MiB")},
+        {"missing", dir.filePath("missing.png"), PictureReadError::CannotOpen,
+         QStringLiteral("it does not exist")},
+        {"empty", empty, PictureReadError::NotAPicture, {}},
+        // The person's own choice of path: a link to a picture is that picture.
+        {"link to a picture", link("picture link.png", picture), PictureReadError::None, {}},
+        {"picture", picture, PictureReadError::None, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto answer =
+            test::answerWithin(10s, {fifo}, [&] { return PictureReader::readFile(c.path); });
+        EXPECT_TRUE(answer.inTime) << "the read must not wait or go on for ever";
+        EXPECT_EQ(int(answer.value.error), int(c.error)) << answer.value.message.toStdString();
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(answer.value.message.toStdString(), c.message.toStdString());
+        }
+        EXPECT_EQ(answer.value.picture.isNull(), c.error != PictureReadError::None);
+    }
 }

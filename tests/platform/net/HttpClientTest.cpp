@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/net/HttpClient.h"
+#include "platform/concurrency/ManualClock.h"
+#include "platform/net/FloodServer.h"
 #include "support/FakeHttpServer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSslConfiguration>
 #include <QThread>
 #include <QtCore/qtestsupport_core.h>
 
@@ -13,10 +18,12 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 using namespace scrivlet;
 using scrivlet::test::FakeHttpResponse;
 using scrivlet::test::FakeHttpServer;
+using scrivlet::test::FloodServer;
 using Code = HttpReply::ErrorCode;
 
 namespace {
@@ -183,6 +190,156 @@ TEST_F(HttpClientTest, RefusesAReplyLargerThanTheLimit)
     EXPECT_EQ(reply.error->description, "The server's reply is larger than 4 MiB.");
     EXPECT_TRUE(reply.body.isEmpty());
 }
+
+// ---- Hostile answers ----
+
+// A server that floods its answer, huge by its own word or without end. A client that reads in
+// bounded pieces takes no more than about the limit while it reads nothing (TCP holds the server
+// back), then refuses the reply as too large; one that lets Qt buffer whatever comes keeps
+// taking for as long as the server sends.
+struct FloodCase {
+    const char* name;
+    QByteArray head;
+    QByteArray piece;
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The most the two ends' kernels may hold of a connection on this machine: the largest receive
+// and send buffers TCP may grow to.
+qint64 kernelBufferBytes()
+{
+    qint64 total = 0;
+    for (const char* path : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        QFile file(QString::fromLatin1(path));
+        const QList<QByteArray> fields = file.open(QIODevice::ReadOnly)
+                                             ? file.readAll().simplified().split(' ')
+                                             : QList<QByteArray>();
+        total += fields.size() == 3 ? fields[2].toLongLong() : qint64(32) << 20;
+    }
+    return total;
+}
+
+class HttpFloodTest : public HttpClientTest, public ::testing::WithParamInterface<FloodCase> {
+protected:
+    void SetUp() override
+    {
+        QSslConfiguration trusting = m_defaultTls;
+        trusting.addCaCertificate(FloodServer::certificate());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    void TearDown() override { QSslConfiguration::setDefaultConfiguration(m_defaultTls); }
+
+    const QSslConfiguration m_defaultTls = QSslConfiguration::defaultConfiguration();
+};
+
+TEST_P(HttpFloodTest, TakesNoMoreThanTheLimitAndRefusesTheReply)
+{
+    const FloodCase& c = GetParam();
+    FloodServer server(c.head, c.piece);
+    ASSERT_TRUE(server.isListening());
+    HttpClient client(server.baseUrl());
+    std::optional<HttpReply> reply;
+    client.postJson(QStringLiteral("/t"), kBody, [&](const HttpReply& r) { reply = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.bytesSent() > 0; }, 5000));
+
+    // The program is busy elsewhere: the event loop does not run until TCP has held the server
+    // back for a while, or it has sent more than a bounded client can have taken.
+    const qint64 bound = HttpClient::kMaxReplyBytes + kernelBufferBytes();
+    constexpr qint64 kHeldBackMs = 300;
+    const QDeadlineTimer deadline(10'000);
+    while (server.msSinceLastSend() < kHeldBackMs && server.bytesSent() <= bound &&
+           !deadline.hasExpired())
+        std::this_thread::yield();
+    EXPECT_LE(server.bytesSent(), bound);
+    EXPECT_GE(server.msSinceLastSend(), kHeldBackMs) << "the server was never held back";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
+    ASSERT_TRUE(reply->hasError(Code::TooLarge));
+    EXPECT_EQ(reply->error->description, "The server's reply is larger than 4 MiB.");
+    EXPECT_TRUE(reply->body.isEmpty());
+    EXPECT_LE(server.bytesSent(), bound);
+}
+
+const QByteArray kFloodData(qsizetype(64) << 10, '7');
+
+const FloodCase kFloods[] = {
+    {"FiveGigabytesDeclared",
+     "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5000000000\r\n\r\n",
+     kFloodData},
+    // Refused at the head: nothing of the body need come.
+    {"FiveGigabytesDeclaredThenSilence",
+     "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5000000000\r\n\r\n",
+     QByteArray()},
+    {"EndlessChunks",
+     "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n",
+     "10000\r\n" + kFloodData + "\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Floods, HttpFloodTest, ::testing::ValuesIn(kFloods),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Deadlines ----
+
+// A server that answers one byte at a time is never idle long enough for the idle timeout; the
+// overall deadline ends the request, after the answer time plus the time the body takes on a
+// slow uplink, or after the request's own deadline.
+struct DeadlineCase {
+    const char* name;
+    qsizetype bodyBytes;
+    int ownDeadlineMs;
+    int expectedMs;
+};
+
+void PrintTo(const DeadlineCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HttpDeadlineTest : public HttpClientTest,
+                         public ::testing::WithParamInterface<DeadlineCase> {};
+
+TEST_P(HttpDeadlineTest, EndsADrippingAnswerAsTimedOut)
+{
+    const DeadlineCase& c = GetParam();
+    ManualClock clock;
+    FakeHttpResponse drip{200, QByteArray(1 << 20, 'x'), "text/plain"};
+    drip.dripMs = 1;
+    m_server.setDefaultResponse(drip);
+    HttpClient client(serverUrl());
+    HttpRequest request;
+    request.method = c.bodyBytes > 0 ? "POST" : "GET";
+    request.path = QStringLiteral("/slow");
+    request.body = QByteArray(c.bodyBytes, 'b');
+    request.deadlineMs = c.ownDeadlineMs;
+    std::optional<HttpReply> reply;
+    client.send(request, [&](const HttpReply& r) { reply = r; });
+    // The server has the whole request and has begun to answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.bytesSent() >= 32; }, 5000));
+
+    clock.advance(std::chrono::milliseconds(c.expectedMs - 1));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reply.has_value()) << "ended before its deadline";
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 5000));
+    EXPECT_TRUE(reply->hasError(Code::Network));
+    EXPECT_EQ(reply->failure, HttpReply::Failure::TimedOut);
+    EXPECT_EQ(reply->error->description, "The server did not answer in time.");
+    EXPECT_TRUE(reply->body.isEmpty());
+}
+
+const DeadlineCase kDeadlines[] = {
+    {"Request", 0, 0, 120'000},
+    // 1 MiB at 256 KiB/s: four seconds more.
+    {"UploadOfOneMebibyte", 1 << 20, 0, 124'000},
+    {"OwnDeadline", 1 << 20, 15'000, 15'000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Deadlines, HttpDeadlineTest, ::testing::ValuesIn(kDeadlines),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpClientTest, ReportsARefusedConnectionWithoutStatus)
 {

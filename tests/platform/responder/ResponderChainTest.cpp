@@ -113,6 +113,16 @@ TEST_F(ResponderChainTest, AnActionNobodyAnswersOrTheTargetDisablesDoesNotRun)
     EXPECT_TRUE(log.empty());
 }
 
+TEST_F(ResponderChainTest, ADispatchedActionRunsWithoutAskingItsTarget)
+{
+    // What a system-wide shortcut does: the target runs the action although it would disable it.
+    view->enabled = false;
+    EXPECT_TRUE(chain.dispatchAction("delete", nullptr, leaf));
+    EXPECT_EQ(log, std::vector<QString>{"view:delete"});
+    EXPECT_FALSE(chain.dispatchAction("paste", nullptr, leaf)) << "nobody answers it";
+    EXPECT_EQ(log.size(), 1u);
+}
+
 TEST_F(ResponderChainTest, AnAttachmentEndsWithItsTokenOrItsObject)
 {
     attachment.reset();

@@ -2,6 +2,7 @@
 #include "UserDefaultsFixture.h"
 #include "platform/plist/PropertyList.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/HostileFiles.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace scrivlet;
 
@@ -313,4 +315,64 @@ TEST_F(UserDefaultsFileTest, AFolderAtThePathIsMovedAside)
     EXPECT_TRUE(QFileInfo(path() + ".corrupt").isDir());
     d->setValue("a", 1);
     EXPECT_TRUE(d->synchronize());
+}
+
+TEST_F(UserDefaultsFileTest, SpecialFilesAtThePathAreMovedAsideAtOnce)
+{
+    using namespace std::chrono_literals;
+    const QString fifo = m_dir.filePath("pipe");
+    test::makeFifo(fifo);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const QString& target : {QString(), fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(target.isEmpty() ? "FIFO" : target.toStdString());
+        QFile::remove(path());
+        QFile::remove(path() + ".corrupt");
+        if (target.isEmpty())
+            test::makeFifo(path());
+        else
+            test::makeLink(target, path());
+        test::LogCapture log;
+        const auto answer = test::answerWithin(10s, {fifo, path()}, [&] { return open(); });
+        EXPECT_TRUE(answer.inTime) << "start-up must not wait on the settings file";
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_TRUE(log.lines()[0].text.contains(": it is not a regular file."))
+            << log.lines()[0].text.toStdString();
+        EXPECT_TRUE(QFileInfo(path() + ".corrupt").exists() ||
+                    QFileInfo(path() + ".corrupt").isSymLink());
+    }
+}
+
+TEST_F(UserDefaultsFileTest, TheFileIsKeptFromOtherUsers)
+{
+    // It holds links to uploaded pictures and account names. Older versions left it 0644 in a
+    // 0755 folder; the next write closes both.
+    const mode_t umaskBefore = ::umask(022);
+    const auto modeOf = [](const QString& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(QFile::encodeName(p).constData(), &st), 0) << p.toStdString();
+        return st.st_mode & 0777;
+    };
+    const QString open = m_dir.filePath("open");
+    const QString fresh = m_dir.filePath("fresh/config/scrivlet");
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0755), 0);
+    writeFile(*PropertyList::writeBinary({{"earlier", 1}}));
+    ASSERT_TRUE(QFile::rename(path(), open + "/defaults.plist"));
+    ASSERT_EQ(::chmod(QFile::encodeName(open + "/defaults.plist").constData(), 0644), 0);
+
+    for (const QString& folder : {open, fresh}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString file = folder + "/defaults.plist";
+        test::LogCapture log;
+        UserDefaults d(file);
+        EXPECT_TRUE(log.lines().empty()) << "the older file is read as it is";
+        d.setValue("recent", "https://example.com/a picture");
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(modeOf(file), 0600u);
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(UserDefaults(file).value("recent"), Value("https://example.com/a picture"));
+    }
+    // Folders made on the way are private too.
+    EXPECT_EQ(modeOf(m_dir.filePath("fresh")), 0700u);
+    ::umask(umaskBefore);
 }

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/Tool.h"
+#include "editor/text/TextEditingView.h"
+#include "model/ModelConstants.h"
+#include "platform/archive/LegacyColorCodec.h"
+
+#include "CanvasFixture.h"
+#include "support/SettingsGuard.h"
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace scrivlet::test {
+namespace {
+
+using InPlaceTextEditorTest = CanvasFixture;
+
+// The smallest rectangle holding every pixel of a red text on the white picture (anti-aliased
+// edges included, as long as they are still clearly red).
+QRect redInk(const QImage& image)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() - std::max(c.green(), c.blue()) > 60)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+TEST_F(InPlaceTextEditorTest, TheTextStaysOnTheSamePixelsWhenItsEditingEnds)
+{
+    const SettingsGuard guard{keys::color, keys::hasOutline, keys::isBold, keys::fontSize};
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setValue(keys::color, LegacyColorCodec::encode(Color::rgb(1, 0, 0)));
+    defaults.setValue(keys::hasOutline, false);
+    struct Case {
+        const char* name = nullptr;
+        Point from;
+        Point to;
+        QString typed;
+        bool bold = false;
+        double fontSize = 0;
+    };
+    const Case cases[] = {
+        {"clicked, one word", {120, 160}, {120, 160}, QStringLiteral("Hello"), false, 28},
+        {"clicked, two lines in bold",
+         {60, 250},
+         {60, 250},
+         QStringLiteral("Wide\nlines"),
+         true,
+         43},
+        {"dragged out, wrapping",
+         {40, 200},
+         {160, 150},
+         QStringLiteral("wrap this text"),
+         false,
+         20},
+    };
+    for (const Case& c : cases) {
+        defaults.setValue(keys::isBold, c.bold);
+        defaults.setValue(keys::fontSize, c.fontSize);
+        window.setCurrentTool(Tool::Text);
+        canvas().setFocus();
+        settle();
+        canvasController().interaction().mouseDown(c.from, 1);
+        canvasController().interaction().mouseDragged(c.to, Qt::NoModifier);
+        canvasController().interaction().mouseUp(c.to);
+        settle();
+        TextEditingView* field = canvasController().textView();
+        ASSERT_NE(field, nullptr) << c.name;
+        for (QChar ch : c.typed) {
+            const bool newline = ch == QLatin1Char('\n');
+            QKeyEvent press(QEvent::KeyPress, newline ? int(Qt::Key_Return) : int(ch.unicode()),
+                            Qt::NoModifier, newline ? QString() : QString(ch));
+            QApplication::sendEvent(field, &press);
+        }
+        settle();
+        const QRect whileEditing = redInk(shown());
+
+        canvasController().stopEditingText();
+        settle();
+        const QRect afterwards = redInk(shown());
+
+        ASSERT_FALSE(whileEditing.isEmpty()) << c.name;
+        EXPECT_LE(std::abs(afterwards.left() - whileEditing.left()), 1) << c.name;
+        EXPECT_LE(std::abs(afterwards.right() - whileEditing.right()), 1) << c.name;
+        EXPECT_LE(std::abs(afterwards.top() - whileEditing.top()), 1) << c.name;
+        EXPECT_LE(std::abs(afterwards.bottom() - whileEditing.bottom()), 1) << c.name;
+
+        document.removeGraphicsAtIndexes({0});
+        settle();
+    }
+}
+
+} // namespace
+} // namespace scrivlet::test
