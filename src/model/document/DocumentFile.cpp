@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/document/DocumentFile.h"
 
+#include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/content/ImageArchive.h"
 #include "model/document/Document.h"
@@ -12,9 +13,11 @@
 #include "platform/archive/ArchiveArray.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
 #include "platform/plist/PropertyListReader.h"
 #include "platform/plist/PropertyListWriter.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -172,6 +175,30 @@ QString tooMuchText()
         .arg(TextLimits::kEmojiSize);
 }
 
+// Cuts a text read from a file to what a text may hold and to the `room` the texts before it left
+// in the document, and answers its size. Opening the document fits every text, so what is
+// beyond would freeze the program; the rest of the document is still worth opening.
+qsizetype keepWithinLimits(Text& text, qsizetype room)
+{
+    const QString& contents = text.contents();
+    QString excess = TextLimits::excess(contents);
+    if (excess.isEmpty() && TextLimits::size(contents) > room)
+        excess = QStringLiteral("the texts before it leave room for %1 characters (an emoji "
+                                "counting as %2)")
+                     .arg(std::max<qsizetype>(room, 0))
+                     .arg(TextLimits::kEmojiSize);
+    if (!excess.isEmpty()) {
+        const QString kept = TextLimits::cut(contents, room);
+        Log::warning(logs::category,
+                     QStringLiteral("A text of the document was cut from %1 to %2 characters: %3")
+                         .arg(contents.size())
+                         .arg(kept.size())
+                         .arg(excess));
+        text.setContents(kept);
+    }
+    return TextLimits::size(text.contents());
+}
+
 bool readMarks(const std::optional<QByteArray>& bytes, GraphicList* marks, QString* why)
 {
     if (!bytes)
@@ -193,8 +220,8 @@ bool readMarks(const std::optional<QByteArray>& bytes, GraphicList* marks, QStri
         auto mark = MarkArchive::decodeMark(decoder, &reason);
         if (!mark)
             return failWith(why, QStringLiteral("Its marks cannot be read: %1.").arg(reason));
-        if ((texts += textSize(*mark)) > DocumentLimits::kMaxTextSize)
-            return failWith(why, tooMuchText());
+        if (auto* text = dynamic_cast<Text*>(mark.get()))
+            texts += keepWithinLimits(*text, DocumentLimits::kMaxTextSize - texts);
         marks->push_back(std::move(mark));
     }
     return true;

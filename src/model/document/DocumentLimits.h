@@ -38,6 +38,9 @@ constexpr qsizetype kMaxPenPoints = 300000;
 // One text: its length, and what it may hold besides (TextLimits). A text's size is never less
 // than its length.
 constexpr qsizetype kMaxContentsLength = TextLimits::kMaxSize;
+// A stored text is read up to the length a text could once have, so a document saved before the
+// limits above still opens, its text cut to them.
+constexpr qsizetype kMaxStoredContentsLength = qsizetype(1) << 20;
 // The texts of a document together, by size (TextLimits::size). Opening a document fits every
 // text to its contents, which shapes it, so the document as a whole must stay within what can be
 // shaped in a blink, as each text does.

@@ -137,14 +137,10 @@ void encodeText(const Text& text, KeyedArchiver& a)
         a.encodeNumber(keys::textContainerWidth, *width);
 }
 
-// Reads a text's keys into `text`; a text beyond what a text may hold answers why.
-QString decodeText(Text& text, const KeyedDecoder& d)
+void decodeText(Text& text, const KeyedDecoder& d)
 {
-    if (const auto contents = d.decodeString(keys::contents, MarkArchive::kMaxContentsLength)) {
-        if (const QString excess = TextLimits::excess(*contents); !excess.isEmpty())
-            return excess;
+    if (const auto contents = d.decodeString(keys::contents, MarkArchive::kMaxStoredContentsLength))
         text.setContents(*contents);
-    }
     if (const auto name = d.decodeString(keys::fontName, MarkArchive::kMaxFontNameLength))
         text.setFontName(*name);
     if (const auto size = d.decodeFloat(keys::fontSize, fontSizes))
@@ -162,7 +158,6 @@ QString decodeText(Text& text, const KeyedDecoder& d)
     // The size index follows the font size, whatever "size" said: the size controls must show
     // the step the text is drawn at.
     text.Graphic::setSize(text.sizeIndex());
-    return {};
 }
 
 } // namespace
@@ -243,8 +238,7 @@ std::shared_ptr<Graphic> MarkArchive::decodeMark(const KeyedDecoder& d, QString*
         if (auto points = d.decodePoints(keys::points, kMaxPenPoints, coordinates))
             pen->setPoints(std::move(*points));
     } else if (auto* text = dynamic_cast<Text*>(mark.get())) {
-        if (const QString excess = decodeText(*text, d); !excess.isEmpty())
-            return failed(error, excess);
+        decodeText(*text, d);
     }
 
     if (d.failed())

@@ -138,4 +138,25 @@ qsizetype keptOfInsertion(const QString& text, qsizetype position, qsizetype add
     return within;
 }
 
+QString cut(const QString& text, qsizetype maxSize)
+{
+    maxSize = std::clamp<qsizetype>(maxSize, 0, kMaxSize);
+    // First by size, one character at a time, so that the search below (which lays no text out
+    // but still finds its clusters and line breaks at every step) has at most kMaxSize units to
+    // go over, however long the stored text was.
+    qsizetype end = 0;
+    for (qsizetype total = 0; end < text.size();) {
+        const qsizetype units =
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate()
+                ? 2
+                : 1;
+        total += size(QStringView(text).sliced(end, units));
+        if (total > maxSize)
+            break;
+        end += units;
+    }
+    const QString start = text.left(end);
+    return start.left(std::max<qsizetype>(keptOfInsertion(start, 0, start.size()), 0));
+}
+
 } // namespace scrivlet::TextLimits

@@ -19,9 +19,10 @@
 //   changes direction at every letter), so a run between two places a line may break is
 //   bounded.
 //
-// The document reader and writer refuse a text beyond any of these (and a document whose texts
-// together are larger than one may be: DocumentLimits); the editor keeps typing and pasting
-// within them.
+// The document writer refuses a text beyond any of these (and a document whose texts together
+// are larger than one may be: DocumentLimits), and the reader cuts such a text to the longest
+// start within them, so the rest of the document still opens; the editor keeps typing and
+// pasting within them.
 namespace scrivlet::TextLimits {
 
 // The largest size of a text: its UTF-16 units, an emoji counting as kEmojiSize.
@@ -54,5 +55,9 @@ QString excess(const QString& text);
 // or -1 when even none of them would do (the edit removed what kept the text within the limits,
 // such as the space between two long words).
 qsizetype keptOfInsertion(const QString& text, qsizetype position, qsizetype added);
+
+// The longest start of `text` that is within the limits and no larger than `maxSize` (at most
+// kMaxSize): what is kept of a stored text beyond them.
+QString cut(const QString& text, qsizetype maxSize = kMaxSize);
 
 } // namespace scrivlet::TextLimits

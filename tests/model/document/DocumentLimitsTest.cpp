@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/document/DocumentLimits.h"
 
+#include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "model/export/Export.h"
@@ -11,6 +12,7 @@
 #include "model/text/TextLimits.h"
 #include "platform/archive/ArchiveArray.h"
 #include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedEncodable.h"
 #include "platform/plist/PlistPtr.h"
 #include "support/LogCapture.h"
 #include "support/ManualPool.h"
@@ -23,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace scrivlet;
 using scrivlet::test::ManualPool;
@@ -249,20 +253,17 @@ TEST(DocumentLimits, ALongPastedLineSavesReopensAndSavesAgain)
 
 namespace {
 
-// A saved document whose marks are `marks`, written past the writer's own checks: the marks
-// archive is made directly and put in place of a saved document's.
-QByteArray documentWithMarksArchivedDirectly(ManualPool& pool, const Document::GraphicList& marks)
+// A saved document whose marks are the coded objects `marks`, written past the writer's own
+// checks: the marks archive is made directly and put in place of a saved document's.
+QByteArray documentWithArchivedMarks(ManualPool& pool,
+                                     const std::vector<const KeyedEncodable*>& marks)
 {
     Error error;
     const auto saved = smallDocument(pool)->dataOfType(Document::typeName, &error);
     EXPECT_TRUE(saved);
-    std::vector<MarkArchive> wrappers;
-    wrappers.reserve(marks.size());
     ArchiveArray list(ArchiveArray::Class::MutableArray);
-    for (const auto& mark : marks) {
-        wrappers.emplace_back(*mark);
-        list.appendObject(wrappers.back());
-    }
+    for (const KeyedEncodable* mark : marks)
+        list.appendObject(*mark);
     QString why;
     const auto graphics = KeyedArchiver::archiveRoot(list, &why);
     EXPECT_TRUE(graphics) << why.toStdString();
@@ -279,31 +280,112 @@ QByteArray documentWithMarksArchivedDirectly(ManualPool& pool, const Document::G
     return bytes;
 }
 
+// A text as another program (or an older version) may have stored it: its contents whatever
+// they are, at a place of its own.
+class StoredText final : public KeyedEncodable {
+public:
+    StoredText(QString contents, double y) : m_contents(std::move(contents)), m_y(y) {}
+    ArchiveClass archiveClass() const override
+    {
+        return MarkArchive::archiveClassOf(*Text::descriptor().create(Point(0, 0)));
+    }
+    void encode(KeyedArchiver& a) const override
+    {
+        const std::vector<Point> corners{Point(10, m_y), Point(60, m_y + 20)};
+        a.encodePoints(keys::handles, corners);
+        a.encodeString(keys::contents, m_contents);
+    }
+
+private:
+    QString m_contents;
+    double m_y;
+};
+
+QString accents(qsizetype count)
+{
+    return QString(count, QChar(0x0301)); // combining acute accent
+}
+
 } // namespace
 
-TEST(DocumentLimits, TextsTogetherLargerThanADocumentHoldsAreNotOpened)
+TEST(DocumentLimits, StoredTextsBeyondTheLimitsAreCutAndTheRestOpens)
 {
-    // Each text is within what one may hold; the two of them together are not.
-    ManualPool pool;
-    const auto twoTexts = [](qsizetype each) {
-        const QString words = QStringLiteral("words, ").repeated(each / 7);
-        return Document::GraphicList{text([&](Text& t) { t.setContents(words); }),
-                                     text([&](Text& t) { t.setContents(words); })};
+    // What another program or an older version may have stored, each after a rectangle and an
+    // ordinary text, and the longest start of it that is kept, in the room the ordinary text
+    // leaves. Opening fits every text, so what lies beyond would freeze the program at every
+    // start of a draft that holds it.
+    const QString words = QStringLiteral("words, ").repeated(10000); // 70,000 units
+    const QString word(200, u'w');
+    const QString emoji = QStringLiteral("\U0001F468").repeated(600);
+    const QString before = QStringLiteral("before");
+    const qsizetype room = Limits::kMaxTextSize - before.size();
+    const struct {
+        const char* name;
+        QString stored;
+        QString kept;
+    } cases[] = {
+        {"a letter under a million accents", u'a' + accents(999999),
+         u'a' + accents(TextLimits::kMaxClusterLength - 1)},
+        {"a letter under 40 accents after words", QStringLiteral("ok a") + accents(40),
+         QStringLiteral("ok a") + accents(TextLimits::kMaxClusterLength - 1)},
+        {"a word longer than a text's may be", QStringLiteral("see ") + word,
+         QStringLiteral("see ") + word.left(TextLimits::kMaxUnbrokenLength)},
+        {"more words than a text holds", words, words.left(room)},
+        {"more emoji than a text holds", emoji, emoji.left(2 * (room / TextLimits::kEmojiSize))},
     };
-    Document within(&pool);
-    Error error;
-    EXPECT_TRUE(within.readFromData(documentWithMarksArchivedDirectly(pool, twoTexts(30000)),
-                                    Document::typeName, &error))
-        << error.failureReason.toStdString();
-    EXPECT_EQ(within.graphics().size(), 2u);
+    ManualPool pool;
+    const auto box = rectangle(Point(1, 1), Point(5, 5));
+    const MarkArchive boxArchive(*box);
+    const StoredText ordinary(before, 200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoredText stored(c.stored, 100);
+        test::LogCapture log;
+        Document doc(&pool);
+        Error error;
+        ASSERT_TRUE(
+            doc.readFromData(documentWithArchivedMarks(pool, {&boxArchive, &ordinary, &stored}),
+                             Document::typeName, &error))
+            << error.failureReason.toStdString();
+        ASSERT_EQ(doc.graphics().size(), 3u);
+        EXPECT_EQ(doc.graphics()[0]->handles(), box->handles());
+        EXPECT_EQ(dynamic_cast<const Text&>(*doc.graphics()[1]).contents(), before);
+        const auto& cut = dynamic_cast<const Text&>(*doc.graphics()[2]);
+        EXPECT_EQ(cut.contents(), c.kept);
+        EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [&](const LogLine& l) {
+            return l.text.startsWith(QStringLiteral("A text of the document was cut from %1 to %2 "
+                                                    "characters: ")
+                                         .arg(c.stored.size())
+                                         .arg(c.kept.size()));
+        })) << log.texts().join(u'\n').toStdString();
+        // What was kept saves as it is.
+        EXPECT_TRUE(doc.dataOfType(Document::typeName, &error));
+    }
+}
 
-    Document beyond(&pool);
-    EXPECT_FALSE(beyond.readFromData(documentWithMarksArchivedDirectly(pool, twoTexts(40000)),
-                                     Document::typeName, &error));
-    EXPECT_EQ(error.failureReason,
-              QStringLiteral("Its texts together hold more than 65536 characters (an emoji "
-                             "counting as 128)."));
-    EXPECT_TRUE(beyond.graphics().empty());
+TEST(DocumentLimits, StoredTextsTogetherBeyondWhatADocumentHoldsAreCutInTurn)
+{
+    // Three texts each within what one may hold: the first is kept whole, the second keeps the
+    // room the first left, and the third has none left.
+    ManualPool pool;
+    const QString words = QStringLiteral("words, ").repeated(6000); // 42,000 units
+    const StoredText first(words, 10);
+    const StoredText second(words, 100);
+    const StoredText third(QStringLiteral("the last word"), 200);
+    Document doc(&pool);
+    Error error;
+    ASSERT_TRUE(doc.readFromData(documentWithArchivedMarks(pool, {&first, &second, &third}),
+                                 Document::typeName, &error))
+        << error.failureReason.toStdString();
+    ASSERT_EQ(doc.graphics().size(), 3u);
+    const auto contents = [&doc](size_t i) {
+        return dynamic_cast<const Text&>(*doc.graphics()[i]).contents();
+    };
+    EXPECT_EQ(contents(0), words);
+    const qsizetype room = Limits::kMaxTextSize - words.size();
+    EXPECT_EQ(contents(1), words.left(room));
+    EXPECT_EQ(contents(2), QString());
+    EXPECT_TRUE(doc.dataOfType(Document::typeName, &error));
 }
 
 TEST(DocumentLimits, AFailedSaveLeavesTheDraftItWouldReplace)

@@ -311,29 +311,15 @@ std::vector<HostileCase> hostileCases()
          markWith("OverlayCircle",
                   [](KeyedArchiver& a) { a.encodeString(keys::hasShadow, QStringLiteral("yes")); }),
          "\"hasShadow\""},
-        // What a text may hold (TextLimits), written by another program.
-        {"text of a letter under a million accents",
+        // Longer than a text could ever be saved. (One beyond what a text may hold now is read,
+        // and the document reader cuts it.)
+        {"text longer than any text saved",
          markWith("Text",
                   [](KeyedArchiver& a) {
-                      a.encodeString(keys::contents, u'a' + QString(999999, QChar(0x0301)));
+                      a.encodeString(keys::contents,
+                                     QString(MarkArchive::kMaxStoredContentsLength + 1, u'w'));
                   }),
          "\"contents\""},
-        {"text of a character longer than a text's may be",
-         markWith("Text",
-                  [](KeyedArchiver& a) {
-                      a.encodeString(keys::contents, u'a' + QString(40, QChar(0x0301)));
-                  }),
-         "a character made of 41 code units"},
-        {"text of a word longer than a text's may be",
-         markWith("Text",
-                  [](KeyedArchiver& a) { a.encodeString(keys::contents, QString(200, u'w')); }),
-         "200 characters without a place to break the line"},
-        {"text of more emoji than a text holds",
-         markWith("Text",
-                  [](KeyedArchiver& a) {
-                      a.encodeString(keys::contents, QStringLiteral("\U0001F468").repeated(600));
-                  }),
-         "an emoji counting as 128"},
         {"pen point that is no point",
          markWith("Pen",
                   [](KeyedArchiver& a) {

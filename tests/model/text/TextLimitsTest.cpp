@@ -132,3 +132,37 @@ TEST(TextLimits, AnInsertionKeepsWhatStaysWithinTheLimits)
         EXPECT_EQ(Limits::keptOfInsertion(c.text, c.position, c.added), c.kept);
     }
 }
+
+TEST(TextLimits, ACutKeepsTheLongestStartWithinTheLimitsAndTheRoomGiven)
+{
+    const QString longWord = letters(200);
+    const struct {
+        const char* name;
+        QString text;
+        qsizetype room;
+        QString kept;
+    } cases[] = {
+        {"within", QStringLiteral("hello world"), Limits::kMaxSize, QStringLiteral("hello world")},
+        {"past the size", words(Limits::kMaxSize + 5000), Limits::kMaxSize,
+         words(Limits::kMaxSize)},
+        {"a letter under a million accents", QStringLiteral("a") + marks(999999), Limits::kMaxSize,
+         QStringLiteral("a") + marks(Limits::kMaxClusterLength - 1)},
+        {"a long word after others", QStringLiteral("one two ") + longWord, Limits::kMaxSize,
+         QStringLiteral("one two ") + longWord.left(Limits::kMaxUnbrokenLength)},
+        {"less room than the text", QStringLiteral("hello world"), 5, QStringLiteral("hello")},
+        {"room beyond the largest size", words(Limits::kMaxSize + 10), 10 * Limits::kMaxSize,
+         words(Limits::kMaxSize)},
+        {"no room", QStringLiteral("hello"), 0, QString()},
+        {"no room at all", QStringLiteral("hello"), -3, QString()},
+        // An emoji that would pass the room is not kept at all, not half of it.
+        {"an emoji at the end of the room", QStringLiteral("ab") + emoji(2),
+         2 + Limits::kEmojiSize + Limits::kEmojiSize - 1, QStringLiteral("ab") + emoji(1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString kept = Limits::cut(c.text, c.room);
+        EXPECT_EQ(kept.size(), c.kept.size());
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(Limits::excess(kept), QString());
+    }
+}
