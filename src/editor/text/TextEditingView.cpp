@@ -28,17 +28,18 @@ const QString redoAction = QStringLiteral("redo");
 
 } // namespace
 
-TextEditingView* TextEditingView::create(const std::shared_ptr<Text>& mark, QWidget* canvas)
+TextEditingView* TextEditingView::create(const std::shared_ptr<Text>& mark, QWidget* canvas,
+                                         qsizetype maxSize)
 {
     if (!mark || !canvas)
         return nullptr;
     const Rect frame = mark->startEditing(canvas->width());
-    return new TextEditingView(mark, canvas, frame);
+    return new TextEditingView(mark, canvas, frame, maxSize);
 }
 
 TextEditingView::TextEditingView(const std::shared_ptr<Text>& mark, QWidget* canvas,
-                                 const Rect& frame)
-    : QTextEdit(canvas), m_mark(mark)
+                                 const Rect& frame, qsizetype maxSize)
+    : QTextEdit(canvas), m_mark(mark), m_maxSize(maxSize)
 {
     setFrameStyle(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -150,7 +151,7 @@ void TextEditingView::textDidChange()
 
 bool TextEditingView::keepWithinLimits(const QString& typed)
 {
-    if (TextLimits::excess(typed).isEmpty())
+    if (TextLimits::excess(typed, m_maxSize).isEmpty())
         return false;
     // The edit: what lies between the start and the end the two texts share.
     const QString& before = m_accepted;
@@ -163,9 +164,10 @@ bool TextEditingView::keepWithinLimits(const QString& typed)
            before[before.size() - 1 - end] == typed[typed.size() - 1 - end])
         ++end;
     const qsizetype added = typed.size() - start - end;
-    qsizetype kept = TextLimits::keptOfInsertion(typed, start, added);
-    // A text that was beyond the limits already (it never comes from a file) may still shrink.
-    const bool revert = kept < 0 && TextLimits::excess(before).isEmpty();
+    qsizetype kept = TextLimits::keptOfInsertion(typed, start, added, m_maxSize);
+    // A text that was beyond the limits already (its document holds more text than it may, from
+    // marks pasted in) may still shrink.
+    const bool revert = kept < 0 && TextLimits::excess(before, m_maxSize).isEmpty();
     kept = std::max<qsizetype>(kept, 0);
     if (!revert && kept == added)
         return false;

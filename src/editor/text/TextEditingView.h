@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/text/TextLimits.h"
 #include "platform/core/Observable.h"
 #include "platform/geometry/Rect.h"
 #include "platform/responder/Responder.h"
@@ -33,8 +34,11 @@ class TextEditingView : public QTextEdit, public Responder {
 public:
     // Starts editing `mark` over `canvas` (which becomes the parent): the first edit fixes the
     // mark's wrapping width and place, and the whole text is selected so the first keystroke
-    // replaces the placeholder. The caller shows the view and gives it focus.
-    static TextEditingView* create(const std::shared_ptr<Text>& mark, QWidget* canvas);
+    // replaces the placeholder. The caller shows the view and gives it focus. `maxSize` is the
+    // largest size (TextLimits::size) the text may reach: less than a text may hold where the
+    // other texts of its document leave less room.
+    static TextEditingView* create(const std::shared_ptr<Text>& mark, QWidget* canvas,
+                                   qsizetype maxSize = TextLimits::kMaxSize);
 
     // Ends the edit: the mark takes the final text. False when the text is only white space,
     // and the caller then removes the mark.
@@ -52,7 +56,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    TextEditingView(const std::shared_ptr<Text>& mark, QWidget* canvas, const Rect& frame);
+    TextEditingView(const std::shared_ptr<Text>& mark, QWidget* canvas, const Rect& frame,
+                    qsizetype maxSize);
 
     // The canvas's y-up rectangle in the widget's y-down coordinates.
     QRect widgetRect(const Rect& r) const;
@@ -66,6 +71,7 @@ private:
     std::weak_ptr<Text> m_mark;
     // The text as last copied into the mark.
     QString m_accepted;
+    qsizetype m_maxSize = TextLimits::kMaxSize;
     // The narrowest the field gets: its first width.
     int m_minimumWidth = 0;
     std::vector<Observation> m_observations;

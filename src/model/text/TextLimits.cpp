@@ -89,14 +89,15 @@ qsizetype size(QStringView text)
     return total;
 }
 
-QString excess(const QString& text)
+QString excess(const QString& text, qsizetype maxSize)
 {
-    if (const qsizetype textSize = size(text); textSize > kMaxSize)
+    maxSize = std::clamp<qsizetype>(maxSize, 0, kMaxSize);
+    if (const qsizetype textSize = size(text); textSize > maxSize)
         return QStringLiteral("a text of %1 characters (an emoji counting as %2) is larger than "
                               "%3")
             .arg(textSize)
             .arg(kEmojiSize)
-            .arg(kMaxSize);
+            .arg(maxSize);
     if (const qsizetype length = overlongCluster(text))
         return QStringLiteral("a text holds a character made of %1 code units, more than %2")
             .arg(length)
@@ -109,25 +110,27 @@ QString excess(const QString& text)
     return {};
 }
 
-qsizetype keptOfInsertion(const QString& text, qsizetype position, qsizetype added)
+qsizetype keptOfInsertion(const QString& text, qsizetype position, qsizetype added,
+                          qsizetype maxSize)
 {
+    maxSize = std::clamp<qsizetype>(maxSize, 0, kMaxSize);
     position = std::clamp<qsizetype>(position, 0, text.size());
     added = std::clamp<qsizetype>(added, 0, text.size() - position);
     const auto keeping = [&](qsizetype kept) {
         return text.left(position + kept) + text.mid(position + added);
     };
-    if (!excess(keeping(0)).isEmpty())
+    if (!excess(keeping(0), maxSize).isEmpty())
         return -1;
-    if (excess(text).isEmpty())
+    if (excess(text, maxSize).isEmpty())
         return added;
     // Keeping none of them is within the limits and keeping all is not. The search keeps a count
     // within them and one beyond them; a longer insertion is beyond them nearly always, so it
     // finds the most that may stay.
     qsizetype within = 0;
-    qsizetype beyond = std::min(added, kMaxSize - (text.size() - added) + 1);
+    qsizetype beyond = std::min(added, maxSize - (text.size() - added) + 1);
     while (beyond - within > 1) {
         const qsizetype middle = within + (beyond - within) / 2;
-        if (excess(keeping(middle)).isEmpty())
+        if (excess(keeping(middle), maxSize).isEmpty())
             within = middle;
         else
             beyond = middle;

@@ -47,14 +47,16 @@ bool isEmoji(char32_t c);
 qsizetype size(QStringView text);
 
 // What in `text` passes a limit, as a lower-case clause naming the first one passed; empty when
-// the text is within them all.
-QString excess(const QString& text);
+// the text is within them all. `maxSize` (at most kMaxSize) stands for the largest size when a
+// text may have less room, as one among others in a document.
+QString excess(const QString& text, qsizetype maxSize = kMaxSize);
 
 // How many of the `added` units at `position` of `text` (an edit just made) may stay so that
 // the text, without the rest of them, is within the limits: as many as a binary search finds,
 // or -1 when even none of them would do (the edit removed what kept the text within the limits,
 // such as the space between two long words).
-qsizetype keptOfInsertion(const QString& text, qsizetype position, qsizetype added);
+qsizetype keptOfInsertion(const QString& text, qsizetype position, qsizetype added,
+                          qsizetype maxSize = kMaxSize);
 
 // The longest start of `text` that is within the limits and no larger than `maxSize` (at most
 // kMaxSize): what is kept of a stored text beyond them.
