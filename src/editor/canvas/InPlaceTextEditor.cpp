@@ -7,11 +7,29 @@
 #include "editor/text/TextEditingView.h"
 #include "editor/window/WindowController.h"
 #include "model/document/Document.h"
+#include "model/document/DocumentLimits.h"
 #include "model/marks/Text.h"
+#include "model/text/TextLimits.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace scrivlet {
+
+namespace {
+
+// The size `text` may reach: what the other texts of the document leave of what a document's
+// texts may hold together, so that it can always be saved.
+qsizetype roomFor(const Text& text, const Document::GraphicList& marks)
+{
+    qsizetype others = 0;
+    for (const auto& mark : marks)
+        if (const auto* other = dynamic_cast<const Text*>(mark.get()); other && other != &text)
+            others += TextLimits::size(other->contents());
+    return std::clamp<qsizetype>(DocumentLimits::kMaxTextSize - others, 0, TextLimits::kMaxSize);
+}
+
+} // namespace
 
 InPlaceTextEditor::InPlaceTextEditor(CanvasViewController& canvas) : m_canvas(canvas) {}
 
@@ -40,7 +58,7 @@ void InPlaceTextEditor::start(Text& text)
     canvas->setText(m_text.get());
     if (WindowController* window = m_canvas.windowController())
         window->setSelectionIndexes(IndexSet{*index});
-    m_field = TextEditingView::create(m_text, canvas);
+    m_field = TextEditingView::create(m_text, canvas, roomFor(*m_text, document->graphics()));
     if (m_field) {
         m_field->show();
         m_field->setFocus();

@@ -4,6 +4,7 @@
 #include "model/ModelConstants.h"
 #include "model/marks/Text.h"
 #include "model/text/TextLayout.h"
+#include "model/text/TextLimits.h"
 #include "platform/responder/ResponderChain.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -27,17 +28,18 @@ const QString redoAction = QStringLiteral("redo");
 
 } // namespace
 
-TextEditingView* TextEditingView::create(const std::shared_ptr<Text>& mark, QWidget* canvas)
+TextEditingView* TextEditingView::create(const std::shared_ptr<Text>& mark, QWidget* canvas,
+                                         qsizetype maxSize)
 {
     if (!mark || !canvas)
         return nullptr;
     const Rect frame = mark->startEditing(canvas->width());
-    return new TextEditingView(mark, canvas, frame);
+    return new TextEditingView(mark, canvas, frame, maxSize);
 }
 
 TextEditingView::TextEditingView(const std::shared_ptr<Text>& mark, QWidget* canvas,
-                                 const Rect& frame)
-    : QTextEdit(canvas), m_mark(mark)
+                                 const Rect& frame, qsizetype maxSize)
+    : QTextEdit(canvas), m_mark(mark), m_maxSize(maxSize)
 {
     setFrameStyle(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -58,6 +60,7 @@ TextEditingView::TextEditingView(const std::shared_ptr<Text>& mark, QWidget* can
     setLineWrapColumnOrWidth(int(std::ceil(mark->textContainerWidth().value_or(frame.width()))));
 
     setPlainText(mark->contents());
+    m_accepted = mark->contents();
     // The same padding at both ends of a line as the mark lays out with, and no other margin,
     // so the field's lines break where the mark's will and its glyphs sit where the mark draws
     // them. Set after the text: setting a text clears the document, root frame format and all.
@@ -137,9 +140,49 @@ void TextEditingView::textDidChange()
     const auto mark = m_mark.lock();
     if (!mark)
         return;
-    mark->setContents(toPlainText());
+    const QString typed = toPlainText();
+    if (keepWithinLimits(typed))
+        return;
+    m_accepted = typed;
+    mark->setContents(typed);
     mark->setSizeToMatchContents();
     followMark();
+}
+
+bool TextEditingView::keepWithinLimits(const QString& typed)
+{
+    if (TextLimits::excess(typed, m_maxSize).isEmpty())
+        return false;
+    // The edit: what lies between the start and the end the two texts share.
+    const QString& before = m_accepted;
+    const qsizetype shorter = std::min(before.size(), typed.size());
+    qsizetype start = 0;
+    while (start < shorter && before[start] == typed[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < shorter - start &&
+           before[before.size() - 1 - end] == typed[typed.size() - 1 - end])
+        ++end;
+    const qsizetype added = typed.size() - start - end;
+    qsizetype kept = TextLimits::keptOfInsertion(typed, start, added, m_maxSize);
+    // A text that was beyond the limits already (its document holds more text than it may, from
+    // marks pasted in) may still shrink.
+    const bool revert = kept < 0 && TextLimits::excess(before, m_maxSize).isEmpty();
+    kept = std::max<qsizetype>(kept, 0);
+    if (!revert && kept == added)
+        return false;
+
+    QTextCursor cursor(document());
+    // Part of the edit, so one undo takes back both.
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(int(start + (revert ? 0 : kept)));
+    cursor.setPosition(int(start + added), QTextCursor::KeepAnchor);
+    if (revert)
+        cursor.insertText(before.mid(start, before.size() - start - end));
+    else
+        cursor.removeSelectedText();
+    cursor.endEditBlock();
+    return true;
 }
 
 void TextEditingView::followMark()

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/document/DocumentFile.h"
 
+#include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/content/ImageArchive.h"
 #include "model/document/Document.h"
+#include "model/document/DocumentLimits.h"
 #include "model/export/Export.h"
 #include "model/marks/MarkArchive.h"
+#include "model/marks/Text.h"
+#include "model/text/TextLimits.h"
 #include "platform/archive/ArchiveArray.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedUnarchiver.h"
+#include "platform/core/Log.h"
 #include "platform/plist/PropertyListReader.h"
 #include "platform/plist/PropertyListWriter.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -144,6 +150,55 @@ std::unique_ptr<Export> readExport(const std::optional<QByteArray>& bytes, QStri
     return decoded;
 }
 
+// The size of a mark's text (TextLimits::size), 0 for other marks.
+qsizetype textSize(const Graphic& mark)
+{
+    const auto* text = dynamic_cast<const Text*>(&mark);
+    return text ? TextLimits::size(text->contents()) : 0;
+}
+
+// Whether the texts of `marks` together are larger than a document's may be.
+bool holdsTooMuchText(const GraphicList& marks)
+{
+    qsizetype total = 0;
+    for (const auto& mark : marks)
+        if ((total += textSize(*mark)) > DocumentLimits::kMaxTextSize)
+            return true;
+    return false;
+}
+
+QString tooMuchText()
+{
+    return QStringLiteral("Its texts together hold more than %1 characters (an emoji counting as "
+                          "%2).")
+        .arg(DocumentLimits::kMaxTextSize)
+        .arg(TextLimits::kEmojiSize);
+}
+
+// Cuts a text read from a file to what a text may hold and to the `room` the texts before it left
+// in the document, and answers its size. Opening the document fits every text, so what is
+// beyond would freeze the program; the rest of the document is still worth opening.
+qsizetype keepWithinLimits(Text& text, qsizetype room)
+{
+    const QString& contents = text.contents();
+    QString excess = TextLimits::excess(contents);
+    if (excess.isEmpty() && TextLimits::size(contents) > room)
+        excess = QStringLiteral("the texts before it leave room for %1 characters (an emoji "
+                                "counting as %2)")
+                     .arg(std::max<qsizetype>(room, 0))
+                     .arg(TextLimits::kEmojiSize);
+    if (!excess.isEmpty()) {
+        const QString kept = TextLimits::cut(contents, room);
+        Log::warning(logs::category,
+                     QStringLiteral("A text of the document was cut from %1 to %2 characters: %3")
+                         .arg(contents.size())
+                         .arg(kept.size())
+                         .arg(excess));
+        text.setContents(kept);
+    }
+    return TextLimits::size(text.contents());
+}
+
 bool readMarks(const std::optional<QByteArray>& bytes, GraphicList* marks, QString* why)
 {
     if (!bytes)
@@ -159,11 +214,14 @@ bool readMarks(const std::optional<QByteArray>& bytes, GraphicList* marks, QStri
     if (!decoders)
         return true;
     marks->reserve(decoders->size());
+    qsizetype texts = 0;
     for (const KeyedDecoder& decoder : *decoders) {
         QString reason;
         auto mark = MarkArchive::decodeMark(decoder, &reason);
         if (!mark)
             return failWith(why, QStringLiteral("Its marks cannot be read: %1.").arg(reason));
+        if (auto* text = dynamic_cast<Text*>(mark.get()))
+            texts += keepWithinLimits(*text, DocumentLimits::kMaxTextSize - texts);
         marks->push_back(std::move(mark));
     }
     return true;
@@ -190,6 +248,11 @@ std::optional<DocumentFile::Snapshot> DocumentFile::snapshot(const Image& image,
     if (qsizetype(marks.size()) > Document::kMaxGraphics) {
         if (why)
             *why = QStringLiteral("It has more than %1 marks.").arg(Document::kMaxGraphics);
+        return std::nullopt;
+    }
+    if (holdsTooMuchText(marks)) {
+        if (why)
+            *why = tooMuchText();
         return std::nullopt;
     }
     std::vector<MarkArchive> wrappers;

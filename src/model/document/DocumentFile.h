@@ -22,7 +22,10 @@ class WorkerPool;
 //
 // Reading checks everything and builds every part before the document takes any of it, so a
 // file that is damaged anywhere changes nothing. A failure comes back as a reason that follows
-// "The document could not be opened. ".
+// "The document could not be opened. ". A text beyond what a text may hold (TextLimits), or
+// beyond the room the texts before it left in the document, is no damage: it is cut to the
+// longest start within them (and the cut logged), and the rest of the document opens. Writing
+// refuses both, so only a file from elsewhere or from before the limits holds one.
 class DocumentFile {
 public:
     struct Contents {

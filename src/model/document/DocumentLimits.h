@@ -3,6 +3,7 @@
 
 #include "model/marks/Text.h"
 #include "model/text/TextLayout.h"
+#include "model/text/TextLimits.h"
 #include "platform/archive/NumberRange.h"
 #include "platform/image/Picture.h"
 
@@ -25,8 +26,8 @@ constexpr qint64 kMaxFileBytes = qint64(600) << 20;
 // Marks. 50,000 marks of the heaviest simple kind fit the archive limits.
 constexpr qsizetype kMaxMarks = 50000;
 // The largest magnitude of a handle or pen point, in points. A text fits its box to its
-// contents, so a long line of large letters reaches far: a million characters (the longest
-// text) at 5,000 points (the largest size) two ems wide each are 1e10, well inside.
+// contents, so a long line of large letters reaches far: 65,536 characters (the longest text)
+// at 5,000 points (the largest size) two ems wide each are 7e8, well inside.
 constexpr double kMaxCoordinate = 1e12;
 constexpr NumberRange kCoordinates{-kMaxCoordinate, kMaxCoordinate};
 // A wrapping width spans at most the distance between two coordinates.
@@ -34,7 +35,16 @@ constexpr NumberRange kWrapWidths{0, 2 * kMaxCoordinate};
 constexpr NumberRange kFontSizes{Text::minimumFontSize, TextLayout::maximumFontSize};
 // 300,000 points (a pen held down for an hour) fit the archive limits.
 constexpr qsizetype kMaxPenPoints = 300000;
-constexpr qsizetype kMaxContentsLength = qsizetype(1) << 20;
+// One text: its length, and what it may hold besides (TextLimits). A text's size is never less
+// than its length.
+constexpr qsizetype kMaxContentsLength = TextLimits::kMaxSize;
+// A stored text is read up to the length a text could once have, so a document saved before the
+// limits above still opens, its text cut to them.
+constexpr qsizetype kMaxStoredContentsLength = qsizetype(1) << 20;
+// The texts of a document together, by size (TextLimits::size). Opening a document fits every
+// text to its contents, which shapes it, so the document as a whole must stay within what can be
+// shaped in a blink, as each text does.
+constexpr qsizetype kMaxTextSize = TextLimits::kMaxSize;
 constexpr qsizetype kMaxFontNameLength = 1024;
 constexpr qsizetype kMaxColorBytes = 4096;
 

@@ -15,6 +15,7 @@
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
 #include "model/text/TextLayout.h"
+#include "model/text/TextLimits.h"
 #include "platform/archive/KeyedArchiver.h"
 #include "platform/archive/KeyedDecoder.h"
 #include "platform/archive/LegacyColorCodec.h"
@@ -117,6 +118,10 @@ void encodeText(const Text& text, KeyedArchiver& a)
                      MarkArchive::kMaxContentsLength) ||
         refuseBeyond(a, QStringLiteral("a font size"), double(float(text.fontSize())), fontSizes))
         return;
+    if (const QString excess = TextLimits::excess(text.contents()); !excess.isEmpty()) {
+        a.refuse(excess);
+        return;
+    }
     if (const auto width = text.textContainerWidth();
         width && refuseBeyond(a, QStringLiteral("a text's width"), *width, wrapWidths))
         return;
@@ -134,7 +139,7 @@ void encodeText(const Text& text, KeyedArchiver& a)
 
 void decodeText(Text& text, const KeyedDecoder& d)
 {
-    if (const auto contents = d.decodeString(keys::contents, MarkArchive::kMaxContentsLength))
+    if (const auto contents = d.decodeString(keys::contents, MarkArchive::kMaxStoredContentsLength))
         text.setContents(*contents);
     if (const auto name = d.decodeString(keys::fontName, MarkArchive::kMaxFontNameLength))
         text.setFontName(*name);

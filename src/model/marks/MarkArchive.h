@@ -29,7 +29,9 @@ class KeyedDecoder;
 // index is brought into 0-2; a number that is not finite, a handle or point beyond
 // kMaxCoordinate and a font size outside what a text takes make the mark unreadable. A missing
 // key leaves the bare value, and a colour we cannot read leaves the default colour. Writing
-// refuses the same values (the archiver then fails), so what a save writes, an open reads.
+// refuses the same values (the archiver then fails), so what a save writes, an open reads. A
+// text is the exception: it is read as long as a text could ever be saved, even beyond what a
+// text may hold now (TextLimits), which writing refuses; the document reader cuts it.
 //
 // An instance wraps one mark as a coded object, for an ArchiveArray of marks; it refers to the
 // mark, which must outlive the archiver call that writes it.
@@ -39,6 +41,7 @@ public:
     // mark beyond them is not written (DocumentLimits holds the values).
     static constexpr qsizetype kMaxFontNameLength = DocumentLimits::kMaxFontNameLength;
     static constexpr qsizetype kMaxContentsLength = DocumentLimits::kMaxContentsLength;
+    static constexpr qsizetype kMaxStoredContentsLength = DocumentLimits::kMaxStoredContentsLength;
     static constexpr qsizetype kMaxPenPoints = DocumentLimits::kMaxPenPoints;
     static constexpr qsizetype kMaxColorBytes = DocumentLimits::kMaxColorBytes;
     // The largest magnitude of a stored coordinate.

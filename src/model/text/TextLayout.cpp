@@ -44,6 +44,14 @@ TextFormat boundedFormat(TextFormat format)
     return format;
 }
 
+// Whether two formats give the same glyphs: the colour is only painted, so a text recoloured
+// keeps its shaping.
+bool shapesAlike(const TextFormat& a, const TextFormat& b)
+{
+    return a.fontName == b.fontName && a.fontSize == b.fontSize && a.isBold == b.isBold &&
+           a.isItalic == b.isItalic && a.isUnderlined == b.isUnderlined;
+}
+
 } // namespace
 
 TextLayout& TextLayout::shared()
@@ -60,27 +68,43 @@ const TextLayout::Laid& TextLayout::layout(const QString& text, const TextFormat
     const QString shown = text.isEmpty() ? QStringLiteral("I") : text;
     const TextFormat f = boundedFormat(format);
     const double w = boundedWidth(width);
-    if (m_last && m_last->text == shown && m_last->format == f && m_last->width == w)
-        return *m_last;
+    if (!m_last || m_last->text != shown || !shapesAlike(m_last->format, f))
+        m_last = shape(shown, f);
+    if (m_last->width != w)
+        breakLines(*m_last, w);
+    return *m_last;
+}
 
+std::unique_ptr<TextLayout::Laid> TextLayout::shape(const QString& shown, const TextFormat& format)
+{
+    ++m_shapingCount;
     auto laid = std::make_unique<Laid>();
     laid->text = shown;
-    laid->format = f;
-    laid->width = w;
-    const QFont font = f.font();
+    laid->format = format;
+    laid->width = -1; // no lines yet
+    const QFont font = format.font();
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // Lines narrower than nothing would make Qt give up wrapping; they hold at least a glyph.
-    const double lineWidth = std::max(w - 2 * linePadding, 0.0);
-
-    double y = 0;
-    double used = 0;
-    int lines = 0;
     for (const QString& paragraph : shown.split(QLatin1Char('\n'))) {
         auto layout = std::make_unique<QTextLayout>(paragraph, font, pointDevice());
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
+        // The glyphs are made as the first lines are, and kept while the layout stays open.
         layout->beginLayout();
+        laid->paragraphs.push_back(std::move(layout));
+    }
+    return laid;
+}
+
+void TextLayout::breakLines(Laid& laid, double width)
+{
+    // Lines narrower than nothing would make Qt give up wrapping; they hold at least a glyph.
+    const double lineWidth = std::max(width - 2 * linePadding, 0.0);
+    double y = 0;
+    double used = 0;
+    int lines = 0;
+    for (const auto& layout : laid.paragraphs) {
+        layout->clearLayout();
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
             line.setLeadingIncluded(true);
             line.setLineWidth(lineWidth);
@@ -89,12 +113,9 @@ const TextLayout::Laid& TextLayout::layout(const QString& text, const TextFormat
             used = std::max(used, line.naturalTextWidth());
             ++lines;
         }
-        layout->endLayout();
-        laid->paragraphs.push_back(std::move(layout));
     }
-    laid->measurement = {used + 2 * linePadding, y, lines};
-    m_last = std::move(laid);
-    return *m_last;
+    laid.width = width;
+    laid.measurement = {used + 2 * linePadding, y, lines};
 }
 
 TextLayout::Measurement TextLayout::measure(const QString& text, const TextFormat& format,
@@ -104,7 +125,8 @@ TextLayout::Measurement TextLayout::measure(const QString& text, const TextForma
     // The used width counts advances, but Qt breaks a line by its ink too (an italic letter
     // leaning past its advance), so a container exactly the used width may break a line
     // earlier. The width answered is a whole number of points at which the text breaks into
-    // the same lines, so a box made from it holds what is drawn in it.
+    // the same lines, so a box made from it holds what is drawn in it. Each attempt only breaks
+    // the glyphs shaped above into lines again.
     const double widest = boundedWidth(width);
     double used = std::ceil(m.width - 1e-9);
     for (double step = 1; used < widest; step *= 2) {

@@ -23,8 +23,11 @@ namespace scrivlet {
 // each newline starts a paragraph. Font sizes are in canvas points: layouts are made for a
 // 72-dot-per-inch device, where one point of font size is one unit of the canvas.
 //
-// One process-wide instance keeps the last layout, since a mark is usually measured and drawn
-// with the same text, attributes and width several times in a row. Main thread only.
+// Shaping (finding the glyphs and their places) is the dear part of laying text out: a long text
+// of combining marks or joined emoji takes seconds. So a text is shaped once for its attributes,
+// and a new width only breaks the shaped glyphs into lines again. One process-wide instance keeps
+// the last text shaped, since a mark is usually measured and drawn with the same text and
+// attributes several times in a row. Main thread only.
 class TextLayout {
 public:
     static constexpr double linePadding = 5;
@@ -61,7 +64,14 @@ public:
     // wrong size from then on and draws that font's glyphs at that size as nothing at all.
     QPainterPath glyphOutlines(const QString& text, const TextFormat& format, double width);
 
+    // How many times this instance has shaped a text: a test and a benchmark count the passes
+    // an operation takes.
+    qint64 shapingCount() const { return m_shapingCount; }
+
 private:
+    // A text shaped in a format, broken into lines at one width. Each paragraph's layout stays
+    // open (begun and never ended): Qt keeps an open layout's glyphs when its lines are cleared,
+    // and beginning a layout anew would shape the text again.
     struct Laid {
         QString text;
         TextFormat format;
@@ -70,12 +80,18 @@ private:
         Measurement measurement;
     };
 
+    // The text laid out at `width`: shaped only when the text or the attributes that shape it
+    // differ from the last.
     const Laid& layout(const QString& text, const TextFormat& format, double width);
+    std::unique_ptr<Laid> shape(const QString& shown, const TextFormat& format);
+    // Breaks the shaped paragraphs into lines `width` points wide.
+    static void breakLines(Laid& laid, double width);
     // Whether a font's glyphs are colour bitmaps only, with no outline to ask for. Remembered for
     // each font and size in use.
     bool hasOnlyBitmapGlyphs(const QRawFont& font);
 
     std::unique_ptr<Laid> m_last;
+    qint64 m_shapingCount = 0;
     QHash<QRawFont, bool> m_bitmapOnlyFonts;
 };
 

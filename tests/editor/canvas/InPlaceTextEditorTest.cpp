@@ -2,11 +2,13 @@
 #include "editor/Tool.h"
 #include "editor/text/TextEditingView.h"
 #include "model/ModelConstants.h"
+#include "model/document/DocumentLimits.h"
 #include "platform/archive/LegacyColorCodec.h"
 
 #include "CanvasFixture.h"
 #include "support/SettingsGuard.h"
 
+#include <QClipboard>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,35 @@ TEST_F(InPlaceTextEditorTest, TheTextStaysOnTheSamePixelsWhenItsEditingEnds)
         document.removeGraphicsAtIndexes({0});
         settle();
     }
+}
+
+TEST_F(InPlaceTextEditorTest, APasteKeepsTheDocumentsTextsWithinWhatItHolds)
+{
+    // Another text holds all but 36 characters of what the document's texts may hold together;
+    // each text alone is within what one may hold, but a paste into a new one must not pass the
+    // document's bound, or no save of it would succeed.
+    const QString words = QStringLiteral("words, ").repeated(10000); // 70,000 units
+    auto other = std::static_pointer_cast<Text>(Text::descriptor().create({20, 40}));
+    other->setContents(words.left(DocumentLimits::kMaxTextSize - 36));
+    document.commonSetupForURL(QStringLiteral("/captures/Room.png"), InputType::AreaSnapshot);
+    document.insertGraphics({other}, IndexSet{0});
+    window.setCurrentTool(Tool::Text);
+    canvas().setFocus();
+    settle();
+    canvasController().interaction().mouseDown({120, 160}, 1);
+    canvasController().interaction().mouseUp({120, 160});
+    settle();
+    TextEditingView* field = canvasController().textView();
+    ASSERT_NE(field, nullptr);
+    QApplication::clipboard()->setText(QStringLiteral("pasted words, ").repeated(10));
+    field->paste();
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("pasted words, ").repeated(10).left(36));
+    canvasController().stopEditingText();
+    settle();
+    ASSERT_EQ(marks().size(), 2u);
+    Error error;
+    EXPECT_TRUE(document.dataOfType(Document::typeName, &error))
+        << error.failureReason.toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "editor/text/TextEditingView.h"
 #include "editor/text/TextView.h"
 #include "model/marks/Text.h"
+#include "model/text/TextLimits.h"
 #include "platform/responder/ResponderChain.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -145,6 +146,47 @@ TEST_F(TextEditingViewTest, LightTextWithoutOutlineGetsAShadowWhileEdited)
             EXPECT_EQ(effect->offset(), QPointF(0, 0.5));
         }
     }
+}
+
+TEST_F(TextEditingViewTest, PastingMoreThanATextHoldsKeepsWhatFits)
+{
+    // Over the placeholder, which the paste replaces.
+    const QString pasted = QStringLiteral("words, ").repeated(10000);
+    QApplication::clipboard()->setText(pasted);
+    m_view->paste();
+    const QString kept = pasted.left(TextLimits::kMaxSize);
+    EXPECT_EQ(m_view->toPlainText(), kept);
+    EXPECT_EQ(m_mark->contents(), kept);
+    // Taken back in one step, with the part that did not fit.
+    m_view->undo();
+    EXPECT_EQ(m_mark->contents(), "Text");
+}
+
+TEST_F(TextEditingViewTest, TypingPastALimitOfTheTextLeavesItAsItWas)
+{
+    const QString word(TextLimits::kMaxUnbrokenLength, u'w');
+    const QString letter = u'a' + QString(TextLimits::kMaxClusterLength - 1, QChar(0x0301));
+    const QString text = word + u' ' + letter;
+    type(text);
+    ASSERT_EQ(m_mark->contents(), text);
+    // One more combining mark than a character may hold.
+    type(QString(QChar(0x0301)));
+    EXPECT_EQ(m_view->toPlainText(), text);
+    // One more letter than a word may hold.
+    QTextCursor cursor = m_view->textCursor();
+    cursor.setPosition(int(word.size()));
+    m_view->setTextCursor(cursor);
+    type("w");
+    EXPECT_EQ(m_view->toPlainText(), text);
+    // Deleting the space between the long word and the next joins them past the limit.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(m_view, &del);
+    EXPECT_EQ(m_view->toPlainText(), text);
+    EXPECT_EQ(m_mark->contents(), text);
+    // What keeps within the limits is typed as ever.
+    m_view->moveCursor(QTextCursor::End);
+    type(" ok");
+    EXPECT_EQ(m_mark->contents(), text + QStringLiteral(" ok"));
 }
 
 TEST_F(TextEditingViewTest, FieldOfARemovedMarkIsInert)

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/document/DocumentLimits.h"
 
+#include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "model/export/Export.h"
+#include "model/marks/MarkArchive.h"
 #include "model/marks/Pen.h"
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
+#include "model/text/TextLimits.h"
+#include "platform/archive/ArchiveArray.h"
+#include "platform/archive/KeyedArchiver.h"
+#include "platform/archive/KeyedEncodable.h"
+#include "platform/plist/PlistPtr.h"
 #include "support/LogCapture.h"
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
@@ -18,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace scrivlet;
 using scrivlet::test::ManualPool;
@@ -77,7 +86,7 @@ const LimitCase limitCases[] = {
      [](Document& doc, bool beyond) {
          Document::GraphicList marks;
          for (qsizetype i = 0; i < Limits::kMaxMarks + (beyond ? 1 : 0); ++i)
-             marks.push_back(rectangle(Point(i % 400, 2), Point(i % 400 + 5, 7)));
+             marks.push_back(rectangle(Point(double(i % 400), 2), Point(double(i % 400 + 5), 7)));
          addMarks(doc, std::move(marks));
      }},
     {"handle coordinates",
@@ -88,8 +97,10 @@ const LimitCase limitCases[] = {
     {"pen points",
      [](Document& doc, bool beyond) {
          std::vector<Point> points;
-         for (qsizetype i = 0; i < Limits::kMaxPenPoints + (beyond ? 1 : 0); ++i)
-             points.push_back(Point(i % 1000 * 0.5, i / 1000 * 0.25));
+         for (qsizetype i = 0; i < Limits::kMaxPenPoints + (beyond ? 1 : 0); ++i) {
+             const qsizetype row = i / 1000;
+             points.push_back(Point(double(i % 1000) * 0.5, double(row) * 0.25));
+         }
          addMarks(doc, {pen(std::move(points))});
      }},
     {"pen coordinates",
@@ -105,6 +116,33 @@ const LimitCase limitCases[] = {
          if (beyond)
              contents.append(u'!');
          addMarks(doc, {text([&](Text& t) { t.setContents(contents); })});
+     }},
+    {"text size with emoji",
+     [](Document& doc, bool beyond) {
+         QString contents =
+             QStringLiteral("\U0001F468").repeated(TextLimits::kMaxSize / TextLimits::kEmojiSize);
+         if (beyond)
+             contents.append(u'!');
+         addMarks(doc, {text([&](Text& t) { t.setContents(contents); })});
+     }},
+    {"combining marks on a letter",
+     [](Document& doc, bool beyond) {
+         const QString contents =
+             u'a' + QString(TextLimits::kMaxClusterLength - (beyond ? 0 : 1), QChar(0x0301));
+         addMarks(doc, {text([&](Text& t) { t.setContents(contents); })});
+     }},
+    {"unbroken word",
+     [](Document& doc, bool beyond) {
+         const QString contents(TextLimits::kMaxUnbrokenLength + (beyond ? 1 : 0), u'w');
+         addMarks(doc, {text([&](Text& t) { t.setContents(contents); })});
+     }},
+    {"texts together",
+     [](Document& doc, bool beyond) {
+         // Two texts of half as much each; one character more beyond.
+         const QString half =
+             QStringLiteral("0123456789abcde\n").repeated(Limits::kMaxTextSize / 32);
+         addMarks(doc, {text([&](Text& t) { t.setContents(half); }),
+                        text([&](Text& t) { t.setContents(beyond ? half + u'!' : half); })});
      }},
     {"font name length",
      [](Document& doc, bool beyond) {
@@ -211,6 +249,143 @@ TEST(DocumentLimits, ALongPastedLineSavesReopensAndSavesAgain)
     const auto again = reopened.dataOfType(Document::typeName, &error);
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *saved);
+}
+
+namespace {
+
+// A saved document whose marks are the coded objects `marks`, written past the writer's own
+// checks: the marks archive is made directly and put in place of a saved document's.
+QByteArray documentWithArchivedMarks(ManualPool& pool,
+                                     const std::vector<const KeyedEncodable*>& marks)
+{
+    Error error;
+    const auto saved = smallDocument(pool)->dataOfType(Document::typeName, &error);
+    EXPECT_TRUE(saved);
+    ArchiveArray list(ArchiveArray::Class::MutableArray);
+    for (const KeyedEncodable* mark : marks)
+        list.appendObject(*mark);
+    QString why;
+    const auto graphics = KeyedArchiver::archiveRoot(list, &why);
+    EXPECT_TRUE(graphics) << why.toStdString();
+    plist_t raw = nullptr;
+    plist_from_bin(saved->constData(), uint32_t(saved->size()), &raw);
+    const PlistPtr root(raw);
+    plist_dict_set_item(root.get(), "graphics",
+                        plist_new_data(graphics->constData(), uint64_t(graphics->size())));
+    char* out = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root.get(), &out, &length);
+    QByteArray bytes(out, qsizetype(length));
+    std::free(out);
+    return bytes;
+}
+
+// A text as another program (or an older version) may have stored it: its contents whatever
+// they are, at a place of its own.
+class StoredText final : public KeyedEncodable {
+public:
+    StoredText(QString contents, double y) : m_contents(std::move(contents)), m_y(y) {}
+    ArchiveClass archiveClass() const override
+    {
+        return MarkArchive::archiveClassOf(*Text::descriptor().create(Point(0, 0)));
+    }
+    void encode(KeyedArchiver& a) const override
+    {
+        const std::vector<Point> corners{Point(10, m_y), Point(60, m_y + 20)};
+        a.encodePoints(keys::handles, corners);
+        a.encodeString(keys::contents, m_contents);
+    }
+
+private:
+    QString m_contents;
+    double m_y;
+};
+
+QString accents(qsizetype count)
+{
+    return QString(count, QChar(0x0301)); // combining acute accent
+}
+
+} // namespace
+
+TEST(DocumentLimits, StoredTextsBeyondTheLimitsAreCutAndTheRestOpens)
+{
+    // What another program or an older version may have stored, each after a rectangle and an
+    // ordinary text, and the longest start of it that is kept, in the room the ordinary text
+    // leaves. Opening fits every text, so what lies beyond would freeze the program at every
+    // start of a draft that holds it.
+    const QString words = QStringLiteral("words, ").repeated(10000); // 70,000 units
+    const QString word(200, u'w');
+    const QString emoji = QStringLiteral("\U0001F468").repeated(600);
+    const QString before = QStringLiteral("before");
+    const qsizetype room = Limits::kMaxTextSize - before.size();
+    const struct {
+        const char* name;
+        QString stored;
+        QString kept;
+    } cases[] = {
+        {"a letter under a million accents", u'a' + accents(999999),
+         u'a' + accents(TextLimits::kMaxClusterLength - 1)},
+        {"a letter under 40 accents after words", QStringLiteral("ok a") + accents(40),
+         QStringLiteral("ok a") + accents(TextLimits::kMaxClusterLength - 1)},
+        {"a word longer than a text's may be", QStringLiteral("see ") + word,
+         QStringLiteral("see ") + word.left(TextLimits::kMaxUnbrokenLength)},
+        {"more words than a text holds", words, words.left(room)},
+        {"more emoji than a text holds", emoji, emoji.left(2 * (room / TextLimits::kEmojiSize))},
+    };
+    ManualPool pool;
+    const auto box = rectangle(Point(1, 1), Point(5, 5));
+    const MarkArchive boxArchive(*box);
+    const StoredText ordinary(before, 200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoredText stored(c.stored, 100);
+        test::LogCapture log;
+        Document doc(&pool);
+        Error error;
+        ASSERT_TRUE(
+            doc.readFromData(documentWithArchivedMarks(pool, {&boxArchive, &ordinary, &stored}),
+                             Document::typeName, &error))
+            << error.failureReason.toStdString();
+        ASSERT_EQ(doc.graphics().size(), 3u);
+        EXPECT_EQ(doc.graphics()[0]->handles(), box->handles());
+        EXPECT_EQ(dynamic_cast<const Text&>(*doc.graphics()[1]).contents(), before);
+        const auto& cut = dynamic_cast<const Text&>(*doc.graphics()[2]);
+        EXPECT_EQ(cut.contents(), c.kept);
+        EXPECT_TRUE(std::any_of(log.lines().begin(), log.lines().end(), [&](const LogLine& l) {
+            return l.text.startsWith(QStringLiteral("A text of the document was cut from %1 to %2 "
+                                                    "characters: ")
+                                         .arg(c.stored.size())
+                                         .arg(c.kept.size()));
+        })) << log.texts().join(u'\n').toStdString();
+        // What was kept saves as it is.
+        EXPECT_TRUE(doc.dataOfType(Document::typeName, &error));
+    }
+}
+
+TEST(DocumentLimits, StoredTextsTogetherBeyondWhatADocumentHoldsAreCutInTurn)
+{
+    // Three texts each within what one may hold: the first is kept whole, the second keeps the
+    // room the first left, and the third has none left.
+    ManualPool pool;
+    const QString words = QStringLiteral("words, ").repeated(6000); // 42,000 units
+    const StoredText first(words, 10);
+    const StoredText second(words, 100);
+    const StoredText third(QStringLiteral("the last word"), 200);
+    Document doc(&pool);
+    Error error;
+    ASSERT_TRUE(doc.readFromData(documentWithArchivedMarks(pool, {&first, &second, &third}),
+                                 Document::typeName, &error))
+        << error.failureReason.toStdString();
+    ASSERT_EQ(doc.graphics().size(), 3u);
+    const auto contents = [&doc](size_t i) {
+        return dynamic_cast<const Text&>(*doc.graphics()[i]).contents();
+    };
+    EXPECT_EQ(contents(0), words);
+    const qsizetype room = Limits::kMaxTextSize - words.size();
+    EXPECT_EQ(contents(1), words.left(room));
+    EXPECT_EQ(contents(2), QString());
+    EXPECT_TRUE(doc.dataOfType(Document::typeName, &error));
 }
 
 TEST(DocumentLimits, AFailedSaveLeavesTheDraftItWouldReplace)

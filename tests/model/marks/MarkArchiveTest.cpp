@@ -311,6 +311,15 @@ std::vector<HostileCase> hostileCases()
          markWith("OverlayCircle",
                   [](KeyedArchiver& a) { a.encodeString(keys::hasShadow, QStringLiteral("yes")); }),
          "\"hasShadow\""},
+        // Longer than a text could ever be saved. (One beyond what a text may hold now is read,
+        // and the document reader cuts it.)
+        {"text longer than any text saved",
+         markWith("Text",
+                  [](KeyedArchiver& a) {
+                      a.encodeString(keys::contents,
+                                     QString(MarkArchive::kMaxStoredContentsLength + 1, u'w'));
+                  }),
+         "\"contents\""},
         {"pen point that is no point",
          markWith("Pen",
                   [](KeyedArchiver& a) {
