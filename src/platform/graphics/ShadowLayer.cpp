@@ -100,7 +100,8 @@ using Chunk = std::array<uint32_t, tileSize>;
 // With 256-bit vectors the vertical pass does twice the work per instruction, so the two chunk
 // functions get a copy for processors that have them, picked when the program loads; the sums
 // are exact integers, so both copies give the same pixels.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) &&                              \
+    !defined(SCRIVLET_NO_TARGET_CLONES)
 #define SCRIVLET_VECTOR_CLONES __attribute__((target_clones("default", "avx2")))
 #else
 #define SCRIVLET_VECTOR_CLONES
