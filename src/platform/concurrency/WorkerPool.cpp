@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/concurrency/WorkerPool.h"
 
+#include "platform/concurrency/ThreadHandOff.h"
+
 #include <QCoreApplication>
 #include <QThreadPool>
 
@@ -48,20 +50,27 @@ void WorkerPool::start(QObject* receiver, Task task)
 {
     QPointer<QObject> guard(receiver);
     QObject* context = m_context.get();
-    m_pool->start(
-        [task = std::move(task), guard, context]() mutable {
-            Delivery delivery = task();
-            // The context outlives every running job (the destructor waits), so posting to it
-            // from here is safe; the receiver is only looked at on the main thread.
-            QMetaObject::invokeMethod(
-                context,
-                [delivery = std::move(delivery), guard] {
-                    if (guard)
-                        delivery();
-                },
-                Qt::QueuedConnection);
-        },
-        backgroundPriority);
+    // Held on the heap so that its address marks this job's hand-offs (ThreadHandOff).
+    auto owned = std::make_shared<Task>(std::move(task));
+    std::function<void()> job = [owned, guard, context] {
+        ThreadHandOff::take(owned.get());
+        auto delivery = std::make_shared<Delivery>((*owned)());
+        // The context outlives every running job (the destructor waits), so posting to it from
+        // here is safe; the receiver is only looked at on the main thread.
+        QMetaObject::invokeMethod(
+            context,
+            [delivery, guard] {
+                ThreadHandOff::take(delivery.get());
+                if (guard)
+                    (*delivery)();
+            },
+            Qt::QueuedConnection);
+        // Marked once the call is queued, since queuing it writes the call: the main thread
+        // runs it only after the next pass of its event loop.
+        ThreadHandOff::give(delivery.get());
+    };
+    ThreadHandOff::give(owned.get());
+    m_pool->start(std::move(job), backgroundPriority);
 }
 
 void WorkerPool::waitForDone()
