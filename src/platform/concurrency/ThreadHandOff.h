@@ -17,8 +17,9 @@ namespace scrivlet {
 
 // Work handed to another thread through Qt (a thread pool's queue, a queued call) is ordered by
 // Qt's own locks, which ThreadSanitizer cannot see when Qt is not built with it: it would take
-// every such hand-off for a race. The two ends of a hand-off are marked on one address that
-// belongs to it alone, so work handed over later is not ordered by it. Nothing in other builds.
+// every such hand-off for a race. The two ends of a hand-off are marked on one address, best one
+// that belongs to it alone and that the taking side knows before reading anything it was given,
+// so that work handed over later is not ordered by it. Nothing in other builds.
 class ThreadHandOff {
 public:
     // Before handing `token` over: everything this thread wrote so far is seen by the thread
