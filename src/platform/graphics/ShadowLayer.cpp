@@ -133,7 +133,7 @@ SCRIVLET_VECTOR_CLONES void blurChunkDown(const uint32_t* const* rows, int offse
                                           const uint16_t* weights, int reach, double divisor,
                                           uint8_t* __restrict out)
 {
-    std::array<double, tileSize> sums;
+    std::array<double, tileSize> sums{};
     const double w0 = weights[0];
     const auto* centre = reinterpret_cast<const int32_t*>(rows[0] + offset);
     for (int i = 0; i < tileSize; ++i)
@@ -349,7 +349,8 @@ void TiledBlur::blurRows(int ty)
         ty, [](const Tile& t) { return t.needed && !t.across; },
         [&](int first, int end) {
             for (int y = y0; y < y1; ++y)
-                std::fill(ringRow(y) + first * tileSize, ringRow(y) + end * tileSize, 0u);
+                std::fill(ringRow(y) + ptrdiff_t(first) * tileSize,
+                          ringRow(y) + ptrdiff_t(end) * tileSize, 0u);
         });
 }
 
@@ -397,7 +398,7 @@ void TiledBlur::blurColumns(int ty, const std::array<QRgb, 256>& tint)
             const int xe = std::min(m_width, end * tileSize);
             for (int y = y0; y < y1; ++y) {
                 auto* out = reinterpret_cast<QRgb*>(m_layer.scanLine(y));
-                std::fill(out + first * tileSize, out + xe, 0u);
+                std::fill(out + ptrdiff_t(first) * tileSize, out + xe, 0u);
             }
         });
 }
