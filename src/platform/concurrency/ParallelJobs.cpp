@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/concurrency/ParallelJobs.h"
 
+#include "platform/concurrency/ThreadHandOff.h"
 #include "platform/concurrency/WorkerPool.h"
 
 #include <QRunnable>
@@ -73,7 +74,11 @@ private:
 class Helper final : public QRunnable {
 public:
     explicit Helper(Batch& batch) : m_batch(batch) { setAutoDelete(false); }
-    void run() override { m_batch.leave(m_batch.work()); }
+    void run() override
+    {
+        ThreadHandOff::take(this);
+        m_batch.leave(m_batch.work());
+    }
 
 private:
     Batch& m_batch;
@@ -96,6 +101,7 @@ void ParallelJobs::run(const std::vector<Job>& jobs)
     helpers.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         helpers.push_back(std::make_unique<Helper>(batch));
+        ThreadHandOff::give(helpers.back().get());
         pool.start(helpers.back().get(), kHelperPriority);
     }
     const size_t ran = batch.work();

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/concurrency/WorkerPool.h"
 
+#include "platform/concurrency/ThreadHandOff.h"
+
 #include <QCoreApplication>
+#include <QRunnable>
 #include <QThreadPool>
 
 namespace scrivlet {
@@ -13,6 +16,44 @@ namespace {
 class ProgramThreads final : public QThreadPool {
 public:
     ProgramThreads() { setExpiryTimeout(-1); }
+};
+
+// Deliveries reach the main thread through Qt's event queue. Their hand-offs are marked on this
+// one address, since a delivery cannot be told apart before reading it.
+char deliveries = 0;
+
+// A job on its way to a pool thread, whole before it is handed over, so that the thread running
+// it can mark the hand-off by the job's own address before reading any of it.
+class Job final : public QRunnable {
+public:
+    Job(WorkerPool::Task task, QObject* receiver, QObject* context)
+        : m_task(std::move(task)), m_guard(receiver), m_context(context)
+    {
+    }
+
+    void run() override
+    {
+        ThreadHandOff::take(this);
+        WorkerPool::Delivery delivery = m_task();
+        // The context outlives every running job (the pool's destructor waits), so posting to it
+        // from here is safe; the receiver is only looked at on the main thread.
+        QMetaObject::invokeMethod(
+            m_context,
+            [delivery = std::move(delivery), guard = m_guard] {
+                ThreadHandOff::take(&deliveries);
+                if (guard)
+                    delivery();
+            },
+            Qt::QueuedConnection);
+        // Marked once the call is queued, since queuing it writes the call; the main thread runs
+        // it on a later pass of its event loop.
+        ThreadHandOff::give(&deliveries);
+    }
+
+private:
+    WorkerPool::Task m_task;
+    QPointer<QObject> m_guard;
+    QObject* m_context;
 };
 
 } // namespace
@@ -46,22 +87,9 @@ QThreadPool& WorkerPool::threads()
 
 void WorkerPool::start(QObject* receiver, Task task)
 {
-    QPointer<QObject> guard(receiver);
-    QObject* context = m_context.get();
-    m_pool->start(
-        [task = std::move(task), guard, context]() mutable {
-            Delivery delivery = task();
-            // The context outlives every running job (the destructor waits), so posting to it
-            // from here is safe; the receiver is only looked at on the main thread.
-            QMetaObject::invokeMethod(
-                context,
-                [delivery = std::move(delivery), guard] {
-                    if (guard)
-                        delivery();
-                },
-                Qt::QueuedConnection);
-        },
-        backgroundPriority);
+    auto* job = new Job(std::move(task), receiver, m_context.get());
+    ThreadHandOff::give(job);
+    m_pool->start(job, backgroundPriority);
 }
 
 void WorkerPool::waitForDone()

@@ -73,7 +73,8 @@ static_assert(fineSamples % lanes == 0);
 
 // With 256-bit vectors the runs take half the instructions, so the two run functions get a copy
 // for processors that have them, picked when the program loads; both give the same results.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) &&                              \
+    !defined(SCRIVLET_NO_TARGET_CLONES)
 #define SCRIVLET_STROKE_CLONES __attribute__((target_clones("default", "avx2")))
 #else
 #define SCRIVLET_STROKE_CLONES

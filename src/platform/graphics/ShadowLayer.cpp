@@ -100,7 +100,8 @@ using Chunk = std::array<uint32_t, tileSize>;
 // With 256-bit vectors the vertical pass does twice the work per instruction, so the two chunk
 // functions get a copy for processors that have them, picked when the program loads; the sums
 // are exact integers, so both copies give the same pixels.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) &&                              \
+    !defined(SCRIVLET_NO_TARGET_CLONES)
 #define SCRIVLET_VECTOR_CLONES __attribute__((target_clones("default", "avx2")))
 #else
 #define SCRIVLET_VECTOR_CLONES
@@ -132,7 +133,7 @@ SCRIVLET_VECTOR_CLONES void blurChunkDown(const uint32_t* const* rows, int offse
                                           const uint16_t* weights, int reach, double divisor,
                                           uint8_t* __restrict out)
 {
-    std::array<double, tileSize> sums;
+    std::array<double, tileSize> sums{};
     const double w0 = weights[0];
     const auto* centre = reinterpret_cast<const int32_t*>(rows[0] + offset);
     for (int i = 0; i < tileSize; ++i)
@@ -348,7 +349,8 @@ void TiledBlur::blurRows(int ty)
         ty, [](const Tile& t) { return t.needed && !t.across; },
         [&](int first, int end) {
             for (int y = y0; y < y1; ++y)
-                std::fill(ringRow(y) + first * tileSize, ringRow(y) + end * tileSize, 0u);
+                std::fill(ringRow(y) + ptrdiff_t(first) * tileSize,
+                          ringRow(y) + ptrdiff_t(end) * tileSize, 0u);
         });
 }
 
@@ -396,7 +398,7 @@ void TiledBlur::blurColumns(int ty, const std::array<QRgb, 256>& tint)
             const int xe = std::min(m_width, end * tileSize);
             for (int y = y0; y < y1; ++y) {
                 auto* out = reinterpret_cast<QRgb*>(m_layer.scanLine(y));
-                std::fill(out + first * tileSize, out + xe, 0u);
+                std::fill(out + ptrdiff_t(first) * tileSize, out + xe, 0u);
             }
         });
 }

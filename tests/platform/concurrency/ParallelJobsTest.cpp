@@ -193,6 +193,10 @@ TEST_F(BusyWorkers, AThreadThatComesFreeJoinsTheBatchBeforeQueuedBackgroundJobs)
         QThread::yieldCurrentThread();
     release(1);
     caller.join();
+    // The background job records into this test's locals: it must be done before they go.
+    release(m_occupied);
+    m_occupied = 0;
+    WorkerPool::shared().waitForDone();
     std::lock_guard lock(mutex);
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[0], "first job");
