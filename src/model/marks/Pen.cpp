@@ -59,6 +59,8 @@ const GraphicClass& Pen::descriptor()
         .keyPathsForValuesAffectingDrawingContents = {keys::color, keys::hasShadow},
         .keyPathsForValuesAffectingDrawingBounds = {keys::points, keys::size},
         .create = [](Point p) { return Graphic::create<Pen>(p); },
+        .toolNumber = 6,
+        .usageName = QStringLiteral("Pens"),
     };
     return cls;
 }

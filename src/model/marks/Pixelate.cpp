@@ -21,6 +21,10 @@ const GraphicClass& Pixelate::descriptor()
         .keyPathsForValuesAffectingDrawingContents = {},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles},
         .create = [](Point p) { return Graphic::create<Pixelate>(p); },
+        .toolNumber = 8,
+        .usageName = QStringLiteral("Pixelates"),
+        // It copies the picture beneath, so it draws before the veil and every other mark.
+        .drawingPass = DrawingPass::Pixelated,
     };
     return cls;
 }

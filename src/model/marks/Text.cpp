@@ -97,6 +97,8 @@ const GraphicClass& Text::descriptor()
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles, keys::isBold, keys::isItalic,
                                                     keys::fontSize, keys::fontName},
         .create = [](Point p) { return Graphic::create<Text>(p); },
+        .toolNumber = 7,
+        .usageName = QStringLiteral("Texts"),
     };
     return cls;
 }
