@@ -65,16 +65,7 @@ inline const QString linkType = QStringLiteral("Link Type");
 inline const QString service = QStringLiteral("Service");
 inline const QString annotations = QStringLiteral("Annotations");
 inline const QString duration = QStringLiteral("Duration");
-inline const QString arrows = QStringLiteral("Arrows");
-inline const QString lines = QStringLiteral("Lines");
-// Spelled so in every report the service has ever received; fixing it would split the data.
-inline const QString rectangleOverlays = QStringLiteral("Rectange Overlays");
-inline const QString ovalOverlays = QStringLiteral("Oval Overlays");
-inline const QString rectangles = QStringLiteral("Rectangles");
-inline const QString ovals = QStringLiteral("Ovals");
-inline const QString texts = QStringLiteral("Texts");
-inline const QString pens = QStringLiteral("Pens");
-inline const QString pixelates = QStringLiteral("Pixelates");
+// Then one count per kind of mark, named by the kind (GraphicClass::usageName).
 inline const QString fileType = QStringLiteral("File Type");
 inline const QString applicationType = QStringLiteral("Application Type");
 

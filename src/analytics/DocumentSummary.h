@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "analytics/MarkCounts.h"
-
 #include <QString>
+
+#include <utility>
+#include <vector>
 
 namespace scrivlet {
 
-// What the usage event needs to know about a document. This layer sits below the model and
-// cannot see a document, so the model fills one of these and hands it over.
+// What the usage event needs to know about a document. This layer sits beside the model and
+// cannot see a document: the layers above both fill one of these from what the document
+// announces.
 struct DocumentSummary {
     // The document's stored input type (0 open, 1 crosshair, 2 window, 3 drop, 4 clipboard,
     // 6 recording).
@@ -18,7 +20,10 @@ struct DocumentSummary {
     double duration = 0;
     // Every mark the document holds, of whatever kind.
     int annotations = 0;
-    MarkCounts counts;
+    // How many marks of each kind, as (property name, count): one "Output" property each, kinds
+    // with no mark included. The names come with the kinds of mark, so a new kind needs nothing
+    // here.
+    std::vector<std::pair<QString, int>> markCounts;
     // The export's file type, a type identifier such as "public.png".
     QString fileType;
 };

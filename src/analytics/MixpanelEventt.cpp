@@ -59,7 +59,7 @@ MixpanelEventt MixpanelEventt::initForDocument(const DocumentSummary& document)
     MixpanelEventt event;
     event.m_inputType = document.inputType;
     event.m_annotations = document.annotations;
-    event.m_counts = document.counts;
+    event.m_counts = document.markCounts;
     event.m_fileType = document.fileType;
     if (document.isVideo) {
         // A broken movie could report NaN, which JSON cannot hold.
@@ -78,27 +78,18 @@ void MixpanelEventt::commitEvent() const
 
 QJsonObject MixpanelEventt::properties() const
 {
-    return {
-        {props::inputType, inputTypeString()},
-        {props::snapshotType, snapshotTypeString()},
-        {props::outputType, outputTypeString()},
-        {props::outputContent, outputContentTypeString()},
-        {props::linkType, linkTypeString()},
-        {props::service, serviceTypeString()},
-        {props::annotations, m_annotations},
-        {props::duration, m_duration},
-        {props::arrows, m_counts.arrows},
-        {props::lines, m_counts.lines},
-        {props::rectangleOverlays, m_counts.rectangleOverlays},
-        {props::ovalOverlays, m_counts.ovalOverlays},
-        {props::rectangles, m_counts.rectangles},
-        {props::ovals, m_counts.ovals},
-        {props::texts, m_counts.texts},
-        {props::pens, m_counts.pens},
-        {props::pixelates, m_counts.pixelates},
-        {props::fileType, m_fileType},
-        {props::applicationType, m_applicationType},
+    QJsonObject properties{
+        {props::inputType, inputTypeString()},   {props::snapshotType, snapshotTypeString()},
+        {props::outputType, outputTypeString()}, {props::outputContent, outputContentTypeString()},
+        {props::linkType, linkTypeString()},     {props::service, serviceTypeString()},
+        {props::annotations, m_annotations},     {props::duration, m_duration},
+        {props::fileType, m_fileType},           {props::applicationType, m_applicationType},
     };
+    // A kind's count never replaces one of the event's own properties.
+    for (const auto& [name, count] : m_counts)
+        if (!name.isEmpty() && !properties.contains(name))
+            properties.insert(name, count);
+    return properties;
 }
 
 QString MixpanelEventt::inputTypeString() const

@@ -3,7 +3,6 @@
 
 #include "analytics/DocumentSummary.h"
 #include "analytics/EventClient.h"
-#include "analytics/MarkCounts.h"
 #include "analytics/ServiceDescription.h"
 
 #include <QJsonObject>
@@ -52,7 +51,8 @@ public:
 
     // Sends "Output" with properties() through track().
     void commitEvent() const;
-    // The 19 properties of "Output". "Service" and "Link Type" describe the service selected
+    // The properties of "Output": ten of their own and one count per kind of mark (19 with the
+    // program's nine kinds). "Service" and "Link Type" describe the service selected
     // when this is called, not the one an upload used.
     QJsonObject properties() const;
 
@@ -72,7 +72,7 @@ public:
     // The integer 0 for a picture; the movie's seconds as a real number for a video. The
     // service keeps the two apart, so the kind of number matters.
     const QJsonValue& duration() const { return m_duration; }
-    const MarkCounts& markCounts() const { return m_counts; }
+    const std::vector<std::pair<QString, int>>& markCounts() const { return m_counts; }
     const QString& fileType() const { return m_fileType; }
     const QString& applicationType() const { return m_applicationType; }
 
@@ -111,7 +111,7 @@ private:
     int m_inputType = 0;
     int m_annotations = 0;
     QJsonValue m_duration = QJsonValue(qint64(0));
-    MarkCounts m_counts;
+    std::vector<std::pair<QString, int>> m_counts;
     QString m_fileType;
     QString m_applicationType;
 };

@@ -11,6 +11,7 @@
 #include "app/RenamedAppNotice.h"
 #include "app/ShortcutSettings.h"
 #include "app/SystemShortcuts.h"
+#include "app/UsageEvents.h"
 #include "app/menu/MainMenu.h"
 #include "app/mode/AppModeController.h"
 #include "app/sharing/ExportToolbarActions.h"
@@ -163,6 +164,7 @@ void AppDelegate::installEditorWindows()
 void AppDelegate::initEventClient()
 {
     MixpanelEventt::initMixpanel();
+    m_usageEvents = std::make_unique<UsageEvents>();
 }
 
 void AppDelegate::registerCrashOnExceptions()

@@ -21,6 +21,7 @@ namespace scrivlet {
 
 class AltKeyMonitor;
 class AppModeController;
+class UsageEvents;
 class Clipboard;
 class Document;
 class DocumentController;
@@ -197,6 +198,8 @@ private:
     std::unique_ptr<StatusBarController> m_statusBarController;
     std::unique_ptr<UploadsMenuController> m_uploadsMenuController;
     std::unique_ptr<ExportToolbarActions> m_toolbarActions;
+    // Sends the usage events of what the documents announce, once the event client started.
+    std::unique_ptr<UsageEvents> m_usageEvents;
     // A Quit is asking the documents.
     bool m_reviewingDocuments = false;
 };

@@ -2,45 +2,23 @@
 #include "editor/Tool.h"
 
 #include "editor/interaction/CropTarget.h"
-#include "model/marks/ArrowLine.h"
-#include "model/marks/ArrowNormal.h"
-#include "model/marks/OverlayCircle.h"
-#include "model/marks/OverlayRectangle.h"
-#include "model/marks/Pen.h"
-#include "model/marks/Pixelate.h"
-#include "model/marks/ShapeCircle.h"
-#include "model/marks/ShapeRectangle.h"
-#include "model/marks/Text.h"
+#include "model/marks/MarkKinds.h"
 
 namespace scrivlet {
 
+Tool toolFromNumber(int number)
+{
+    if (number == int(Tool::Crop) || number == int(Tool::Emoji) || MarkKinds::forTool(number))
+        return Tool(number);
+    return Tool::None;
+}
+
 const GraphicClass* graphicClassForTool(Tool tool)
 {
-    switch (tool) {
-    case Tool::Arrow:
-        return &ArrowNormal::descriptor();
-    case Tool::Line:
-        return &ArrowLine::descriptor();
-    case Tool::RectangleOverlay:
-        return &OverlayRectangle::descriptor();
-    case Tool::OvalOverlay:
-        return &OverlayCircle::descriptor();
-    case Tool::Rectangle:
-        return &ShapeRectangle::descriptor();
-    case Tool::Oval:
-        return &ShapeCircle::descriptor();
-    case Tool::Pen:
-        return &Pen::descriptor();
-    case Tool::Text:
-        return &Text::descriptor();
-    case Tool::Pixelate:
-        return &Pixelate::descriptor();
-    case Tool::None:
-    case Tool::Crop:
-    case Tool::Emoji:
-        break;
-    }
-    return nullptr;
+    // A kind can never take the crop's or the emoji button's number from them.
+    if (tool == Tool::Crop || tool == Tool::Emoji)
+        return nullptr;
+    return MarkKinds::forTool(toolNumber(tool));
 }
 
 std::optional<Qt::CursorShape> creationCursorForTool(Tool tool)

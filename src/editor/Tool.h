@@ -10,8 +10,9 @@ namespace scrivlet {
 struct GraphicClass;
 
 // The tools of the editor. The numbers are the tags of the toolbar's tool items and are reported
-// and compared as integers, so they never change. A number outside the list is "no known tool"
-// and creates nothing (see toolFromNumber).
+// and compared as integers, so they never change. A tool that makes marks takes its number from
+// its kind's descriptor (GraphicClass::toolNumber); the names below are those the editor's code
+// refers to. A number of no tool is "no known tool" and creates nothing (see toolFromNumber).
 enum class Tool : int {
     None = -1,
     Arrow = 0,
@@ -29,15 +30,10 @@ enum class Tool : int {
     Emoji = 11,
 };
 
-// The tool a stored or received number names; numbers of no tool give Tool::None, so a stray tag
-// can never create an invisible mark of the abstract arrow kind.
-constexpr Tool toolFromNumber(int number)
-{
-    if ((number >= int(Tool::Arrow) && number <= int(Tool::Crop)) || number == int(Tool::Emoji)) {
-        return Tool(number);
-    }
-    return Tool::None;
-}
+// The tool a stored or received number names: a registered kind's (MarkKinds), the crop or the
+// emoji button's. Numbers of no tool give Tool::None, so a stray tag can never create an
+// invisible mark of the abstract arrow kind.
+Tool toolFromNumber(int number);
 
 constexpr int toolNumber(Tool tool)
 {

@@ -131,6 +131,7 @@ TEST_F(HttpEventClientTest, DefaultClientUsesTheSettings)
 
     DocumentSummary picture;
     picture.inputType = 4;
+    picture.markCounts = test::markCounts();
     MixpanelEventt::initForDocument(picture).commitEvent();
 
     const QJsonObject sent = event(0);

@@ -20,9 +20,7 @@ DocumentSummary picture(int inputType = 1)
     DocumentSummary d;
     d.inputType = inputType;
     d.annotations = 4;
-    d.counts.arrows = 2;
-    d.counts.lines = 1;
-    d.counts.texts = 1;
+    d.markCounts = test::markCounts({2, 1, 0, 0, 0, 0, 1});
     d.fileType = QStringLiteral("public.png");
     return d;
 }
@@ -34,7 +32,7 @@ DocumentSummary recording(double seconds)
     d.isVideo = true;
     d.duration = seconds;
     d.annotations = 5;
-    d.counts = {0, 0, 1, 1, 1, 0, 0, 1, 1};
+    d.markCounts = test::markCounts({0, 0, 1, 1, 1, 0, 0, 1, 1});
     d.fileType = QStringLiteral("com.compuserve.gif");
     return d;
 }

@@ -8,9 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 
 namespace scrivlet::test {
+
+// The counts of marks as the program reports them: one per kind of mark it knows, in the order
+// of its kinds, with `counts` given in that order (missing ones are 0).
+inline std::vector<std::pair<QString, int>> markCounts(std::initializer_list<int> counts = {})
+{
+    static const char* const names[] = {"Arrows",        "Lines",      "Rectange Overlays",
+                                        "Oval Overlays", "Rectangles", "Ovals",
+                                        "Texts",         "Pens",       "Pixelates"};
+    std::vector<std::pair<QString, int>> all;
+    auto count = counts.begin();
+    for (const char* name : names)
+        all.emplace_back(QString::fromLatin1(name), count == counts.end() ? 0 : *count++);
+    return all;
+}
 
 // Mixpanel reads the program's own settings, so every test starts and ends with the service keys
 // removed, a fresh recording client installed and no service describer.

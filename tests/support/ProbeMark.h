@@ -23,7 +23,6 @@ public:
             .creationCursor = Qt::CrossCursor,
             .keyPathsForValuesAffectingDrawingContents = {"handles", "color"},
             .keyPathsForValuesAffectingDrawingBounds = {"handles", "size"},
-            .keyPathsNotAffectingDrawing = {},
             .create = [](Point p) { return Graphic::create<ProbeMark>(p); },
         };
         return cls;

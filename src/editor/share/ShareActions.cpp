@@ -8,6 +8,7 @@
 #include "editor/content/ContentViewController.h"
 #include "editor/overlay/OverlayViewController.h"
 #include "editor/protips/ProTipController.h"
+#include "editor/share/UsageSummary.h"
 #include "editor/toolbar/EditorToolbar.h"
 #include "editor/window/WindowController.h"
 #include "model/document/Document.h"
@@ -410,7 +411,8 @@ void ShareActions::keep(const Disposable& subscription)
 
 MixpanelEventt ShareActions::outputEvent(OutputType type, bool link) const
 {
-    MixpanelEventt event = MixpanelEventt::initForDocument(m_document->analyticsSummary());
+    MixpanelEventt event = MixpanelEventt::initForDocument(
+        UsageSummary::fromDocumentUsage(m_document->usageSummary()));
     event.setOutputType(type);
     if (link)
         event.setOutputContentType(ContentType(linkContentType()));

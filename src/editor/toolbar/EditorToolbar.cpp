@@ -8,14 +8,18 @@
 #include "editor/toolbar/ResizeToolbarControl.h"
 #include "editor/toolbar/ToolSizeSlider.h"
 #include "editor/toolbar/ToolbarButton.h"
+#include "editor/toolbar/ToolbarEntries.h"
 #include "editor/toolbar/ToolbarExportActions.h"
 #include "editor/toolbar/ToolbarImages.h"
 #include "editor/toolbar/ToolbarPopUpButton.h"
 #include "model/document/Document.h"
+#include "model/marks/GraphicClass.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace scrivlet {
 
@@ -29,56 +33,37 @@ const QString resizeItem = QStringLiteral("resizeTool");
 const QString exportItem = QStringLiteral("export");
 const QString cropItem = QStringLiteral("cropTool");
 
+// The items that offer two kinds of mark behind one button; their variants are the kinds'
+// toolbar entries (ToolbarEntries) that name the item.
 struct PopUpItem {
     const char* identifier;
     const char* key;
     const char* label;
     const char* toolTip;
-    std::vector<ToolbarPopUpButton::Variant> variants;
 };
 
 const std::vector<PopUpItem>& popUpItems()
 {
     static const std::vector<PopUpItem> items = {
-        {"arrowTool",
-         "a",
-         "Arrow",
-         "Arrow (A) - Hold to switch tool",
-         {{"Arrow", toolNumber(Tool::Arrow), "Toolbar Arrow"},
-          {"Line", toolNumber(Tool::Line), "Toolbar Line"}}},
-        {"shapeTool",
-         "s",
-         "Shape",
-         "Shape (S) - Hold to switch tool",
-         {{"Rectangle", toolNumber(Tool::Rectangle), "Toolbar Rectangle"},
-          {"Oval", toolNumber(Tool::Oval), "Toolbar Oval"}}},
-        {"overlayTool",
-         "o",
-         "Overlay",
-         "Overlay (O) - Hold to switch tool",
-         {{"Rectangle Overlay", toolNumber(Tool::RectangleOverlay), "Toolbar Rectangle Overlay"},
-          {"Oval Overlay", toolNumber(Tool::OvalOverlay), "Toolbar Oval Overlay"}}},
+        {"arrowTool", "a", "Arrow", "Arrow (A) - Hold to switch tool"},
+        {"shapeTool", "s", "Shape", "Shape (S) - Hold to switch tool"},
+        {"overlayTool", "o", "Overlay", "Overlay (O) - Hold to switch tool"},
     };
     return items;
 }
 
-struct ToggleItem {
-    const char* identifier;
-    Tool tool;
-    const char* label;
-    const char* toolTip;
-    const char* image;
-};
-
-const std::vector<ToggleItem>& toggleItems()
+bool isPopUpItem(const QString& id)
 {
-    static const std::vector<ToggleItem> items = {
-        {"textTool", Tool::Text, "Text", "Text (T)", "Toolbar Text"},
-        {"pixelateTool", Tool::Pixelate, "Pixelate", "Pixelate (B)", "Toolbar Pixelate"},
-        {"penTool", Tool::Pen, "Pen", "Pen (P)", "Toolbar Pen"},
-        {"cropTool", Tool::Crop, "Crop", "Crop (C)", "Toolbar Crop"},
-    };
-    return items;
+    return std::any_of(popUpItems().begin(), popUpItems().end(),
+                       [&](const PopUpItem& item) { return id == QLatin1String(item.identifier); });
+}
+
+std::vector<ToolbarPopUpButton::Variant> variantsOf(const QString& id)
+{
+    std::vector<ToolbarPopUpButton::Variant> variants;
+    for (const ToolbarEntries::Entry* entry : ToolbarEntries::forItem(id))
+        variants.push_back({entry->label, entry->graphicClass->toolNumber, entry->image});
+    return variants;
 }
 
 QWidget* fixedSpace(int width, int height)
@@ -123,8 +108,13 @@ void EditorToolbar::followExportActions()
 
 QStringList EditorToolbar::toolsItemIdentifiers()
 {
-    return {"arrowTool", "textTool",     "overlayTool", "shapeTool",
-            "penTool",   "pixelateTool", "cropTool",    "emojiTool"};
+    QStringList ids{"arrowTool", "textTool",     "overlayTool", "shapeTool",
+                    "penTool",   "pixelateTool", "cropTool",    "emojiTool"};
+    // A kind with an item of its own that is not in the list goes before the crop.
+    for (const ToolbarEntries::Entry& entry : ToolbarEntries::all())
+        if (!ids.contains(entry.item))
+            ids.insert(ids.indexOf(cropItem), entry.item);
+    return ids;
 }
 
 QStringList EditorToolbar::actionsItemIdentifiers()
@@ -275,30 +265,39 @@ QWidget* EditorToolbar::makeToolItem(const QString& id)
             continue;
         auto* button = new ToolbarPopUpButton();
         button->setKeyEquivalent(QString::fromLatin1(item.key));
-        button->setVariants(item.variants, id);
+        button->setVariants(variantsOf(id), id);
         button->setToolTip(tr(item.toolTip));
         button->setAccessibleName(tr(item.label));
         connect(button, &ToolbarPopUpButton::actionSent, this,
                 [this](ToolbarPopUpButton* sender) { emit toolChosen(sender, sender->tag()); });
         return button;
     }
-    for (const ToggleItem& item : toggleItems()) {
-        if (id != QLatin1String(item.identifier))
-            continue;
-        auto* button = new ToolbarButton(ToolbarButton::Kind::Toggle);
-        button->setImageName(QString::fromLatin1(item.image));
-        button->setTag(toolNumber(item.tool));
-        button->setToolTip(tr(item.toolTip));
-        button->setAccessibleName(tr(item.label));
-        connect(button, &QAbstractButton::clicked, this,
-                [this, button] { emit toolChosen(button, button->tag()); });
-        return button;
+    if (id == cropItem)
+        return makeToggleItem(QStringLiteral("Toolbar Crop"), toolNumber(Tool::Crop), tr("Crop"),
+                              tr("Crop (C)"));
+    if (const auto entries = ToolbarEntries::forItem(id); !entries.empty() && !isPopUpItem(id)) {
+        const ToolbarEntries::Entry& entry = *entries.front();
+        return makeToggleItem(entry.image, entry.graphicClass->toolNumber,
+                              tr(qPrintable(entry.label)), tr(qPrintable(entry.toolTip)));
     }
     // The emoji button acts by itself.
     auto* emoji = new EmojiButton();
     emoji->setToolTip(tr("Emoji"));
     emoji->setAccessibleName(tr("Emoji"));
     return emoji;
+}
+
+QWidget* EditorToolbar::makeToggleItem(const QString& image, int tag, const QString& label,
+                                       const QString& toolTip)
+{
+    auto* button = new ToolbarButton(ToolbarButton::Kind::Toggle);
+    button->setImageName(image);
+    button->setTag(tag);
+    button->setToolTip(toolTip);
+    button->setAccessibleName(label);
+    connect(button, &QAbstractButton::clicked, this,
+            [this, button] { emit toolChosen(button, button->tag()); });
+    return button;
 }
 
 QWidget* EditorToolbar::makeExportActionItem(const QString& id)

@@ -89,6 +89,8 @@ signals:
 private:
     QWidget* makeItem(const QString& identifier);
     QWidget* makeToolItem(const QString& identifier);
+    QWidget* makeToggleItem(const QString& image, int tag, const QString& label,
+                            const QString& toolTip);
     QWidget* makeExportActionItem(const QString& identifier);
     void exportActionShownChanged(const QString& identifier, bool shown);
     void followExportActions();

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/toolbar/ToolbarImages.h"
+
+#include "editor/toolbar/ToolbarEntries.h"
 #include "platform/graphics/DrawnImages.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include <optional>
 
 namespace scrivlet {
 
@@ -187,15 +191,28 @@ const DrawnImages& pictures()
     return all;
 }
 
+// The picture a kind's toolbar entry draws itself, as its own one-picture set.
+std::optional<DrawnImages> entryPicture(const QString& name)
+{
+    const ToolbarEntries::Entry* entry = ToolbarEntries::withPicture(name);
+    if (!entry)
+        return std::nullopt;
+    return DrawnImages({{name, {{18, 18}, entry->picture}}});
+}
+
 } // namespace
 
 QSize ToolbarImages::pointSize(const QString& name)
 {
+    if (const auto own = entryPicture(name))
+        return own->pointSize(name);
     return pictures().pointSize(name);
 }
 
 QImage ToolbarImages::image(const QString& name, double devicePixelRatio)
 {
+    if (const auto own = entryPicture(name))
+        return own->image(name, devicePixelRatio);
     return pictures().image(name, devicePixelRatio);
 }
 

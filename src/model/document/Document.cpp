@@ -10,16 +10,8 @@
 #include "model/document/DocumentFile.h"
 #include "model/document/FileReadError.h"
 #include "model/export/Export.h"
-#include "model/marks/ArrowLine.h"
-#include "model/marks/ArrowNormal.h"
 #include "model/marks/Graphic.h"
-#include "model/marks/OverlayCircle.h"
-#include "model/marks/OverlayRectangle.h"
-#include "model/marks/Pen.h"
-#include "model/marks/Pixelate.h"
-#include "model/marks/ShapeCircle.h"
-#include "model/marks/ShapeRectangle.h"
-#include "model/marks/Text.h"
+#include "model/marks/MarkKinds.h"
 #include "platform/core/Log.h"
 #include "platform/document/DocumentWindow.h"
 #include "platform/image/PictureReader.h"
@@ -409,38 +401,25 @@ QObject* Document::exportWindow()
     return windowControllers().empty() ? nullptr : windowControllers().front()->windowObject();
 }
 
-DocumentSummary Document::analyticsSummary() const
+DocumentUsage Document::usageSummary() const
 {
-    DocumentSummary summary;
-    summary.inputType = static_cast<int>(m_inputType);
-    summary.isVideo = m_documentType == DocumentType::Video;
-    if (summary.isVideo && m_video && m_video->asset())
-        summary.duration = m_video->asset()->duration();
-    summary.annotations = int(m_graphics.size());
-    MarkCounts& counts = summary.counts;
-    for (const auto& mark : m_graphics) {
-        const Graphic* g = mark.get();
-        if (dynamic_cast<const ArrowNormal*>(g))
-            ++counts.arrows;
-        else if (dynamic_cast<const ArrowLine*>(g))
-            ++counts.lines;
-        else if (dynamic_cast<const OverlayRectangle*>(g))
-            ++counts.rectangleOverlays;
-        else if (dynamic_cast<const OverlayCircle*>(g))
-            ++counts.ovalOverlays;
-        else if (dynamic_cast<const ShapeRectangle*>(g))
-            ++counts.rectangles;
-        else if (dynamic_cast<const ShapeCircle*>(g))
-            ++counts.ovals;
-        else if (dynamic_cast<const Text*>(g))
-            ++counts.texts;
-        else if (dynamic_cast<const Pen*>(g))
-            ++counts.pens;
-        else if (dynamic_cast<const Pixelate*>(g))
-            ++counts.pixelates;
+    DocumentUsage usage;
+    usage.inputType = static_cast<int>(m_inputType);
+    usage.isVideo = m_documentType == DocumentType::Video;
+    if (usage.isVideo && m_video && m_video->asset())
+        usage.duration = m_video->asset()->duration();
+    usage.annotations = int(m_graphics.size());
+    for (const MarkKinds::Kind& kind : MarkKinds::all()) {
+        const GraphicClass* cls = kind.graphicClass;
+        if (cls->usageName.isEmpty())
+            continue;
+        const auto count =
+            std::count_if(m_graphics.begin(), m_graphics.end(),
+                          [cls](const auto& g) { return &g->graphicClass() == cls; });
+        usage.markCounts.push_back({cls->usageName, int(count)});
     }
-    summary.fileType = m_export ? m_export->fileType() : QString();
-    return summary;
+    usage.fileType = m_export ? m_export->fileType() : QString();
+    return usage;
 }
 
 // ---- New capture files

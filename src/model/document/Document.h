@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "analytics/DocumentSummary.h"
 #include "model/DocumentTypes.h"
+#include "model/DocumentUsage.h"
 #include "model/document/DocumentExportData.h"
 #include "model/document/DocumentFile.h"
 #include "model/document/DocumentLimits.h"
@@ -171,7 +171,7 @@ public:
     }
     // What the usage events report about this document: the counts of marks by kind, the input
     // type, the export type, and for a recording its length.
-    DocumentSummary analyticsSummary() const override;
+    DocumentUsage usageSummary() const override;
 
     // ---- DocumentBase
     QString displayName() const override;

@@ -3,7 +3,6 @@
 
 #include "model/content/Image.h"
 #include "model/marks/Overlay.h"
-#include "model/marks/Pixelate.h"
 #include "platform/graphics/GraphicsContext.h"
 
 #include <QPainter>
@@ -29,7 +28,7 @@ void DrawingOrder::Hooks::didDrawMark(GraphicsContext&, const Graphic&, size_t) 
 
 bool DrawingOrder::isPixelated(const Graphic& graphic)
 {
-    return dynamic_cast<const Pixelate*>(&graphic) != nullptr;
+    return graphic.graphicClass().drawingPass == DrawingPass::Pixelated;
 }
 
 bool DrawingOrder::isHighlight(const Graphic& graphic)
@@ -39,6 +38,7 @@ bool DrawingOrder::isHighlight(const Graphic& graphic)
 
 DrawingPass DrawingOrder::passOf(const Graphic& graphic)
 {
+    // The veil is no mark's pass: a kind draws under it or above it.
     return isPixelated(graphic) ? DrawingPass::Pixelated : DrawingPass::Marks;
 }
 

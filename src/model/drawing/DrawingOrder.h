@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/drawing/DrawingPass.h"
 #include "model/marks/DrawingTarget.h"
 #include "model/marks/Graphic.h"
 
@@ -10,16 +11,6 @@ namespace scrivlet {
 
 class GraphicsContext;
 class Image;
-
-// The passes a canvas is drawn in, back to front, over the picture.
-enum class DrawingPass {
-    // Every pixelated area, in list order.
-    Pixelated = 1,
-    // When there is any highlight, the one veil that dims everything outside the highlights.
-    Veil = 2,
-    // Every other mark in list order, the highlights' own outlines included.
-    Marks = 3,
-};
 
 // The one order in which a canvas is drawn, shared by the editor's canvas and every export, so
 // a saved picture shows what the editor shows: the picture, then the marks in three passes

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/export/Export.h"
 
-#include "analytics/MixpanelEventt.h"
+#include "model/DocumentUsage.h"
 #include "model/ModelConstants.h"
 #include "model/export/ExportError.h"
 #include "model/export/ExportFolders.h"
@@ -10,6 +10,7 @@
 #include "platform/archive/KeyedDecoder.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
@@ -302,9 +303,9 @@ void Export::saveSucceeded()
     if (!m_document)
         return;
     m_document->autosave();
-    MixpanelEventt event = MixpanelEventt::initForDocument(m_document->analyticsSummary());
-    event.setOutputType(MixpanelEventt::OutputType::Save);
-    event.commitEvent();
+    NotificationCenter::defaultCenter().post(
+        outputSavedNotification, m_document,
+        {{usageKey, Value::custom(m_document->usageSummary())}});
 }
 
 void Export::saveFailed(const Error& error)

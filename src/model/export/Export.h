@@ -37,6 +37,11 @@ public:
     static inline const QString pngType = QStringLiteral("public.png");
     static inline const QString jpegType = QStringLiteral("public.jpeg");
     static inline const QString gifType = QStringLiteral("com.compuserve.gif");
+    // Posted once a save from the sheet has written its file, with the document (the
+    // ExportSource) as object and its DocumentUsage under usageKey. The application turns it
+    // into the "Output" usage event; the model sends no event itself.
+    static inline const QString outputSavedNotification = QStringLiteral("ExportOutputSaved");
+    static inline const QString usageKey = QStringLiteral("usage");
     // The longest name or type read from a saved document.
     static constexpr qsizetype kMaxStoredLength = DocumentLimits::kMaxStoredNameLength;
 

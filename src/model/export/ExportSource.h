@@ -11,7 +11,7 @@ class QObject;
 
 namespace scrivlet {
 
-struct DocumentSummary;
+struct DocumentUsage;
 
 // What export settings ask of the document they belong to. The document implements it; the
 // export layer sees nothing else of the document, so the two folders do not include each other.
@@ -28,8 +28,8 @@ public:
     virtual QObject* exportWindow() = 0;
     // A file was saved from the export: the document keeps a draft of itself.
     virtual void autosave() = 0;
-    // What the usage events report about the document.
-    virtual DocumentSummary analyticsSummary() const = 0;
+    // What the document's usage announcements carry (see Export::outputSavedNotification).
+    virtual DocumentUsage usageSummary() const = 0;
 };
 
 } // namespace scrivlet

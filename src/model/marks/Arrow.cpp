@@ -37,7 +37,6 @@ GraphicClass Arrow::makeDescriptor(const QString& name, decltype(GraphicClass::c
         .creationCursor = Qt::CrossCursor,
         .keyPathsForValuesAffectingDrawingContents = {keys::color, keys::hasShadow},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles, keys::size},
-        .keyPathsNotAffectingDrawing = {},
         .create = std::move(create),
     };
 }

@@ -7,8 +7,9 @@ namespace scrivlet {
 
 const GraphicClass& ArrowLine::descriptor()
 {
-    static const GraphicClass cls = makeDescriptor(
-        QStringLiteral("ArrowLine"), [](Point p) { return Graphic::create<ArrowLine>(p); });
+    static const GraphicClass cls = makeDescriptor(QStringLiteral("ArrowLine"), [](Point p) {
+                                        return Graphic::create<ArrowLine>(p);
+                                    }).withTool(1, QStringLiteral("Lines"));
     return cls;
 }
 

@@ -41,8 +41,9 @@ const Dimensions& dimensionsForSize(double size)
 
 const GraphicClass& ArrowNormal::descriptor()
 {
-    static const GraphicClass cls = makeDescriptor(
-        QStringLiteral("ArrowNormal"), [](Point p) { return Graphic::create<ArrowNormal>(p); });
+    static const GraphicClass cls = makeDescriptor(QStringLiteral("ArrowNormal"), [](Point p) {
+                                        return Graphic::create<ArrowNormal>(p);
+                                    }).withTool(0, QStringLiteral("Arrows"));
     return cls;
 }
 

@@ -10,4 +10,13 @@ bool GraphicClass::isHiddenHandle(int index) const
     return std::find(hiddenHandles.begin(), hiddenHandles.end(), index) != hiddenHandles.end();
 }
 
+GraphicClass GraphicClass::withTool(int number, const QString& usage, DrawingPass pass) const
+{
+    GraphicClass cls = *this;
+    cls.toolNumber = number;
+    cls.usageName = usage;
+    cls.drawingPass = pass;
+    return cls;
+}
+
 } // namespace scrivlet

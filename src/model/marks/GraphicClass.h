@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/drawing/DrawingPass.h"
 #include "platform/geometry/Point.h"
 
 #include <QCursor>
@@ -19,6 +20,10 @@ class Graphic;
 // cursor and creation handle before the first mouse-down, and reading a document needs to make
 // a mark from the class name stored in the file. Every concrete mark class has one static
 // descriptor and returns it from Graphic::graphicClass().
+//
+// The descriptor also says where the kind shows outside its own class (the tool that makes it,
+// the drawing pass, the usage report), so the places that list the kinds look them up in
+// MarkKinds instead of naming each kind.
 struct GraphicClass {
     // The class name the document file stores ("ArrowNormal", "Pen", ...).
     QString name;
@@ -37,9 +42,21 @@ struct GraphicClass {
     QStringList keyPathsForValuesAffectingDrawingBounds;
     // Keys whose change by itself draws nothing different, though the controls may set them or
     // undo keeps them: never announced as a change of the drawing. Empty for most kinds.
-    QStringList keyPathsNotAffectingDrawing;
+    QStringList keyPathsNotAffectingDrawing{};
     // Makes a new mark at a point, with the user's current settings.
     std::function<std::shared_ptr<Graphic>(Point)> create;
+    // The number of the editor's tool that makes it, or -1 for none. Settings and reports keep
+    // the number, so it never changes.
+    int toolNumber = -1;
+    // The property of the "Output" usage event that counts its marks; reports keep the name.
+    QString usageName{};
+    // The pass of the drawing order its contents belong to.
+    DrawingPass drawingPass = DrawingPass::Marks;
+
+    // This descriptor with its tool number, usage name and pass set, for the kinds whose other
+    // values their base class fills in.
+    GraphicClass withTool(int number, const QString& usage,
+                          DrawingPass pass = DrawingPass::Marks) const;
 
     bool isHiddenHandle(int index) const;
 };

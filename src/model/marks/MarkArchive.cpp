@@ -3,16 +3,11 @@
 
 #include "model/ModelConstants.h"
 #include "model/marks/Arrow.h"
-#include "model/marks/ArrowLine.h"
 #include "model/marks/ArrowNormal.h"
+#include "model/marks/MarkKinds.h"
 #include "model/marks/Overlay.h"
-#include "model/marks/OverlayCircle.h"
-#include "model/marks/OverlayRectangle.h"
 #include "model/marks/Pen.h"
-#include "model/marks/Pixelate.h"
 #include "model/marks/Shape.h"
-#include "model/marks/ShapeCircle.h"
-#include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
 #include "model/text/TextLayout.h"
 #include "model/text/TextLimits.h"
@@ -20,7 +15,6 @@
 #include "platform/archive/KeyedDecoder.h"
 #include "platform/archive/LegacyColorCodec.h"
 
-#include <array>
 #include <limits>
 #include <span>
 #include <vector>
@@ -28,37 +22,6 @@
 namespace scrivlet {
 
 namespace {
-
-// A kind of mark a document may hold: its descriptor names it, the factory makes it bare.
-struct Kind {
-    const GraphicClass& (*descriptor)();
-    std::shared_ptr<Graphic> (*make)();
-};
-
-template <typename T> std::shared_ptr<Graphic> makeBare()
-{
-    return Graphic::createForDecoding<T>();
-}
-
-const std::array<Kind, 9> kinds{{
-    {&ArrowNormal::descriptor, &makeBare<ArrowNormal>},
-    {&ArrowLine::descriptor, &makeBare<ArrowLine>},
-    {&ShapeRectangle::descriptor, &makeBare<ShapeRectangle>},
-    {&ShapeCircle::descriptor, &makeBare<ShapeCircle>},
-    {&OverlayRectangle::descriptor, &makeBare<OverlayRectangle>},
-    {&OverlayCircle::descriptor, &makeBare<OverlayCircle>},
-    {&Pen::descriptor, &makeBare<Pen>},
-    {&Pixelate::descriptor, &makeBare<Pixelate>},
-    {&Text::descriptor, &makeBare<Text>},
-}};
-
-const Kind* kindNamed(const QString& name)
-{
-    for (const Kind& kind : kinds)
-        if (kind.descriptor().name == name)
-            return &kind;
-    return nullptr;
-}
 
 const QString graphicClassName = QStringLiteral("Graphic");
 const QString rootClassName = QStringLiteral("NSObject");
@@ -203,20 +166,20 @@ void MarkArchive::encodeMark(const Graphic& mark, KeyedArchiver& a)
 QStringList MarkArchive::classNames()
 {
     QStringList names;
-    for (const Kind& kind : kinds)
-        names.append(kind.descriptor().name);
+    for (const MarkKinds::Kind& kind : MarkKinds::all())
+        names.append(kind.graphicClass->name);
     return names;
 }
 
 std::shared_ptr<Graphic> MarkArchive::decodeMark(const KeyedDecoder& d, QString* error)
 {
-    const Kind* kind = kindNamed(d.className());
+    const MarkKinds::Kind* kind = MarkKinds::named(d.className());
     if (!kind)
         return failed(error, QStringLiteral("\"%1\" is not a kind of mark").arg(d.className()));
     if (d.failed())
         return failed(error, d.error());
 
-    const std::shared_ptr<Graphic> mark = kind->make();
+    const std::shared_ptr<Graphic> mark = kind->makeBare();
     // The base values are stored as they are, not through a kind's own handling (a text maps a
     // size index to a font size, which its own keys set below).
     if (const auto data = d.decodeData(keys::color, kMaxColorBytes))

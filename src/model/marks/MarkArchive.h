@@ -23,7 +23,7 @@ class KeyedDecoder;
 // adds "isInverted", the pen "points", the text its font, traits, outline flag, contents, width
 // flag and, once it was first edited, "textContainerWidth".
 //
-// Reading trusts nothing in the file: only the nine kinds of mark can be made, the mark starts
+// Reading trusts nothing in the file: only the kinds in MarkKinds can be made, the mark starts
 // bare (no canvas, no user settings) and gets each stored value through its setter; at most the
 // kind's handles are read and entries that are no points leave their handle at (0, 0); a size
 // index is brought into 0-2; a number that is not finite, a handle or point beyond

@@ -21,7 +21,6 @@ GraphicClass OutlinedRectangle::makeDescriptor(const QString& name,
         .creationCursor = Qt::CrossCursor,
         .keyPathsForValuesAffectingDrawingContents = {keys::color, keys::hasShadow},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles, keys::size},
-        .keyPathsNotAffectingDrawing = {},
         .create = std::move(create),
     };
 }

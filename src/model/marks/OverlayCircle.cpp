@@ -5,8 +5,9 @@ namespace scrivlet {
 
 const GraphicClass& OverlayCircle::descriptor()
 {
-    static const GraphicClass cls = makeDescriptor(
-        QStringLiteral("OverlayCircle"), [](Point p) { return Graphic::create<OverlayCircle>(p); });
+    static const GraphicClass cls = makeDescriptor(QStringLiteral("OverlayCircle"), [](Point p) {
+                                        return Graphic::create<OverlayCircle>(p);
+                                    }).withTool(3, QStringLiteral("Oval Overlays"));
     return cls;
 }
 

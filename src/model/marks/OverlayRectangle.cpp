@@ -5,9 +5,11 @@ namespace scrivlet {
 
 const GraphicClass& OverlayRectangle::descriptor()
 {
-    static const GraphicClass cls = makeDescriptor(QStringLiteral("OverlayRectangle"), [](Point p) {
-        return Graphic::create<OverlayRectangle>(p);
-    });
+    static const GraphicClass cls =
+        makeDescriptor(QStringLiteral("OverlayRectangle"),
+                       [](Point p) { return Graphic::create<OverlayRectangle>(p); })
+            // Spelled so in every report ever sent: fixing it would split the data.
+            .withTool(2, QStringLiteral("Rectange Overlays"));
     return cls;
 }
 

@@ -61,6 +61,8 @@ const GraphicClass& Pen::descriptor()
         // A pen stroke never casts a shadow (see drawContentsInView).
         .keyPathsNotAffectingDrawing = {keys::hasShadow},
         .create = [](Point p) { return Graphic::create<Pen>(p); },
+        .toolNumber = 6,
+        .usageName = QStringLiteral("Pens"),
     };
     return cls;
 }

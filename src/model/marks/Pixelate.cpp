@@ -20,8 +20,11 @@ const GraphicClass& Pixelate::descriptor()
         .creationCursor = Qt::CrossCursor,
         .keyPathsForValuesAffectingDrawingContents = {},
         .keyPathsForValuesAffectingDrawingBounds = {keys::handles},
-        .keyPathsNotAffectingDrawing = {},
         .create = [](Point p) { return Graphic::create<Pixelate>(p); },
+        .toolNumber = 8,
+        .usageName = QStringLiteral("Pixelates"),
+        // It copies the picture beneath, so it draws before the veil and every other mark.
+        .drawingPass = DrawingPass::Pixelated,
     };
     return cls;
 }

@@ -5,8 +5,9 @@ namespace scrivlet {
 
 const GraphicClass& ShapeCircle::descriptor()
 {
-    static const GraphicClass cls = makeDescriptor(
-        QStringLiteral("ShapeCircle"), [](Point p) { return Graphic::create<ShapeCircle>(p); });
+    static const GraphicClass cls = makeDescriptor(QStringLiteral("ShapeCircle"), [](Point p) {
+                                        return Graphic::create<ShapeCircle>(p);
+                                    }).withTool(5, QStringLiteral("Ovals"));
     return cls;
 }
 

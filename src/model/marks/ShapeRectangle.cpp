@@ -6,8 +6,8 @@ namespace scrivlet {
 const GraphicClass& ShapeRectangle::descriptor()
 {
     static const GraphicClass cls = makeDescriptor(QStringLiteral("ShapeRectangle"), [](Point p) {
-        return Graphic::create<ShapeRectangle>(p);
-    });
+                                        return Graphic::create<ShapeRectangle>(p);
+                                    }).withTool(4, QStringLiteral("Rectangles"));
     return cls;
 }
 

@@ -100,6 +100,8 @@ const GraphicClass& Text::descriptor()
         // shows through the handles it moves.
         .keyPathsNotAffectingDrawing = {keys::hasUserSpecifiedWidth},
         .create = [](Point p) { return Graphic::create<Text>(p); },
+        .toolNumber = 7,
+        .usageName = QStringLiteral("Texts"),
     };
     return cls;
 }

@@ -2,9 +2,6 @@
 #include "model/document/Document.h"
 
 #include "ExportTestSupport.h"
-#include "analytics/AnalyticsConstants.h"
-#include "analytics/MixpanelEventt.h"
-#include "analytics/RecordingEventClient.h"
 #include "model/content/Video.h"
 #include "model/export/VideoExporter.h"
 #include "model/marks/ArrowNormal.h"
@@ -238,9 +235,7 @@ TEST_F(DocumentGifExportTest, AGifErrorReachingTheSaveSheetIsShown)
 {
     ScriptedSavePanels panels;
     RecordingAlerts alerts;
-    auto events = std::make_shared<RecordingEventClient>();
-    events->start(QString());
-    MixpanelEventt::setClient(events);
+    SavedOutputs saved;
     breakMovie();
 
     doc.exportSettings()->presentSavePanel();
@@ -251,8 +246,7 @@ TEST_F(DocumentGifExportTest, AGifErrorReachingTheSaveSheetIsShown)
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_FALSE(alerts.shown[0].messageText.isEmpty());
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_TRUE(events->events().empty());
-    MixpanelEventt::setClient(nullptr);
+    EXPECT_TRUE(saved.usages.empty());
 }
 
 // With the program's own worker pool: the GIF is made on another thread and the save finishes
@@ -270,9 +264,7 @@ TEST(DocumentGifSave, ARecordingIsSavedAsItsGifAndReported)
     ASSERT_TRUE(doc.readVideoFromURL(movie, InputType::ScreenRecording));
     ScriptedSavePanels panels;
     RecordingAlerts alerts;
-    auto events = std::make_shared<RecordingEventClient>();
-    events->start(QString());
-    MixpanelEventt::setClient(events);
+    SavedOutputs saved;
 
     doc.exportSettings()->presentSavePanel();
     const QString target = dir.filePath(QStringLiteral("Clip.gif"));
@@ -291,13 +283,9 @@ TEST(DocumentGifSave, ARecordingIsSavedAsItsGifAndReported)
     EXPECT_TRUE(gif.startsWith("GIF89a"));
     EXPECT_EQ(doc.cachedExportData(), gif);
     EXPECT_TRUE(alerts.shown.empty());
-    ASSERT_EQ(events->names(), QStringList{analytics::events::output});
-    const QJsonObject properties = events->events()[0].properties;
-    EXPECT_EQ(properties.value(analytics::properties::outputType).toString(),
-              QStringLiteral("Save"));
-    EXPECT_DOUBLE_EQ(properties.value(analytics::properties::duration).toDouble(),
-                     doc.video()->asset()->duration());
-    MixpanelEventt::setClient(nullptr);
+    ASSERT_EQ(saved.usages.size(), 1u);
+    EXPECT_TRUE(saved.usages[0].isVideo);
+    EXPECT_DOUBLE_EQ(saved.usages[0].duration, doc.video()->asset()->duration());
 }
 
 TEST_F(DocumentGifExportTest, TheSummaryCountsMarksByKindAndTimesTheRecording)
@@ -310,7 +298,7 @@ TEST_F(DocumentGifExportTest, TheSummaryCountsMarksByKindAndTimesTheRecording)
               rectangleMark<Pixelate>({1, 1, 5, 5}), redLine({1, 1}, {9, 9}),
               std::static_pointer_cast<Graphic>(ArrowNormal::descriptor().create({1, 1})),
               Pen::descriptor().create({1, 1}), Text::descriptor().create({1, 1})});
-    const DocumentSummary summary = doc.analyticsSummary();
+    const DocumentUsage summary = doc.usageSummary();
     EXPECT_EQ(summary.inputType, 6);
     EXPECT_TRUE(summary.isVideo);
     // The movie reader's length (this writer leaves the last frame's duration unstated).
@@ -318,24 +306,25 @@ TEST_F(DocumentGifExportTest, TheSummaryCountsMarksByKindAndTimesTheRecording)
     EXPECT_NEAR(summary.duration, m_movie.seconds(), 0.11);
     EXPECT_EQ(summary.annotations, 10);
     EXPECT_EQ(summary.fileType, Export::gifType);
-    MarkCounts expected;
-    expected.arrows = 1;
-    expected.lines = 1;
-    expected.rectangleOverlays = 1;
-    expected.ovalOverlays = 2;
-    expected.rectangles = 1;
-    expected.ovals = 1;
-    expected.texts = 1;
-    expected.pens = 1;
-    expected.pixelates = 1;
-    EXPECT_EQ(summary.counts, expected);
+    // Every kind in the order of the kinds, under the names the reports have always used.
+    const std::vector<DocumentUsage::MarkCount> expected{{"Arrows", 1},
+                                                         {"Lines", 1},
+                                                         {"Rectangles", 1},
+                                                         {"Ovals", 1},
+                                                         {"Rectange Overlays", 1},
+                                                         {"Oval Overlays", 2},
+                                                         {"Pens", 1},
+                                                         {"Pixelates", 1},
+                                                         {"Texts", 1}};
+    EXPECT_EQ(summary.markCounts, expected);
 
     // A picture has no length.
     ManualPool picturePool;
     auto picture = pictureDocument(picturePool, solidPicture({4, 4}, {4, 4}, qRgb(1, 2, 3)));
-    EXPECT_FALSE(picture->analyticsSummary().isVideo);
-    EXPECT_EQ(picture->analyticsSummary().duration, 0);
-    EXPECT_EQ(picture->analyticsSummary().inputType, 1);
+    EXPECT_FALSE(picture->usageSummary().isVideo);
+    EXPECT_EQ(picture->usageSummary().duration, 0);
+    EXPECT_EQ(picture->usageSummary().inputType, 1);
+    EXPECT_EQ(picture->usageSummary().markCounts.size(), expected.size());
 }
 
 } // namespace

@@ -2,9 +2,6 @@
 #include "model/export/Export.h"
 
 #include "ExportTestSupport.h"
-#include "analytics/AnalyticsConstants.h"
-#include "analytics/MixpanelEventt.h"
-#include "analytics/RecordingEventClient.h"
 #include "model/export/ExportFolders.h"
 #include "model/export/SafeFileName.h"
 #include "platform/clipboard/Clipboard.h"
@@ -66,12 +63,10 @@ public:
     ExportTest()
     {
         Export::registerDefaults();
-        for (const QString& key : {keys::exportFileType, keys::videoExportFileType,
-                                   keys::disableAutoScaling, analytics::keys::disableMixpanel})
+        for (const QString& key :
+             {keys::exportFileType, keys::videoExportFileType, keys::disableAutoScaling})
             UserDefaults::standard().remove(key);
         PrivateFolder::setTemporaryBaseForTesting(m_dir.filePath(QStringLiteral("private")));
-        m_events->start(QString());
-        MixpanelEventt::setClient(m_events);
         doc = pictureDocument(pool, solidPicture({20, 10}, {20, 10}, qRgb(0, 128, 255)));
         doc->undoManager().setGroupsByEvent(false);
         doc->addWindowController(m_window);
@@ -80,7 +75,6 @@ public:
 public:
     ~ExportTest() override
     {
-        MixpanelEventt::setClient(nullptr);
         PrivateFolder::setTemporaryBaseForTesting({});
         for (const QString& key : {keys::exportFileType, keys::videoExportFileType})
             UserDefaults::standard().remove(key);
@@ -93,13 +87,13 @@ protected:
     QString privateBase() const { return m_dir.filePath(QStringLiteral("private")); }
     QString exportsFolder() const { return privateBase() + QStringLiteral("/exports"); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
-    QStringList outputEvents() const { return m_events->names(); }
+    size_t savedOutputs() const { return m_saved.usages.size(); }
 
     QTemporaryDir m_dir;
     ManualPool pool;
     std::unique_ptr<Document> doc;
     std::shared_ptr<FakeWindow> m_window = std::make_shared<FakeWindow>();
-    std::shared_ptr<RecordingEventClient> m_events = std::make_shared<RecordingEventClient>();
+    SavedOutputs m_saved;
 };
 
 // ---- Type tables
@@ -411,11 +405,11 @@ TEST_F(ExportTest, SavingWritesTheChosenTypeThenKeepsADraftAndReportsIt)
     EXPECT_TRUE(contents(target).startsWith("\xff\xd8\xff"));
     EXPECT_FALSE(doc->isDocumentEdited());
     EXPECT_TRUE(QFileInfo::exists(doc->draftPath()));
-    ASSERT_EQ(outputEvents(), QStringList{analytics::events::output});
-    const QJsonObject properties = m_events->events()[0].properties;
-    EXPECT_EQ(properties.value(analytics::properties::outputType).toString(),
-              QStringLiteral("Save"));
-    EXPECT_EQ(properties.value(analytics::properties::fileType).toString(), Export::jpegType);
+    ASSERT_EQ(savedOutputs(), 1u);
+    EXPECT_EQ(m_saved.senders[0], static_cast<const ExportSource*>(doc.get()));
+    EXPECT_TRUE(m_saved.hadUsage[0]);
+    EXPECT_EQ(m_saved.usages[0], doc->usageSummary());
+    EXPECT_EQ(m_saved.usages[0].fileType, Export::jpegType);
     EXPECT_TRUE(alerts.shown.empty());
 }
 
@@ -429,7 +423,7 @@ TEST_F(ExportTest, CancellingTheSheetOrAnsweringATypeNotOfferedDoesNothing)
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Shot.tiff"))));
     EXPECT_EQ(exportSettings().fileType(), Export::pngType);
     EXPECT_FALSE(doc->isDocumentEdited());
-    EXPECT_TRUE(outputEvents().isEmpty());
+    EXPECT_EQ(savedOutputs(), 0u);
     EXPECT_TRUE(doc->draftPath().isEmpty());
 }
 
@@ -452,7 +446,7 @@ TEST_F(ExportTest, AFailedSaveShowsTheErrorAndNeitherReportsNorKeepsADraft)
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].messageText, QStringLiteral("Could not save file."));
     EXPECT_EQ(alerts.shown[0].informativeText, QStringLiteral("An unexpected error occured."));
-    EXPECT_TRUE(outputEvents().isEmpty());
+    EXPECT_EQ(savedOutputs(), 0u);
     EXPECT_TRUE(doc->draftPath().isEmpty());
     EXPECT_TRUE(doc->isDocumentEdited()) << "the chosen type is a change not yet kept";
     QFile::setPermissions(locked,
@@ -466,7 +460,7 @@ TEST_F(ExportTest, ASheetAnsweredAfterItsExportWentAwayDoesNothing)
     doc->setExport(std::make_unique<Export>(doc.get(), QStringLiteral("New")));
     panels.save(path(QStringLiteral("Late.png")), 0);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Late.png"))));
-    EXPECT_TRUE(outputEvents().isEmpty());
+    EXPECT_EQ(savedOutputs(), 0u);
 }
 
 } // namespace

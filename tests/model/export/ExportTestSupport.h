@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/DocumentUsage.h"
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
@@ -9,6 +10,7 @@
 #include "model/marks/Graphic.h"
 #include "model/marks/OverlayRectangle.h"
 #include "model/marks/Pixelate.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/SavePanel.h"
@@ -22,6 +24,30 @@
 
 // Documents, marks and stand-in presenters shared by the export tests.
 namespace scrivlet::test {
+
+// The saves the exports announce, with the usage each carried, as the application hears them.
+class SavedOutputs {
+public:
+    SavedOutputs()
+        : m_token(NotificationCenter::defaultCenter().observe(
+              Export::outputSavedNotification, nullptr, [this](const Notification& n) {
+                  const auto it = n.userInfo.find(Export::usageKey);
+                  const DocumentUsage* usage =
+                      it == n.userInfo.end() ? nullptr : it->second.custom<DocumentUsage>();
+                  senders.push_back(n.object);
+                  usages.push_back(usage ? *usage : DocumentUsage{});
+                  hadUsage.push_back(usage != nullptr);
+              }))
+    {
+    }
+
+    std::vector<const void*> senders;
+    std::vector<DocumentUsage> usages;
+    std::vector<bool> hadUsage;
+
+private:
+    NotificationCenter::Token m_token;
+};
 
 inline Picture solidPicture(QSize pixels, Size points, QRgb colour)
 {
