@@ -5,6 +5,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
+#include "support/SettingsGuard.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -306,6 +307,7 @@ TEST_F(SegmentTest, UnconfiguredSendsNothingAndReportsNothing)
 
 TEST_F(SegmentTest, SharedInstanceIsOneOnTheProgramSettings)
 {
+    const test::SettingsGuard settings{keys::anonymousId, keys::userId};
     SegmentAnalytics& shared = SegmentAnalytics::sharedInstance();
     EXPECT_EQ(&shared, &SegmentAnalytics::sharedInstance());
     EXPECT_EQ(UserDefaults::standard().stringValue(keys::anonymousId), shared.anonymousUserID());

@@ -64,8 +64,7 @@ public:
     ExportTest()
     {
         Export::registerDefaults();
-        for (const QString& key : {keys::exportFileType, keys::videoExportFileType,
-                                   keys::disableAutoScaling, analytics::keys::disableMixpanel})
+        for (const QString& key : storedKeys())
             UserDefaults::standard().remove(key);
         PrivateFolder::setTemporaryBaseForTesting(m_dir.filePath(QStringLiteral("private")));
         m_events->start(QString());
@@ -80,18 +79,25 @@ public:
     {
         MixpanelEventt::setClient(nullptr);
         PrivateFolder::setTemporaryBaseForTesting({});
-        for (const QString& key : {keys::exportFileType, keys::videoExportFileType})
-            UserDefaults::standard().remove(key);
         if (const auto folder = DocumentController::draftsFolder())
             QDir(*folder).removeRecursively();
     }
 
 protected:
+    // What an export remembers, and what turns its events and scaling off; each test starts
+    // without them.
+    static QStringList storedKeys()
+    {
+        return {keys::exportFileType, keys::videoExportFileType, keys::disableAutoScaling,
+                analytics::keys::disableMixpanel};
+    }
     Export& exportSettings() { return *doc->exportSettings(); }
     QString privateBase() const { return m_dir.filePath(QStringLiteral("private")); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QStringList outputEvents() const { return m_events->names(); }
 
+    // First, so the settings go back after everything that could still write them.
+    SettingsGuard m_settings{storedKeys()};
     QTemporaryDir m_dir;
     ManualPool pool;
     std::unique_ptr<Document> doc;
