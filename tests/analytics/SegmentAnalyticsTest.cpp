@@ -230,9 +230,9 @@ TEST_F(SegmentTest, IdentifyWithoutUserIdSendsNoneAndChangesNothing)
 TEST_F(SegmentTest, FailedRequestIsLoggedOnceWithoutTheKeyAndNotRetried)
 {
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         test::FakeHttpResponse response;
-        const char* line;
+        const char* line = nullptr;
     } cases[] = {
         {"server error",
          {500, R"({"error":"busy"})"},

@@ -185,6 +185,9 @@ private:
 };
 
 class CanvasCropTest : public CanvasFixture {
+public:
+    ~CanvasCropTest() override { CanvasViewController::setCropFactory({}); }
+
 protected:
     CanvasCropTest()
     {
@@ -192,7 +195,6 @@ protected:
             return std::make_unique<RectangleCrop>(Rect(p.x, p.y, cropSize.width, cropSize.height));
         });
     }
-    ~CanvasCropTest() override { CanvasViewController::setCropFactory({}); }
     Size cropSize{200, 150};
 };
 

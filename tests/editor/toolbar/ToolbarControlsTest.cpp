@@ -127,7 +127,7 @@ TEST(ToolbarPopUpButton, StoredIndexesOutsideTheVariantsReadAsTheFirst)
     const test::SettingsGuard settings{key};
     const struct {
         Value stored;
-        int index;
+        int index = 0;
     } cases[] = {{Value(), 1},  {Value(0), 1},  {Value(1), 1},   {Value(2), 2},
                  {Value(3), 1}, {Value(-1), 1}, {Value("2"), 2}, {Value("junk"), 1}};
     for (const auto& c : cases) {
