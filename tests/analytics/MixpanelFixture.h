@@ -5,6 +5,7 @@
 #include "analytics/MixpanelEventt.h"
 #include "analytics/RecordingEventClient.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/SettingsGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -53,15 +54,22 @@ protected:
     std::shared_ptr<RecordingEventClient> m_client = std::make_shared<RecordingEventClient>();
 
 private:
-    // The Segment ids stay: the shared Segment instance wrote them and lives on.
-    static void clearSettings()
+    static QStringList storedKeys()
     {
         namespace keys = analytics::keys;
-        for (const QString& key :
-             {keys::disableMixpanel, keys::applicationType, keys::mixpanelToken,
-              keys::mixpanelApiRoot, keys::segmentWriteKey, keys::segmentApiRoot})
+        return {keys::disableMixpanel, keys::applicationType, keys::mixpanelToken,
+                keys::mixpanelApiRoot, keys::segmentWriteKey, keys::segmentApiRoot};
+    }
+    // The shared Segment instance keeps the ids it wrote for the rest of the run, so the stored
+    // ones can go back as they were.
+    static void clearSettings()
+    {
+        for (const QString& key : storedKeys())
             settings().remove(key);
     }
+
+    SettingsGuard m_settings{storedKeys()
+                             << analytics::keys::anonymousId << analytics::keys::userId};
 };
 
 } // namespace scrivlet::test

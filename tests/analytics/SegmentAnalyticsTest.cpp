@@ -5,6 +5,7 @@
 #include "platform/settings/UserDefaults.h"
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
+#include "support/SettingsGuard.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -229,9 +230,9 @@ TEST_F(SegmentTest, IdentifyWithoutUserIdSendsNoneAndChangesNothing)
 TEST_F(SegmentTest, FailedRequestIsLoggedOnceWithoutTheKeyAndNotRetried)
 {
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         test::FakeHttpResponse response;
-        const char* line;
+        const char* line = nullptr;
     } cases[] = {
         {"server error",
          {500, R"({"error":"busy"})"},
@@ -306,6 +307,7 @@ TEST_F(SegmentTest, UnconfiguredSendsNothingAndReportsNothing)
 
 TEST_F(SegmentTest, SharedInstanceIsOneOnTheProgramSettings)
 {
+    const test::SettingsGuard settings{keys::anonymousId, keys::userId};
     SegmentAnalytics& shared = SegmentAnalytics::sharedInstance();
     EXPECT_EQ(&shared, &SegmentAnalytics::sharedInstance());
     EXPECT_EQ(UserDefaults::standard().stringValue(keys::anonymousId), shared.anonymousUserID());

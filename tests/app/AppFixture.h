@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/AppDelegate.h"
+#include "editor/window/RatingPrompt.h"
 #include "platform/clipboard/Clipboard.h"
 #include "platform/desktop/LinkOpener.h"
 #include "platform/document/DocumentBase.h"
@@ -9,6 +10,8 @@
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
+#include "sharing/SharingTestSupport.h"
+#include "support/SettingsGuard.h"
 
 #include <QTemporaryDir>
 
@@ -139,6 +142,10 @@ protected:
         return document;
     }
 
+    // The program's own settings are kept apart (m_defaults), but the editor windows and the share
+    // actions it opens still count and remember in the shared ones.
+    SettingsGuard m_sharedSettings{toolbarActionKeys() << RatingPrompt::screenshotCounterKey
+                                                       << RatingPrompt::alreadyAskedKey};
     QTemporaryDir m_home;
     std::unique_ptr<UserDefaults> m_defaults;
     DocumentController& m_documents = DocumentController::sharedController();

@@ -5,6 +5,7 @@
 #include "sharing/ui/AlternateMenu.h"
 #include "sharing/ui/ExportActionsController.h"
 #include "sharing/ui/NamedImage.h"
+#include "support/SettingsGuard.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -33,14 +34,20 @@ const QStringList kTitles = {"Upload", "Email", "Copy", "Message", "Tweet", "Pos
 
 class ExportActionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { clear(); }
-    void TearDown() override { clear(); }
-    static void clear()
+    void SetUp() override
     {
-        for (const QString& title : kTitles)
-            UserDefaults::standard().remove(QStringLiteral("kShowActionInToolbar") + title);
-        UserDefaults::standard().remove(sharing::keys::uploadServiceType);
+        for (const QString& key : storedKeys())
+            UserDefaults::standard().remove(key);
         Modifiers::overrideForTesting(std::nullopt);
+    }
+    void TearDown() override { Modifiers::overrideForTesting(std::nullopt); }
+    // Which actions show in the toolbar, and the upload service; each test starts without them.
+    static QStringList storedKeys()
+    {
+        QStringList keys{sharing::keys::uploadServiceType};
+        for (const QString& title : kTitles)
+            keys << QStringLiteral("kShowActionInToolbar") + title;
+        return keys;
     }
 
     // "Title [shortcut] (alt)" for each item of `menu` its action offers.
@@ -69,6 +76,8 @@ protected:
         }
         return out;
     }
+
+    test::SettingsGuard settings{storedKeys()};
 };
 
 TEST_F(ExportActionsTest, MainMenuListsEveryActionWithItsShortcutAndAlternate)

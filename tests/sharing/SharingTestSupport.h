@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "analytics/AnalyticsConstants.h"
 #include "analytics/MixpanelEventt.h"
 #include "analytics/RecordingEventClient.h"
 #include "platform/core/NotificationCenter.h"
@@ -15,6 +16,7 @@
 #include "sharing/services/DropboxSession.h"
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
+#include "support/SettingsGuard.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +32,17 @@ namespace scrivlet::test {
 // The Segment service of the whole run: SegmentAnalytics reads its settings once, so they are
 // set, and its host routed to this fake, before any test runs.
 FakeHttpServer& segmentServer();
+
+// The settings that say which share actions show in the toolbar, "kShowActionInToolbar<Title>";
+// the share actions write them all on their first start.
+inline QStringList toolbarActionKeys()
+{
+    QStringList keys;
+    for (const char* title :
+         {"Upload", "Email", "Copy", "Message", "Tweet", "Post", "Save", "Drag"})
+        keys << QStringLiteral("kShowActionInToolbar") + QLatin1String(title);
+    return keys;
+}
 
 // Every service host of the sharing layer routed to a loopback fake, an in-memory keychain, a
 // recording Mixpanel client, a browser that only records, and settings reset around each test.
@@ -80,6 +93,24 @@ protected:
     }
 
     static UserDefaults& defaults() { return UserDefaults::standard(); }
+
+    // What the tests set, and what uploads and usage events write on their way: the history, the
+    // signed-in accounts, the anonymous id the first event makes.
+    static QStringList storedKeys()
+    {
+        QStringList keys{sharing::keys::dropboxUserName,
+                         sharing::keys::cloudAppEmail,
+                         sharing::keys::cloudUserName,
+                         sharing::keys::uploadServiceType,
+                         sharing::keys::dropboxLinkType,
+                         sharing::keys::cloudAppLinkType,
+                         sharing::keys::recentUploads,
+                         analytics::keys::anonymousId,
+                         QStringLiteral("kDisableAutoScalingKey")};
+        for (const auto& [key, value] : settings())
+            keys << key;
+        return keys;
+    }
 
     static std::vector<std::pair<QString, QString>> settings()
     {
@@ -141,6 +172,8 @@ protected:
         return false;
     }
 
+    // First, so the settings go back after everything that could still write them.
+    SettingsGuard m_settingsGuard{storedKeys()};
     std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
     std::shared_ptr<RecordingEventClient> m_mixpanel = std::make_shared<RecordingEventClient>();
     FakeHttpServer m_dropboxApi;

@@ -5,6 +5,7 @@
 #include "platform/settings/UserDefaults.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <utility>
@@ -18,6 +19,11 @@ namespace scrivlet::test {
 class SettingsGuard {
 public:
     explicit SettingsGuard(std::initializer_list<QString> keys,
+                           UserDefaults& settings = UserDefaults::standard())
+        : SettingsGuard(QStringList(keys), settings)
+    {
+    }
+    explicit SettingsGuard(const QStringList& keys,
                            UserDefaults& settings = UserDefaults::standard())
         : m_settings(settings)
     {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "SettingsLeakCheck.h"
 #include "platform/media/MovieModule.h"
 
 #include <QGuiApplication>
@@ -69,5 +70,7 @@ int main(int argc, char** argv)
 #endif
     TestApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // The suite shares one settings store: a test must leave it as it found it.
+    testing::UnitTest::GetInstance()->listeners().Append(new scrivlet::test::SettingsLeakCheck);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/sharing/ExportToolbarActions.h"
 
+#include "sharing/SharingTestSupport.h"
 #include "sharing/ui/ExportAction.h"
 #include "sharing/ui/ExportActionsController.h"
 
@@ -17,6 +18,7 @@ using namespace scrivlet;
 
 TEST(ExportToolbarActionsTest, OffersEachActionsToolbarItemAndFollowsWhereItIsShown)
 {
+    const test::SettingsGuard settings{test::toolbarActionKeys()};
     ExportActionsController controller;
     ExportToolbarActions actions(controller);
     const auto items = actions.items();
@@ -39,6 +41,7 @@ TEST(ExportToolbarActionsTest, OffersEachActionsToolbarItemAndFollowsWhereItIsSh
 
 TEST(ExportToolbarActionsTest, TheShareButtonOpensTheShareMenuUnderIt)
 {
+    const test::SettingsGuard settings{test::toolbarActionKeys()};
     ExportActionsController controller;
     ExportToolbarActions actions(controller);
     QWidget window;

@@ -11,6 +11,7 @@
 #include "editor/toolbar/EditorToolbar.h"
 #include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
+#include "editor/window/RatingPrompt.h"
 #include "editor/window/WindowController.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
@@ -250,6 +251,8 @@ protected:
                QFile::exists(m_document->draftPath());
     }
 
+    SettingsGuard m_windowSettings{toolbarActionKeys() << RatingPrompt::screenshotCounterKey
+                                                       << RatingPrompt::alreadyAskedKey};
     QTemporaryDir m_drafts;
     ManualPool m_pool;
     std::shared_ptr<Document> m_document;

@@ -14,12 +14,15 @@
 #include "editor/text/TextEditingView.h"
 #include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
+#include "editor/window/RatingPrompt.h"
 #include "editor/window/WindowController.h"
 #include "model/document/Document.h"
 #include "model/marks/Text.h"
 #include "platform/document/DocumentBase.h"
 #include "platform/document/DocumentController.h"
 #include "platform/settings/UserDefaults.h"
+#include "sharing/SharingTestSupport.h"
+#include "support/SettingsGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,6 +45,12 @@ namespace {
 constexpr int kWaitMs = 10000;
 
 class AppShellDesktopTest : public testing::Test {
+    // First, so the settings go back after everything that could still write them: the windows
+    // count their openings and the share actions write their toolbar flags.
+    test::SettingsGuard m_storedSettings{test::toolbarActionKeys()
+                                         << RatingPrompt::screenshotCounterKey
+                                         << RatingPrompt::alreadyAskedKey};
+
 protected:
     void SetUp() override
     {

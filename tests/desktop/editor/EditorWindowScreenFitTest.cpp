@@ -7,11 +7,13 @@
 #include "editor/content/ScrollView.h"
 #include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
+#include "editor/window/RatingPrompt.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
 #include "platform/document/DocumentController.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/SettingsGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +30,11 @@ namespace scrivlet {
 namespace {
 
 class EditorWindowScreenFit : public ::testing::Test {
+    // First, so the settings go back after everything that could still write them: the window
+    // counts its openings.
+    test::SettingsGuard m_storedSettings{RatingPrompt::screenshotCounterKey,
+                                         RatingPrompt::alreadyAskedKey};
+
 public:
     EditorWindowScreenFit() { Graphic::registerDefaults(UserDefaults::standard()); }
     ~EditorWindowScreenFit() override

@@ -12,7 +12,9 @@
 #include "editor/toolbar/EditorToolbar.h"
 #include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
+#include "editor/window/RatingPrompt.h"
 #include "editor/window/WindowController.h"
+#include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
@@ -20,6 +22,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/document/DocumentController.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/SettingsGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,17 +57,24 @@ QImage samplePicture()
 }
 
 class EditorWindowScreenshot : public ::testing::Test {
-protected:
-    EditorWindowScreenshot()
-    {
-        Graphic::registerDefaults(UserDefaults::standard());
-        document.setImage(std::make_unique<Image>(Picture::fromPixels(samplePicture())));
-    }
+    // First, so the settings go back after everything that could still write them: the window
+    // counts its openings.
+    test::SettingsGuard m_storedSettings{RatingPrompt::screenshotCounterKey,
+                                         RatingPrompt::alreadyAskedKey, keys::fontSize};
+
+public:
     ~EditorWindowScreenshot() override
     {
         editor.reset();
         if (const auto folder = DocumentController::draftsFolder())
             QDir(*folder).removeRecursively();
+    }
+
+protected:
+    EditorWindowScreenshot()
+    {
+        Graphic::registerDefaults(UserDefaults::standard());
+        document.setImage(std::make_unique<Image>(Picture::fromPixels(samplePicture())));
     }
 
     static void settle(int ms = 50)

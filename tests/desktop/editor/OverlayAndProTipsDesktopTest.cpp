@@ -13,12 +13,14 @@
 #include "editor/protips/ProTipWindow.h"
 #include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
+#include "editor/window/RatingPrompt.h"
 #include "editor/window/WindowController.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
 #include "platform/document/DocumentController.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/SettingsGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,6 +55,11 @@ void clickAt(QPoint global)
 }
 
 class OverlayDesktop : public ::testing::Test {
+    // First, so the settings go back after everything that could still write them: the window
+    // counts its openings.
+    test::SettingsGuard m_storedSettings{RatingPrompt::screenshotCounterKey,
+                                         RatingPrompt::alreadyAskedKey};
+
 public:
     OverlayDesktop()
     {

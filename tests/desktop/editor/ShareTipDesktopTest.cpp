@@ -12,12 +12,14 @@
 #include "editor/toolbar/ToolbarExportActions.h"
 #include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
+#include "editor/window/RatingPrompt.h"
 #include "editor/window/WindowController.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
 #include "platform/document/DocumentController.h"
 #include "platform/settings/UserDefaults.h"
+#include "support/SettingsGuard.h"
 
 #include <QDir>
 #include <QLabel>
@@ -64,6 +66,8 @@ void saveShot(const QString& name)
 
 TEST(ShareTipDesktop, TheTipComesFirstAndTheMenuOpensOnceItIsDismissed)
 {
+    const test::SettingsGuard settings{RatingPrompt::screenshotCounterKey,
+                                       RatingPrompt::alreadyAskedKey};
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.plist")));
     ProTipController& tips = ProTipController::sharedController();

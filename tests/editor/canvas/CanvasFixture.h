@@ -7,6 +7,7 @@
 #include "editor/content/ContentViewController.h"
 #include "editor/content/ScrollView.h"
 #include "editor/interaction/CanvasInteraction.h"
+#include "editor/window/RatingPrompt.h"
 #include "editor/window/WindowController.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
@@ -24,6 +25,7 @@
 #include "platform/undo/UndoManager.h"
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
+#include "support/SettingsGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -144,6 +146,9 @@ public:
         return out.convertToFormat(QImage::Format_ARGB32);
     }
 
+    // First, so the settings go back after everything that could still write them: the window
+    // counts its openings.
+    SettingsGuard settings{RatingPrompt::screenshotCounterKey, RatingPrompt::alreadyAskedKey};
     ManualPool pool;
     Document document{&pool};
     WindowController window;

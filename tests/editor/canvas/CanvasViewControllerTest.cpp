@@ -185,6 +185,9 @@ private:
 };
 
 class CanvasCropTest : public CanvasFixture {
+public:
+    ~CanvasCropTest() override { CanvasViewController::setCropFactory({}); }
+
 protected:
     CanvasCropTest()
     {
@@ -192,7 +195,6 @@ protected:
             return std::make_unique<RectangleCrop>(Rect(p.x, p.y, cropSize.width, cropSize.height));
         });
     }
-    ~CanvasCropTest() override { CanvasViewController::setCropFactory({}); }
     Size cropSize{200, 150};
 };
 
@@ -291,8 +293,8 @@ TEST_F(CanvasNotificationTest, AnEmojiShowsInColourOnTheCanvasAndInTheExport)
 {
     // A dark blue text with its outline (the setting's default), so neither the text's colour
     // nor its white outline nor the white picture counts as the emoji's yellow. Its glyph is a
-    // colour bitmap, which the outline must leave alone.
-    const test::SettingsGuard guard{keys::color, keys::hasOutline, keys::isBold};
+    // colour bitmap, which the outline must leave alone. An emoji's size becomes the next text's.
+    const test::SettingsGuard guard{keys::color, keys::hasOutline, keys::isBold, keys::fontSize};
     UserDefaults::standard().setValue(keys::color, LegacyColorCodec::encode(Color::rgb(0, 0, 0.5)));
     UserDefaults::standard().setValue(keys::hasOutline, true);
     UserDefaults::standard().setValue(keys::isBold, true);

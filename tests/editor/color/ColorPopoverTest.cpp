@@ -5,6 +5,7 @@
 #include "editor/color/ColorViewController.h"
 #include "editor/popover/Popover.h"
 #include "editor/window/MarkValues.h"
+#include "editor/window/RatingPrompt.h"
 #include "editor/window/WindowController.h"
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
@@ -15,6 +16,7 @@
 #include "platform/undo/UndoManager.h"
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
+#include "support/SettingsGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,6 +70,9 @@ protected:
     // The event loop comes round once: the undo group of the event closes.
     void endEvent() { QCoreApplication::processEvents(); }
 
+    // First, so the settings go back after everything that could still write them.
+    test::SettingsGuard settings{keys::color, keys::hasOutline, RatingPrompt::screenshotCounterKey,
+                                 RatingPrompt::alreadyAskedKey};
     test::ManualPool pool;
     Document document;
     WindowController controller;

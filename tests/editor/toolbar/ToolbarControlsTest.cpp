@@ -8,6 +8,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/ManualPool.h"
+#include "support/SettingsGuard.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -40,11 +41,10 @@ struct PopUpFixture : ::testing::Test {
         });
         button->show();
     }
-    ~PopUpFixture() override { UserDefaults::standard().remove(shapeKey); }
-
     void press() { QTest::mousePress(button.get(), Qt::LeftButton, {}, QPoint(10, 10)); }
     void release() { QTest::mouseRelease(button.get(), Qt::LeftButton, {}, QPoint(10, 10)); }
 
+    test::SettingsGuard settings{shapeKey};
     std::unique_ptr<ToolbarPopUpButton> button;
     std::vector<int> sentTags;
     bool answersWithOn = true;
@@ -124,9 +124,10 @@ TEST_F(PopUpFixture, OnlyTheLatestPressStillDownOpensTheMenu)
 TEST(ToolbarPopUpButton, StoredIndexesOutsideTheVariantsReadAsTheFirst)
 {
     const QString key = QStringLiteral("overlayTool");
+    const test::SettingsGuard settings{key};
     const struct {
         Value stored;
-        int index;
+        int index = 0;
     } cases[] = {{Value(), 1},  {Value(0), 1},  {Value(1), 1},   {Value(2), 2},
                  {Value(3), 1}, {Value(-1), 1}, {Value("2"), 2}, {Value("junk"), 1}};
     for (const auto& c : cases) {
@@ -137,7 +138,6 @@ TEST(ToolbarPopUpButton, StoredIndexesOutsideTheVariantsReadAsTheFirst)
                            key);
         EXPECT_EQ(button.selectedIndex(), c.index) << c.stored.debugString().toStdString();
     }
-    UserDefaults::standard().remove(key);
 }
 
 TEST_F(PopUpFixture, TheKeyWorksOnlyWithoutModifiers)

@@ -35,6 +35,7 @@
 #include "platform/undo/UndoManager.h"
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
+#include "support/SettingsGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,9 +68,7 @@ public:
     EditorWindowTest()
     {
         Graphic::registerDefaults(UserDefaults::standard());
-        for (const QString& key :
-             {keys::size, keys::fontSize, keys::color, QStringLiteral("arrowTool"),
-              RatingPrompt::screenshotCounterKey, RatingPrompt::alreadyAskedKey})
+        for (const QString& key : storedKeys())
             UserDefaults::standard().remove(key);
         AlertPresenter::setShared(&alerts);
         QImage pixels(400, 300, QImage::Format_ARGB32_Premultiplied);
@@ -85,6 +84,16 @@ public:
     }
 
 protected:
+    // What the window and its controls remember; each test starts without them.
+    static QStringList storedKeys()
+    {
+        return {keys::size,
+                keys::fontSize,
+                keys::color,
+                QStringLiteral("arrowTool"),
+                RatingPrompt::screenshotCounterKey,
+                RatingPrompt::alreadyAskedKey};
+    }
     void open()
     {
         editor = std::make_unique<EditorDocumentWindow>(document);
@@ -118,6 +127,8 @@ protected:
     UndoManager& undo() { return document.undoManager(); }
     Graphic& mark(size_t i) { return *document.graphics()[i]; }
 
+    // First, so the settings go back after everything that could still write them.
+    test::SettingsGuard settings{storedKeys()};
     test::ManualPool pool;
     Document document{&pool};
     ScriptedAlerts alerts;

@@ -88,6 +88,8 @@ protected:
     // GIF jobs held by the pool so far.
     size_t gifJobs() const { return pool.count() - m_firstGifJob; }
 
+    // First, so the settings go back after everything that could still write them.
+    SettingsGuard m_settings{keys::videoExportFileType};
     QTemporaryDir m_dir;
     QString m_moviePath;
     TestMovieSpec m_movie;
@@ -253,6 +255,7 @@ TEST_F(DocumentGifExportTest, AGifErrorReachingTheSaveSheetIsShown)
 // on this one.
 TEST(DocumentGifSave, ARecordingIsSavedAsItsGifAndReported)
 {
+    const SettingsGuard settings{keys::videoExportFileType};
     quietFfmpeg();
     Export::registerDefaults();
     QTemporaryDir dir;

@@ -63,8 +63,7 @@ public:
     ExportTest()
     {
         Export::registerDefaults();
-        for (const QString& key :
-             {keys::exportFileType, keys::videoExportFileType, keys::disableAutoScaling})
+        for (const QString& key : storedKeys())
             UserDefaults::standard().remove(key);
         PrivateFolder::setTemporaryBaseForTesting(m_dir.filePath(QStringLiteral("private")));
         doc = pictureDocument(pool, solidPicture({20, 10}, {20, 10}, qRgb(0, 128, 255)));
@@ -76,19 +75,24 @@ public:
     ~ExportTest() override
     {
         PrivateFolder::setTemporaryBaseForTesting({});
-        for (const QString& key : {keys::exportFileType, keys::videoExportFileType})
-            UserDefaults::standard().remove(key);
         if (const auto folder = DocumentController::draftsFolder())
             QDir(*folder).removeRecursively();
     }
 
 protected:
+    // What an export remembers, and what turns its scaling off; each test starts without them.
+    static QStringList storedKeys()
+    {
+        return {keys::exportFileType, keys::videoExportFileType, keys::disableAutoScaling};
+    }
     Export& exportSettings() { return *doc->exportSettings(); }
     QString privateBase() const { return m_dir.filePath(QStringLiteral("private")); }
     QString exportsFolder() const { return privateBase() + QStringLiteral("/exports"); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
     size_t savedOutputs() const { return m_saved.usages.size(); }
 
+    // First, so the settings go back after everything that could still write them.
+    SettingsGuard m_settings{storedKeys()};
     QTemporaryDir m_dir;
     ManualPool pool;
     std::unique_ptr<Document> doc;
