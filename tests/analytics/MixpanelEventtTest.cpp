@@ -239,7 +239,7 @@ TEST_F(MixpanelEventTest, ApplicationTypeComesFromTheSetting)
 {
     struct Case {
         Value stored;
-        const char* name;
+        const char* name{};
     } cases[] = {{0, "Dock"}, {1, "Menu Bar"}, {2, "Both"},
                  {3, "N/A"},  {-1, "N/A"},     {Value(), "Dock"}};
     for (const Case& c : cases) {

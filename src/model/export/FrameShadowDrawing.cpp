@@ -32,7 +32,7 @@ std::vector<bool> opaqueBlocks(const QImage& pixels, int columns, int rows)
         int bx = 0;
         for (; (bx + 1) * kBlock <= width; ++bx) {
             QRgb acc = 0xffffffffu;
-            const QRgb* p = row + bx * kBlock;
+            const QRgb* p = row + ptrdiff_t(bx) * kBlock;
             for (int i = 0; i < kBlock; ++i)
                 acc &= p[i];
             blocks[bx] &= acc;

@@ -191,7 +191,8 @@ public:
             head = byte();
         if (!head)
             return std::nullopt;
-        const qint64 value = qint8(*head);
+        // The byte read as a signed one (two's complement), without a signed char in between.
+        const qint64 value = *head >= 0x80 ? qint64(*head) - 0x100 : qint64(*head);
         if (value < kFirstTag || value > kLastTag)
             return value;
         if (*head == kTagInteger2)

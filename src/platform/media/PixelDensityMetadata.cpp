@@ -235,8 +235,8 @@ MediaResult<qint64> integerEntry(const Value::Map& map, const char* key, bool re
     const double number = v.toDouble(std::numeric_limits<double>::quiet_NaN());
     const qint64 lowest = required ? 1 : 0;
     // Read as an integer, the way a number's integer value truncates.
-    if (!v.isNumber() || !std::isfinite(number) || std::trunc(number) < lowest ||
-        std::trunc(number) > PixelDensityMetadata::kMaxPoints)
+    if (!v.isNumber() || !std::isfinite(number) || std::trunc(number) < double(lowest) ||
+        std::trunc(number) > double(PixelDensityMetadata::kMaxPoints))
         return MediaResult<qint64>::failure(
             QStringLiteral("The movie's pixel density has an unusable \"%1\".").arg(key));
     return MediaResult<qint64>::success(qint64(std::trunc(number)));

@@ -24,7 +24,7 @@ public:
     static inline const QByteArray kKey = QByteArrayLiteral("com.apple.quicktime.pixeldensity");
     static constexpr quint32 kDataType = 30;
     // The movie box is read whole; a larger one is refused (an hour of video needs a few MB).
-    static constexpr qint64 kMaxMovieBoxBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxMovieBoxBytes = qint64(64) * 1024 * 1024;
     // Larger sizes in points are taken for damage rather than a screen.
     static constexpr qint64 kMaxPoints = 1000000;
 

@@ -8,7 +8,7 @@ namespace scrivlet {
 
 namespace {
 
-constexpr qsizetype kMaxRequestBytes = 16 * 1024;
+constexpr qsizetype kMaxRequestBytes = qsizetype(16) * 1024;
 
 void respond(QTcpSocket* socket, const QByteArray& status, const QByteArray& body)
 {

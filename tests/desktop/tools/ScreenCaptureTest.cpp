@@ -60,7 +60,7 @@ public:
         const xcb_gcontext_t gc = xcb_generate_id(m_c);
         xcb_create_gc(m_c, gc, pixmap, 0, nullptr);
         constexpr int kRows = 32; // well under the request size limit
-        QList<quint32> data(kScreenWidth * kRows);
+        QList<quint32> data(qsizetype(kScreenWidth) * kRows);
         for (int top = 0; top < kScreenHeight; top += kRows) {
             for (int y = 0; y < kRows; ++y)
                 for (int x = 0; x < kScreenWidth; ++x)

@@ -14,8 +14,8 @@ namespace {
 TEST(DeviceGrid, CoversWhatARectangleTouchesWithinTheCanvas)
 {
     struct Case {
-        const char* name;
-        double scale;
+        const char* name{};
+        double scale{};
         Rect points;
         QRect device;
     };

@@ -100,7 +100,7 @@ protected:
         const auto count = [](int side) {
             return (side + CanvasBackdrop::tileSize - 1) / CanvasBackdrop::tileSize;
         };
-        return size_t(count(all.width()) * count(all.height()));
+        return size_t(count(all.width())) * size_t(count(all.height()));
     }
 };
 

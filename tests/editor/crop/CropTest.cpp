@@ -72,9 +72,9 @@ TEST_F(CropFixture, MiddleHandlesSitOnThePixelGridRoundedUp)
 TEST_F(CropFixture, DraggingAnEdgeAcrossTheOppositeOneTurnsTheHandleOver)
 {
     struct Case {
-        int grabbed;
+        int grabbed{};
         Point to;
-        int answered;
+        int answered{};
         Rect frame;
     };
     const Case cases[] = {
@@ -108,7 +108,7 @@ TEST_F(CropFixture, APressOutsideGrabsTheNearestHandleWithoutAJump)
 
     const struct {
         Point p;
-        int handle;
+        int handle{};
     } regions[] = {{{50, 50}, 0},   {{200, 20}, 1},  {{380, 20}, 2}, {{380, 150}, 3},
                    {{380, 280}, 4}, {{200, 280}, 5}, {{20, 150}, 7}, {{200, 150}, -1}};
     for (const auto& r : regions)
@@ -173,7 +173,7 @@ TEST_F(CropFixture, OnlyACropOfMoreThanTenSquarePointsIsKept)
 {
     const struct {
         Point to;
-        bool kept;
+        bool kept{};
     } cases[] = {{{0, 0}, false}, {{10, 1}, false}, {{10, 0}, false},
                  {{11, 1}, true}, {{0, 11}, true},  {{4, 3}, true}};
     for (const auto& c : cases)

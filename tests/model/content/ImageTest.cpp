@@ -150,9 +150,9 @@ TEST_F(ImageTest, RefusesScalesThatAreNotPositiveNumbers)
 TEST_F(ImageTest, DecodedScaleFallsBackTo100)
 {
     struct Case {
-        const char* name;
+        const char* name{};
         Value stored;
-        double expected;
+        double expected{};
     };
     const Case cases[] = {
         {"missing", Value(), 100},         {"zero", Value(0), 100},    {"negative", Value(-5), 100},

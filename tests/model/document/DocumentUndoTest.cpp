@@ -49,11 +49,15 @@ protected:
         // Groups are opened and closed by hand, as the editor does around each gesture.
         doc.undoManager().setGroupsByEvent(false);
     }
+
+public:
     ~DocumentUndoTest() override
     {
         if (const auto folder = DocumentController::draftsFolder())
             QDir(*folder).removeRecursively();
     }
+
+protected:
 
     UndoManager& undo() { return doc.undoManager(); }
     // Runs `change` as one undo group.

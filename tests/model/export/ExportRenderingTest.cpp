@@ -142,11 +142,11 @@ TEST_F(ExportRenderingTest, BitmapsPastTheLimitOrWithoutSizeAreRefusedWithTheSav
 {
     AutoScalingSetting setting(true);
     const struct {
-        const char* name;
+        const char* name{};
         Size points;
-        double ppi;
-        bool shadow;
-        bool renders;
+        double ppi{};
+        bool shadow{};
+        bool renders{};
     } cases[] = {
         {"at the side limit", {100, 50}, 72 * 200, false, false},     // 20,000 × 10,000 pixels
         {"at the side limit, thin", {100, 1}, 72 * 200, false, true}, // 20,000 × 200

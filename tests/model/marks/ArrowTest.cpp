@@ -249,7 +249,7 @@ TEST(ArrowGeometry, TranslateMovesBothEndsOnly)
 TEST(ArrowNormalInversion, SettingPutsTheTipWhereTheDragEnds)
 {
     struct Case {
-        bool inverted;
+        bool inverted{};
         Point tip;
         Point tail;
     };
@@ -289,7 +289,7 @@ const Qt::KeyboardModifiers none;
 TEST(ArrowDrag, ShiftSnapsTheMovedEndToEightDirectionsAtTheMouseDistance)
 {
     struct Case {
-        int handle;
+        int handle{};
         Point fixed;
         Point mouse;
         Point expected;

@@ -34,8 +34,8 @@ GraphicList marksWithZ(std::initializer_list<int> zs)
 
 struct ZCase {
     std::initializer_list<int> existing;
-    int z;
-    size_t expected;
+    int z{};
+    size_t expected{};
 };
 
 TEST(GraphicZOrder, NewMarkGoesAboveItsClass)

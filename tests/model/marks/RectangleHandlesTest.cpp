@@ -27,12 +27,12 @@ HandleArray corners(double x0, double y0, double x1, double y1)
 } // namespace
 
 struct ResizeCase {
-    const char* name;
+    const char* name{};
     HandleArray start;
-    int handle;
+    int handle{};
     Point delta;
     std::array<Point, 4> expected;
-    int answered;
+    int answered{};
 };
 
 TEST(RectangleHandlesResize, MovesFlipsAndHandsOverTheDraggedCorner)

@@ -48,7 +48,7 @@ TEST(PointText, WritesTheShortestExactForm)
     // Fixed or with an exponent, whichever is shorter; fixed when both are as long.
     const struct {
         Point point;
-        const char* text;
+        const char* text{};
     } cases[] = {
         {{93, 60}, "{93, 60}"},
         {{0.1, -2.5}, "{0.1, -2.5}"},

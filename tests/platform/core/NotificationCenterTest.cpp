@@ -83,7 +83,8 @@ TEST_F(NotificationCenterTest, TokensUnregisterWhenResetDestroyedOrReplaced)
     replaced = watch("replacement", "N");
     const NotificationCenter::Token target = std::move(moved);
     EXPECT_FALSE(reset.isActive());
-    EXPECT_FALSE(moved.isActive());
+    // A moved-from token is defined to be inactive; that is what is checked here.
+    EXPECT_FALSE(moved.isActive()); // NOLINT(bugprone-use-after-move)
     EXPECT_TRUE(target.isActive());
 
     m_center.post("N");

@@ -201,7 +201,7 @@ TEST_F(MovieReaderTest, TruncatedMoviesGiveErrorsOrTheFramesThatSurvive)
         const qsizetype moov = whole.indexOf("moov") - 4;
         const bool moovFirst = moov < whole.indexOf("mdat");
         for (double part : {0.1, 0.5, 0.8, 0.97}) {
-            const qsizetype length = qsizetype(whole.size() * part);
+            const qsizetype length = qsizetype(double(whole.size()) * part);
             const QString cut = pathFor("cut.mov");
             QFile out(cut);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
