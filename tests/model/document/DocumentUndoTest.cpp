@@ -58,7 +58,6 @@ public:
     }
 
 protected:
-
     UndoManager& undo() { return doc.undoManager(); }
     // Runs `change` as one undo group.
     template <typename F> void group(F change)
