@@ -39,8 +39,6 @@ const QString uploadImageAction = QStringLiteral("uploadImage");
 const QString copyImageAction = QStringLiteral("copyImage");
 const QString saveImageAction = QStringLiteral("saveImage");
 const QString dragImageAction = QStringLiteral("dragImage");
-const QString altKeyDownAction = QStringLiteral("altKeyDown");
-const QString altKeyUpAction = QStringLiteral("altKeyUp");
 
 constexpr int spinnerIcon = overlayIcon::spinner;
 constexpr int doneIcon = overlayIcon::done;
@@ -428,74 +426,6 @@ int ShareActions::linkContentType() const
 void ShareActions::track(const QString& name)
 {
     SegmentAnalytics::sharedInstance().track(name);
-}
-
-// ---- The lock
-
-void ShareActions::lockUI()
-{
-    ContentViewController* content = m_controller.contentViewController();
-    m_lock.lock(content ? content->view() : nullptr, m_controller.toolbar());
-}
-
-void ShareActions::unlockUI()
-{
-    m_lock.unlock([this] {
-        // Drag-out mode follows the Alt key as it is now, as if it had just been pressed or let go.
-        ResponderChain::shared().sendAction(
-            Modifiers::isOptionDown() ? altKeyDownAction : altKeyUpAction, nullptr, window());
-    });
-}
-
-void ShareActions::gifStarted()
-{
-    lockUI();
-    showMessage(overlayMessages::creatingGif, QString(), QString(), spinnerIcon, 0, false);
-}
-
-void ShareActions::gifEnded()
-{
-    hideMessage();
-    unlockUI();
-}
-
-// ---- Overlay messages and input
-
-void ShareActions::showMessage(const QString& message, const QString& subMessage,
-                               const QString& link, int icon, double delay, bool dismissable)
-{
-    if (OverlayViewController* overlay = m_controller.overlayViewController())
-        overlay->showOverlay(message, subMessage, link, icon, window(), delay, dismissable);
-}
-
-void ShareActions::hideMessage()
-{
-    if (OverlayViewController* overlay = m_controller.overlayViewController())
-        overlay->hideOverlay();
-}
-
-void ShareActions::showError(const Error& error)
-{
-    OverlayViewController* overlay = m_controller.overlayViewController();
-    if (!overlay)
-        return;
-    // The overlay words a failure by its code alone. Codes 1 to 3 of a service's own errors
-    // name what went wrong; any other error (a transport or file failure no service mapped)
-    // might share those numbers, so it shows as a general failure instead.
-    if (!error.userInfo.contains(overlayMessages::serviceNameKey)) {
-        Log::warning(editorLogs::category, QStringLiteral("Share failed (%1 %2): %3")
-                                               .arg(error.domain)
-                                               .arg(error.code)
-                                               .arg(error.description));
-        overlay->showOverlayForError(Error(error.domain, share::generalFailureCode), window());
-        return;
-    }
-    overlay->showOverlayForError(error, window());
-}
-
-bool ShareActions::startedFromKeyboard()
-{
-    return InputOrigin::isKeyDown();
 }
 
 } // namespace scrivlet

@@ -39,10 +39,6 @@ namespace scrivlet {
 
 namespace {
 
-const QString undoAction = QStringLiteral("undo");
-const QString redoAction = QStringLiteral("redo");
-const QString altKeyDownAction = QStringLiteral("altKeyDown");
-const QString altKeyUpAction = QStringLiteral("altKeyUp");
 const QString emojiItem = QStringLiteral("emojiTool");
 const QString scaleActionName = QStringLiteral("Scale");
 
@@ -423,87 +419,6 @@ void WindowController::showShareMenu(QWidget* sender)
             if (self && (button || !hadButton))
                 ToolbarExportActions::shared().popUpShareMenu(button);
         });
-}
-
-// ---- Responder
-
-bool WindowController::isUILocked() const
-{
-    return m_shareActions->isLocked();
-}
-
-bool WindowController::respondsToAction(const QString& action) const
-{
-    return ShareActions::isShareAction(action) || action == undoAction || action == redoAction ||
-           action == altKeyDownAction || action == altKeyUpAction ||
-           EditorToolbar::toolsItemIdentifiers().contains(action);
-}
-
-bool WindowController::validateAction(const QString& action, QObject* sender) const
-{
-    if (ShareActions::isShareAction(action))
-        return m_shareActions->validate(action);
-    if (action == undoAction || action == redoAction)
-        return validateUndo(action == undoAction, qobject_cast<QAction*>(sender));
-    // A locked window takes no command; only the Alt key's state is followed.
-    if (isUILocked() && action != altKeyDownAction && action != altKeyUpAction)
-        return false;
-    if (EditorToolbar::toolsItemIdentifiers().contains(action)) {
-        const QWidget* view = toolView(action);
-        return view && view->isEnabled();
-    }
-    return true;
-}
-
-bool WindowController::validateUndo(bool undo, QAction* item) const
-{
-    // While a crop runs, its own (empty) history stands in for the document's.
-    const UndoManager* history = hasCrop() ? nullptr : undoManager();
-    if (item) {
-        QString title = undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
-        if (history)
-            title = undo ? history->undoMenuItemTitle() : history->redoMenuItemTitle();
-        item->setText(title);
-    }
-    if (!history || isUILocked())
-        return false;
-    return undo ? history->canUndo() : history->canRedo();
-}
-
-void WindowController::performAction(const QString& action, QObject* sender)
-{
-    if (ShareActions::isShareAction(action)) {
-        m_shareActions->perform(action, sender);
-        return;
-    }
-    if (action == undoAction || action == redoAction) {
-        // Colours picked in the panel are recorded before the history moves.
-        if (m_colorViewController)
-            m_colorViewController->commitPanelSession();
-        if (m_document)
-            action == undoAction ? m_document->undoManager().undo()
-                                 : m_document->undoManager().redo();
-        return;
-    }
-    if (action == altKeyDownAction) {
-        // Only the active window enters drag-out mode, and only for a fresh press.
-        if (m_window && m_window->isActiveWindow())
-            ResponderChain::shared().sendAction(QStringLiteral("dragImage"), nullptr, m_window);
-        return;
-    }
-    if (action == altKeyUpAction) {
-        if (m_document && !m_document->isExporting())
-            ResponderChain::shared().sendAction(QStringLiteral("endDragMode"), nullptr, m_window);
-        return;
-    }
-    if (m_toolbar)
-        m_toolbar->performToolKey(action);
-}
-
-Responder* WindowController::nextResponder() const
-{
-    // A document joins the chain by being a responder itself.
-    return dynamic_cast<Responder*>(m_document);
 }
 
 } // namespace scrivlet
