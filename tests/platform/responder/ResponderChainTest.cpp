@@ -169,6 +169,14 @@ TEST_F(ResponderChainTest, BoundActionsFollowValidationAndRunThroughTheChain)
     EXPECT_EQ(log, std::vector<QString>{"controller:delete"});
 }
 
+// Shows `window` and asks for it to become the active window.
+void showActive(QWindow& window)
+{
+    window.resize(200, 150);
+    window.show();
+    window.requestActivate();
+}
+
 TEST(ResponderChainFocusTest, AMenuOpenedOverAWindowActsOnThatWindow)
 {
     // A pop-up takes the focus while it is open; the chain keeps starting at the window it was
@@ -177,10 +185,8 @@ TEST(ResponderChainFocusTest, AMenuOpenedOverAWindowActsOnThatWindow)
     ResponderChain chain;
     RecordingResponder controller{"controller", {"share"}, &log};
     QWindow window;
-    window.resize(200, 150);
     const ResponderChain::Attachment attachment = chain.attach(&window, &controller);
-    window.show();
-    window.requestActivate();
+    showActive(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_EQ(chain.targetForAction("share"), &controller);
 
@@ -213,10 +219,8 @@ TEST(ResponderChainFocusTest, AMenuAnnouncedBeforeItsPopupOpensIsNotWhereChainsS
     ResponderChain chain;
     RecordingResponder controller{"controller", {"redo"}, &log};
     QWindow window;
-    window.resize(200, 150);
     const ResponderChain::Attachment attachment = chain.attach(&window, &controller);
-    window.show();
-    window.requestActivate();
+    showActive(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     QWindow menu;
