@@ -3,6 +3,7 @@
 
 #include "platform/hotkeys/GlobalShortcutBackend.h"
 #include "platform/keyboard/Shortcut.h"
+#include "platform/settings/StoredShortcut.h"
 #include "platform/settings/UserDefaults.h"
 
 namespace scrivlet {
@@ -63,7 +64,7 @@ void HotKeyCenter::update(const QString& defaultsKey)
         m_backend->unregisterShortcut(defaultsKey);
         binding.registered = false;
     }
-    const auto shortcut = Shortcut::stored(m_defaults, defaultsKey);
+    const auto shortcut = StoredShortcut::read(m_defaults, defaultsKey);
     if (shortcut && shortcut->hasKey())
         binding.registered =
             m_backend->registerShortcut(defaultsKey, binding.description, *shortcut);

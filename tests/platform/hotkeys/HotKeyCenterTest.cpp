@@ -4,6 +4,7 @@
 #include "platform/hotkeys/GlobalShortcutBackend.h"
 #include "platform/hotkeys/PortalGlobalShortcuts.h"
 #include "platform/keyboard/ModifierFlags.h"
+#include "platform/settings/StoredShortcut.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/ScopedKeyboardLayout.h"
 
@@ -58,7 +59,7 @@ protected:
     }
     void store(const QString& key, const Shortcut& shortcut)
     {
-        defaults.setValue(key, *shortcut.data());
+        defaults.setValue(key, *StoredShortcut::data(shortcut));
     }
 
     QTemporaryDir dir;
@@ -71,7 +72,7 @@ protected:
 
 TEST_F(HotKeyCenterTest, BindingRegistersTheStoredShortcutAndPressesRunTheAction)
 {
-    defaults.registerDefaults({{"crosshair", *Shortcut(23, kShiftCommand).data()}});
+    defaults.registerDefaults({{"crosshair", *StoredShortcut::data(Shortcut(23, kShiftCommand))}});
     int runs = 0;
     center->bind("crosshair", "Crosshair Snapshot", [&] { ++runs; });
     ASSERT_EQ(backend->registered.count("crosshair"), 1u);
@@ -91,8 +92,8 @@ TEST_F(HotKeyCenterTest, AChangedSettingIsRegisteredAgainAtOnce)
     EXPECT_EQ(backend->registered.at("window"), Shortcut(25, ModifierFlags::kOption));
 
     // No shortcut, a record without a key and an unreadable one all leave nothing registered.
-    for (const Value& none :
-         {Value(), Value(*Shortcut(-1, kShiftCommand).data()), Value(QByteArray("garbage"))}) {
+    for (const Value& none : {Value(), Value(*StoredShortcut::data(Shortcut(-1, kShiftCommand))),
+                              Value(QByteArray("garbage"))}) {
         store("window", Shortcut(22, kShiftCommand));
         ASSERT_TRUE(center->isRegistered("window"));
         defaults.setValue("window", none);
@@ -103,7 +104,7 @@ TEST_F(HotKeyCenterTest, AChangedSettingIsRegisteredAgainAtOnce)
 
 TEST_F(HotKeyCenterTest, RemovingTheSettingFallsBackToTheRegisteredDefault)
 {
-    defaults.registerDefaults({{"clipboard", *Shortcut(26, kShiftCommand).data()}});
+    defaults.registerDefaults({{"clipboard", *StoredShortcut::data(Shortcut(26, kShiftCommand))}});
     center->bind("clipboard", "Image from Clipboard", [] {});
     store("clipboard", Shortcut(27, kShiftCommand));
     defaults.remove("clipboard");
