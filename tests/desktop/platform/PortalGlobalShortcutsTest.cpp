@@ -4,6 +4,7 @@
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/keyboard/Shortcut.h"
+#include "platform/settings/SettingsShortcutSource.h"
 #include "platform/settings/StoredShortcut.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -92,7 +93,8 @@ TEST_F(PortalGlobalShortcutsTest, ShortcutsAreBoundInASessionAndActivationsRunTh
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.plist")));
     defaults.registerDefaults({{"crosshair", *StoredShortcut::data(Shortcut(23, kShiftCommand))},
                                {"window", *StoredShortcut::data(Shortcut(22, kShiftCommand))}});
-    HotKeyCenter center(defaults, std::make_unique<PortalGlobalShortcuts>());
+    HotKeyCenter center(std::make_unique<SettingsShortcutSource>(defaults),
+                        std::make_unique<PortalGlobalShortcuts>());
     QStringList runs;
     center.bind("crosshair", "Crosshair Snapshot", [&] { runs << "crosshair"; });
     center.bind("window", "Window Snapshot", [&] { runs << "window"; });

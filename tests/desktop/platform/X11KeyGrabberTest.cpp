@@ -4,6 +4,7 @@
 #include "platform/keyboard/KeyboardLayout.h"
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/keyboard/Shortcut.h"
+#include "platform/settings/SettingsShortcutSource.h"
 #include "platform/settings/StoredShortcut.h"
 #include "platform/settings/UserDefaults.h"
 
@@ -83,7 +84,8 @@ protected:
     {
         auto grabber = X11KeyGrabber::create();
         ASSERT_TRUE(grabber) << "the desktop tests run on X11";
-        center = std::make_unique<HotKeyCenter>(defaults, std::move(grabber));
+        center = std::make_unique<HotKeyCenter>(std::make_unique<SettingsShortcutSource>(defaults),
+                                                std::move(grabber));
         for (const auto& [key, entry] : kDefaults) {
             defaults.registerDefaults(
                 {{key, *StoredShortcut::data(Shortcut(entry.first, kShiftCommand))}});

@@ -4,6 +4,7 @@
 #include "platform/hotkeys/GlobalShortcutBackend.h"
 #include "platform/hotkeys/PortalGlobalShortcuts.h"
 #include "platform/keyboard/ModifierFlags.h"
+#include "platform/settings/SettingsShortcutSource.h"
 #include "platform/settings/StoredShortcut.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/ScopedKeyboardLayout.h"
@@ -55,7 +56,8 @@ protected:
     {
         auto owned = std::make_unique<FakeBackend>();
         backend = owned.get();
-        center = std::make_unique<HotKeyCenter>(defaults, std::move(owned));
+        center = std::make_unique<HotKeyCenter>(std::make_unique<SettingsShortcutSource>(defaults),
+                                                std::move(owned));
     }
     void store(const QString& key, const Shortcut& shortcut)
     {
@@ -143,7 +145,7 @@ TEST_F(HotKeyCenterTest, DestructionUnregistersEverything)
 
 TEST_F(HotKeyCenterTest, WithoutABackendBindingsAreKeptButNothingIsRegistered)
 {
-    HotKeyCenter none(defaults, nullptr);
+    HotKeyCenter none(std::make_unique<SettingsShortcutSource>(defaults), nullptr);
     store("a", Shortcut(23, kShiftCommand));
     none.bind("a", "A", [] {});
     EXPECT_FALSE(none.hasBackend());
