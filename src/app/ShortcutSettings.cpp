@@ -4,6 +4,7 @@
 #include "app/AppConstants.h"
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/keyboard/Shortcut.h"
+#include "platform/settings/StoredShortcut.h"
 #include "platform/settings/UserDefaults.h"
 
 namespace scrivlet {
@@ -37,7 +38,7 @@ void ShortcutSettings::registerDefaults(UserDefaults& defaults)
     for (const ShortcutSetting& setting : all()) {
         const Shortcut shortcut(setting.defaultKeyCode,
                                 ModifierFlags::kShift | ModifierFlags::kCommand);
-        registered[setting.defaultsKey] = *shortcut.data();
+        registered[setting.defaultsKey] = *StoredShortcut::data(shortcut);
     }
     defaults.registerDefaults(registered);
 }
@@ -45,7 +46,7 @@ void ShortcutSettings::registerDefaults(UserDefaults& defaults)
 QKeySequence ShortcutSettings::keySequence(const UserDefaults& defaults, const QString& defaultsKey,
                                            const KeyboardLayout& layout)
 {
-    const auto shortcut = Shortcut::stored(defaults, defaultsKey);
+    const auto shortcut = StoredShortcut::read(defaults, defaultsKey);
     return shortcut ? shortcut->keySequence(layout) : QKeySequence();
 }
 

@@ -4,6 +4,7 @@
 #include "app/ShortcutSettings.h"
 #include "platform/hotkeys/GlobalShortcutBackend.h"
 #include "platform/responder/ResponderChain.h"
+#include "platform/settings/SettingsShortcutSource.h"
 
 #include <QPointer>
 
@@ -11,7 +12,8 @@ namespace scrivlet {
 
 SystemShortcuts::SystemShortcuts(UserDefaults& defaults, ResponderChain& chain,
                                  std::unique_ptr<GlobalShortcutBackend> backend)
-    : m_chain(chain), m_hotKeys(defaults, std::move(backend))
+    : m_chain(chain),
+      m_hotKeys(std::make_unique<SettingsShortcutSource>(defaults), std::move(backend))
 {
 }
 

@@ -16,6 +16,7 @@
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/keyboard/Shortcut.h"
 #include "platform/responder/ResponderChain.h"
+#include "platform/settings/StoredShortcut.h"
 #include "platform/ui/Alert.h"
 #include "sharing/ui/ExportActionsController.h"
 
@@ -293,13 +294,13 @@ TEST_F(AppDelegateWiringTest, AfterTerminationTheMainMenuNoLongerFollowsTheShort
         {app::keys::imageFromClipboardShortcut, menu->imageFromClipboardMenuItem()},
         {app::keys::crosshairVideoShortcut, menu->crosshairVideoMenuItem()},
     };
-    m_defaults->setValue(app::keys::windowSnapshotShortcut, *Shortcut().data());
+    m_defaults->setValue(app::keys::windowSnapshotShortcut, *StoredShortcut::data(Shortcut()));
     EXPECT_TRUE(menu->windowMenuItem()->shortcut().isEmpty()) << "followed while running";
 
     delegate().applicationWillTerminate();
     for (const auto& [key, item] : followed) {
         const QKeySequence before = item->shortcut();
-        m_defaults->setValue(key, *Shortcut(17, ModifierFlags::kCommand).data());
+        m_defaults->setValue(key, *StoredShortcut::data(Shortcut(17, ModifierFlags::kCommand)));
         EXPECT_EQ(item->shortcut(), before) << key.toStdString();
     }
 }

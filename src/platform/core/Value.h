@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/core/Color.h"
 #include "platform/geometry/Rect.h"
-#include "platform/graphics/Color.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,13 +2,13 @@
 #include "platform/hotkeys/HotKeyCenter.h"
 
 #include "platform/hotkeys/GlobalShortcutBackend.h"
-#include "platform/keyboard/Shortcut.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/hotkeys/ShortcutSource.h"
 
 namespace scrivlet {
 
-HotKeyCenter::HotKeyCenter(UserDefaults& defaults, std::unique_ptr<GlobalShortcutBackend> backend)
-    : m_defaults(defaults), m_backend(std::move(backend))
+HotKeyCenter::HotKeyCenter(std::unique_ptr<ShortcutSource> shortcuts,
+                           std::unique_ptr<GlobalShortcutBackend> backend)
+    : m_shortcuts(std::move(shortcuts)), m_backend(std::move(backend))
 {
     if (m_backend)
         m_backend->setHandler([this](const QString& id) { activate(id); });
@@ -32,8 +32,8 @@ void HotKeyCenter::bind(const QString& defaultsKey, const QString& description,
     Binding& binding = m_bindings[defaultsKey];
     binding.description = description;
     binding.action = std::move(action);
-    binding.observation = m_defaults.observe(
-        defaultsKey, [this, defaultsKey](const Change&) { update(defaultsKey); });
+    binding.observation =
+        m_shortcuts->observe(defaultsKey, [this, defaultsKey] { update(defaultsKey); });
     update(defaultsKey);
 }
 
@@ -63,7 +63,7 @@ void HotKeyCenter::update(const QString& defaultsKey)
         m_backend->unregisterShortcut(defaultsKey);
         binding.registered = false;
     }
-    const auto shortcut = Shortcut::stored(m_defaults, defaultsKey);
+    const auto shortcut = m_shortcuts->shortcut(defaultsKey);
     if (shortcut && shortcut->hasKey())
         binding.registered =
             m_backend->registerShortcut(defaultsKey, binding.description, *shortcut);

@@ -12,18 +12,19 @@
 namespace scrivlet {
 
 class GlobalShortcutBackend;
-class UserDefaults;
+class ShortcutSource;
 
-// Binds settings that hold shortcuts (see Shortcut) to actions: the stored shortcut is
-// registered with the desktop at once and again whenever the setting changes, so a shortcut
-// recorded in the preferences works the moment it is recorded, and one set to none stops working.
-// A setting without a shortcut, or one that cannot be read, registers nothing.
+// Binds named shortcuts of a source (the settings, see SettingsShortcutSource) to actions: the
+// shortcut is registered with the desktop at once and again whenever the source says it changed,
+// so a shortcut recorded in the preferences works the moment it is recorded, and one set to none
+// stops working. A name without a shortcut, or one that cannot be read, registers nothing.
 //
 // Without a backend (a desktop that offers no system-wide shortcuts) bindings are kept but
 // nothing is registered. Main thread only.
 class HotKeyCenter {
 public:
-    HotKeyCenter(UserDefaults& defaults, std::unique_ptr<GlobalShortcutBackend> backend);
+    HotKeyCenter(std::unique_ptr<ShortcutSource> shortcuts,
+                 std::unique_ptr<GlobalShortcutBackend> backend);
     ~HotKeyCenter();
     HotKeyCenter(const HotKeyCenter&) = delete;
     HotKeyCenter& operator=(const HotKeyCenter&) = delete;
@@ -49,7 +50,7 @@ private:
     void update(const QString& defaultsKey);
     void activate(const QString& defaultsKey);
 
-    UserDefaults& m_defaults;
+    std::unique_ptr<ShortcutSource> m_shortcuts;
     std::unique_ptr<GlobalShortcutBackend> m_backend;
     std::map<QString, Binding> m_bindings;
 };

@@ -5,6 +5,7 @@
 #include "app/ShellTestSupport.h"
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/keyboard/Shortcut.h"
+#include "platform/settings/StoredShortcut.h"
 
 #include <QAction>
 #include <QMenu>
@@ -42,16 +43,18 @@ TEST_F(MainMenuTest, CaptureItemsShowTheDefaultShortcutsAndDeleteAnswersBackspac
 
 TEST_F(MainMenuTest, KeyEquivalentsFollowTheSettings)
 {
-    defaults.setValue(keys::windowSnapshotShortcut,
-                      *Shortcut(25, ModifierFlags::kOption | ModifierFlags::kControl).data());
+    defaults.setValue(
+        keys::windowSnapshotShortcut,
+        *StoredShortcut::data(Shortcut(25, ModifierFlags::kOption | ModifierFlags::kControl)));
     EXPECT_EQ(shown(menu.windowMenuItem()), QKeySequence("Meta+Alt+9"));
 
     const struct {
         const char* what = nullptr;
         Value value;
-    } none[] = {{"a record without a key", *Shortcut(-1, ModifierFlags::kShift).data()},
-                {"unreadable data", QByteArray("garbage")},
-                {"a value of the wrong kind", QStringLiteral("Ctrl+6")}};
+    } none[] = {
+        {"a record without a key", *StoredShortcut::data(Shortcut(-1, ModifierFlags::kShift))},
+        {"unreadable data", QByteArray("garbage")},
+        {"a value of the wrong kind", QStringLiteral("Ctrl+6")}};
     for (const auto& c : none) {
         defaults.setValue(keys::windowSnapshotShortcut, c.value);
         EXPECT_TRUE(shown(menu.windowMenuItem()).isEmpty()) << c.what;
@@ -61,7 +64,8 @@ TEST_F(MainMenuTest, KeyEquivalentsFollowTheSettings)
     EXPECT_EQ(shown(menu.crosshairSnapshotMenuItem()), QKeySequence("Ctrl+Shift+5"))
         << "other items are untouched";
     // Bring to Front has no item in the main menu; its setting changes nothing here.
-    defaults.setValue(keys::bringToFrontShortcut, *Shortcut(0, ModifierFlags::kCommand).data());
+    defaults.setValue(keys::bringToFrontShortcut,
+                      *StoredShortcut::data(Shortcut(0, ModifierFlags::kCommand)));
     for (QMenu* m : menu.menus()) {
         for (QAction* a : m->actions())
             EXPECT_NE(a->shortcut(), QKeySequence("Ctrl+A")) << a->text().toStdString();
@@ -74,7 +78,7 @@ TEST_F(MainMenuTest, KeyEquivalentsNameTheKeyOfTheLayout)
     MainMenu germanMenu(defaults, chain, *german);
     germanMenu.setupMainMenu(nullptr);
     defaults.setValue(keys::crosshairSnapshotShortcut,
-                      *Shortcut(6, ModifierFlags::kCommand).data());
+                      *StoredShortcut::data(Shortcut(6, ModifierFlags::kCommand)));
     EXPECT_EQ(shown(germanMenu.crosshairSnapshotMenuItem()), QKeySequence("Ctrl+Y"));
     EXPECT_FALSE(germanMenu.shareMenuItem()->isEnabled()) << "no share menu attached";
 }
@@ -109,7 +113,7 @@ TEST_F(MainMenuTest, EveryWindowsMenuBarSharesTheSameItems)
     ASSERT_EQ(first->actions().size(), 3);
     EXPECT_EQ(first->actions(), second->actions());
     defaults.setValue(keys::crosshairSnapshotShortcut,
-                      *Shortcut(0, ModifierFlags::kCommand).data());
+                      *StoredShortcut::data(Shortcut(0, ModifierFlags::kCommand)));
     EXPECT_EQ(first->actions()[0]->menu()->actions()[0]->shortcut(), QKeySequence("Ctrl+A"));
     // Alt belongs to the drawing tools: tapping it must not open the menus.
     EXPECT_EQ(first->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, first.get()),

@@ -6,6 +6,7 @@
 #include "app/ShellTestSupport.h"
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/keyboard/Shortcut.h"
+#include "platform/settings/StoredShortcut.h"
 #include "support/LogCapture.h"
 
 #include <QAction>
@@ -114,7 +115,7 @@ TEST_F(StatusBarControllerTest, DockOnlyModeHasNoItemAndComingBackMakesAFullOne)
     EXPECT_EQ(bar.alive, 0);
     // Changes while there is no item make none.
     defaults.setValue(keys::crosshairSnapshotShortcut,
-                      *Shortcut(0, ModifierFlags::kCommand).data());
+                      *StoredShortcut::data(Shortcut(0, ModifierFlags::kCommand)));
     history.set(uploads(1));
     EXPECT_EQ(bar.made, 0);
 
@@ -133,8 +134,9 @@ TEST_F(StatusBarControllerTest, DockOnlyModeHasNoItemAndComingBackMakesAFullOne)
 TEST_F(StatusBarControllerTest, ShortcutChangesRelabelTheirItems)
 {
     auto controller = make(1);
-    defaults.setValue(keys::bringToFrontShortcut,
-                      *Shortcut(29, ModifierFlags::kCommand | ModifierFlags::kOption).data());
+    defaults.setValue(
+        keys::bringToFrontShortcut,
+        *StoredShortcut::data(Shortcut(29, ModifierFlags::kCommand | ModifierFlags::kOption)));
     EXPECT_EQ(controller->itemWithTag(Tag::BringToFront)->shortcut(), QKeySequence("Ctrl+Alt+0"));
     defaults.setValue(keys::crosshairVideoShortcut, QByteArray("garbage"));
     EXPECT_TRUE(controller->itemWithTag(Tag::Video)->shortcut().isEmpty());

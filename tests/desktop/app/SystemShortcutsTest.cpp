@@ -8,6 +8,7 @@
 #include "platform/keyboard/Shortcut.h"
 #include "platform/responder/Responder.h"
 #include "platform/responder/ResponderChain.h"
+#include "platform/settings/StoredShortcut.h"
 #include "platform/settings/UserDefaults.h"
 
 #include "../platform/DesktopTestSupport.h"
@@ -93,11 +94,12 @@ TEST_F(SystemShortcutsTest, BringToFrontIsNotSystemWide)
 
 TEST_F(SystemShortcutsTest, ARecordedShortcutWorksAtOnceAndClearingItStopsIt)
 {
-    defaults.setValue(app::keys::windowSnapshotShortcut,
-                      *Shortcut(17, ModifierFlags::kCommand | ModifierFlags::kOption).data());
+    defaults.setValue(
+        app::keys::windowSnapshotShortcut,
+        *StoredShortcut::data(Shortcut(17, ModifierFlags::kCommand | ModifierFlags::kOption)));
     pressAndWait(QStringLiteral("ctrl+alt+t"), 1);
     defaults.setValue(app::keys::windowSnapshotShortcut, Value());
-    defaults.setValue(app::keys::windowSnapshotShortcut, *Shortcut().data());
+    defaults.setValue(app::keys::windowSnapshotShortcut, *StoredShortcut::data(Shortcut()));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+t")});
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+6")});
     settle();

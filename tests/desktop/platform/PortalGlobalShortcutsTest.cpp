@@ -4,6 +4,8 @@
 #include "platform/hotkeys/HotKeyCenter.h"
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/keyboard/Shortcut.h"
+#include "platform/settings/SettingsShortcutSource.h"
+#include "platform/settings/StoredShortcut.h"
 #include "platform/settings/UserDefaults.h"
 
 #include "DesktopTestSupport.h"
@@ -89,9 +91,10 @@ TEST_F(PortalGlobalShortcutsTest, ShortcutsAreBoundInASessionAndActivationsRunTh
 
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.plist")));
-    defaults.registerDefaults({{"crosshair", *Shortcut(23, kShiftCommand).data()},
-                               {"window", *Shortcut(22, kShiftCommand).data()}});
-    HotKeyCenter center(defaults, std::make_unique<PortalGlobalShortcuts>());
+    defaults.registerDefaults({{"crosshair", *StoredShortcut::data(Shortcut(23, kShiftCommand))},
+                               {"window", *StoredShortcut::data(Shortcut(22, kShiftCommand))}});
+    HotKeyCenter center(std::make_unique<SettingsShortcutSource>(defaults),
+                        std::make_unique<PortalGlobalShortcuts>());
     QStringList runs;
     center.bind("crosshair", "Crosshair Snapshot", [&] { runs << "crosshair"; });
     center.bind("window", "Window Snapshot", [&] { runs << "window"; });
@@ -104,11 +107,11 @@ TEST_F(PortalGlobalShortcutsTest, ShortcutsAreBoundInASessionAndActivationsRunTh
     EXPECT_TRUE(waitUntil([&] { return runs == QStringList{"window"}; }));
 
     // A changed setting is bound again; one set to none leaves the list.
-    defaults.setValue("window", *Shortcut(0, ModifierFlags::kOption).data());
+    defaults.setValue("window", *StoredShortcut::data(Shortcut(0, ModifierFlags::kOption)));
     EXPECT_TRUE(waitUntil([&] {
         return portal.bound() == QStringLiteral("crosshair=CTRL+SHIFT+5;window=ALT+a");
     })) << portal.bound().toStdString();
-    defaults.setValue("crosshair", *Shortcut().data());
+    defaults.setValue("crosshair", *StoredShortcut::data(Shortcut()));
     EXPECT_TRUE(waitUntil([&] { return portal.bound() == QStringLiteral("window=ALT+a"); }))
         << portal.bound().toStdString();
     portal.press("crosshair");

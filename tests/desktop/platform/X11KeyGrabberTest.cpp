@@ -4,6 +4,8 @@
 #include "platform/keyboard/KeyboardLayout.h"
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/keyboard/Shortcut.h"
+#include "platform/settings/SettingsShortcutSource.h"
+#include "platform/settings/StoredShortcut.h"
 #include "platform/settings/UserDefaults.h"
 
 #include "DesktopTestSupport.h"
@@ -82,9 +84,11 @@ protected:
     {
         auto grabber = X11KeyGrabber::create();
         ASSERT_TRUE(grabber) << "the desktop tests run on X11";
-        center = std::make_unique<HotKeyCenter>(defaults, std::move(grabber));
+        center = std::make_unique<HotKeyCenter>(std::make_unique<SettingsShortcutSource>(defaults),
+                                                std::move(grabber));
         for (const auto& [key, entry] : kDefaults) {
-            defaults.registerDefaults({{key, *Shortcut(entry.first, kShiftCommand).data()}});
+            defaults.registerDefaults(
+                {{key, *StoredShortcut::data(Shortcut(entry.first, kShiftCommand))}});
             center->bind(key, key, [this, key = key] { ++runs[key]; });
         }
     }
@@ -137,8 +141,9 @@ TEST_F(X11KeyGrabberTest, OtherModifiersOrKeysDoNotRunTheCommand)
 
 TEST_F(X11KeyGrabberTest, AChangedShortcutIsGrabbedAtOnceAndTheOldOneReleased)
 {
-    defaults.setValue(QStringLiteral("window"),
-                      *Shortcut(25, ModifierFlags::kOption | ModifierFlags::kCommand).data());
+    defaults.setValue(
+        QStringLiteral("window"),
+        *StoredShortcut::data(Shortcut(25, ModifierFlags::kOption | ModifierFlags::kCommand)));
     pressAndExpectOneRun(QStringLiteral("ctrl+alt+9"), QStringLiteral("window"));
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+6")});
     settle();
@@ -153,7 +158,7 @@ TEST_F(X11KeyGrabberTest, AllFourVariantsAreGrabbedAndAShortcutSetToNoneLeavesNo
     OtherClient other;
     for (const quint16 lock : kLockVariants)
         EXPECT_FALSE(other.canGrab(14, kCtrlShift | lock)) << "variant not grabbed: " << lock;
-    defaults.setValue(QStringLiteral("crosshair"), *Shortcut(-1, 0).data());
+    defaults.setValue(QStringLiteral("crosshair"), *StoredShortcut::data(Shortcut(-1, 0)));
     EXPECT_FALSE(center->isRegistered(QStringLiteral("crosshair")));
     for (const quint16 lock : kLockVariants)
         EXPECT_TRUE(other.canGrab(14, kCtrlShift | lock)) << "grab left behind: " << lock;
@@ -166,7 +171,7 @@ TEST_F(X11KeyGrabberTest, AShortcutTakenByAnotherProgramIsReportedNotGrabbed)
 {
     OtherClient other;
     other.grab(18, kCtrlShift); // Shift-Command-9
-    defaults.setValue(QStringLiteral("video"), *Shortcut(25, kShiftCommand).data());
+    defaults.setValue(QStringLiteral("video"), *StoredShortcut::data(Shortcut(25, kShiftCommand)));
     EXPECT_FALSE(center->isRegistered(QStringLiteral("video")));
     for (const quint16 lock : {quint16(XCB_MOD_MASK_LOCK), quint16(XCB_MOD_MASK_2)})
         EXPECT_TRUE(other.canGrab(18, kCtrlShift | lock)) << "partial grab left behind";

@@ -4,6 +4,8 @@
 #include "platform/hotkeys/GlobalShortcutBackend.h"
 #include "platform/hotkeys/PortalGlobalShortcuts.h"
 #include "platform/keyboard/ModifierFlags.h"
+#include "platform/settings/SettingsShortcutSource.h"
+#include "platform/settings/StoredShortcut.h"
 #include "platform/settings/UserDefaults.h"
 #include "support/ScopedKeyboardLayout.h"
 
@@ -54,11 +56,12 @@ protected:
     {
         auto owned = std::make_unique<FakeBackend>();
         backend = owned.get();
-        center = std::make_unique<HotKeyCenter>(defaults, std::move(owned));
+        center = std::make_unique<HotKeyCenter>(std::make_unique<SettingsShortcutSource>(defaults),
+                                                std::move(owned));
     }
     void store(const QString& key, const Shortcut& shortcut)
     {
-        defaults.setValue(key, *shortcut.data());
+        defaults.setValue(key, *StoredShortcut::data(shortcut));
     }
 
     QTemporaryDir dir;
@@ -71,7 +74,7 @@ protected:
 
 TEST_F(HotKeyCenterTest, BindingRegistersTheStoredShortcutAndPressesRunTheAction)
 {
-    defaults.registerDefaults({{"crosshair", *Shortcut(23, kShiftCommand).data()}});
+    defaults.registerDefaults({{"crosshair", *StoredShortcut::data(Shortcut(23, kShiftCommand))}});
     int runs = 0;
     center->bind("crosshair", "Crosshair Snapshot", [&] { ++runs; });
     ASSERT_EQ(backend->registered.count("crosshair"), 1u);
@@ -91,8 +94,8 @@ TEST_F(HotKeyCenterTest, AChangedSettingIsRegisteredAgainAtOnce)
     EXPECT_EQ(backend->registered.at("window"), Shortcut(25, ModifierFlags::kOption));
 
     // No shortcut, a record without a key and an unreadable one all leave nothing registered.
-    for (const Value& none :
-         {Value(), Value(*Shortcut(-1, kShiftCommand).data()), Value(QByteArray("garbage"))}) {
+    for (const Value& none : {Value(), Value(*StoredShortcut::data(Shortcut(-1, kShiftCommand))),
+                              Value(QByteArray("garbage"))}) {
         store("window", Shortcut(22, kShiftCommand));
         ASSERT_TRUE(center->isRegistered("window"));
         defaults.setValue("window", none);
@@ -103,7 +106,7 @@ TEST_F(HotKeyCenterTest, AChangedSettingIsRegisteredAgainAtOnce)
 
 TEST_F(HotKeyCenterTest, RemovingTheSettingFallsBackToTheRegisteredDefault)
 {
-    defaults.registerDefaults({{"clipboard", *Shortcut(26, kShiftCommand).data()}});
+    defaults.registerDefaults({{"clipboard", *StoredShortcut::data(Shortcut(26, kShiftCommand))}});
     center->bind("clipboard", "Image from Clipboard", [] {});
     store("clipboard", Shortcut(27, kShiftCommand));
     defaults.remove("clipboard");
@@ -142,7 +145,7 @@ TEST_F(HotKeyCenterTest, DestructionUnregistersEverything)
 
 TEST_F(HotKeyCenterTest, WithoutABackendBindingsAreKeptButNothingIsRegistered)
 {
-    HotKeyCenter none(defaults, nullptr);
+    HotKeyCenter none(std::make_unique<SettingsShortcutSource>(defaults), nullptr);
     store("a", Shortcut(23, kShiftCommand));
     none.bind("a", "A", [] {});
     EXPECT_FALSE(none.hasBackend());
