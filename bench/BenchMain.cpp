@@ -3,7 +3,7 @@
 
 #include "BenchSupport.h"
 
-#include "platform/media/MovieModule.h"
+#include "platform/formats/media/MovieModule.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

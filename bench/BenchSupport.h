@@ -2,8 +2,8 @@
 #pragma once
 
 #include "Timing.h"
-#include "platform/concurrency/WorkerPool.h"
-#include "platform/image/Picture.h"
+#include "platform/base/concurrency/WorkerPool.h"
+#include "platform/formats/image/Picture.h"
 
 #include <QColor>
 #include <QFont>

@@ -7,8 +7,8 @@
 // Goal: every step within a small multiple of the bound.
 #include "DocumentBenchSupport.h"
 #include "model/ModelConstants.h"
-#include "platform/image/PictureReader.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/formats/image/PictureReader.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/PngChunks.h"
 
 #include <sys/resource.h>

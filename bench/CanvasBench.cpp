@@ -32,8 +32,8 @@
 #include "model/marks/ShapeCircle.h"
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
-#include "platform/concurrency/WorkerPool.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/concurrency/WorkerPool.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -25,9 +25,9 @@
 #include "model/marks/ShapeCircle.h"
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
-#include "platform/concurrency/WorkerPool.h"
-#include "platform/image/PictureReader.h"
-#include "platform/image/PngWriter.h"
+#include "platform/base/concurrency/WorkerPool.h"
+#include "platform/formats/image/PictureReader.h"
+#include "platform/formats/image/PngWriter.h"
 
 #include <QBuffer>
 #include <QFile>

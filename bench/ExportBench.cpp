@@ -22,10 +22,10 @@
 #include "model/marks/ShapeCircle.h"
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
-#include "platform/concurrency/WorkerPool.h"
-#include "platform/image/ImageWriter.h"
-#include "platform/image/PngWriter.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/concurrency/WorkerPool.h"
+#include "platform/formats/image/ImageWriter.h"
+#include "platform/formats/image/PngWriter.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QBuffer>
 #include <QColorSpace>

@@ -10,8 +10,8 @@
 #include "MarkSet.h"
 #include "model/drawing/DrawingOrder.h"
 #include "model/drawing/MarksInParallel.h"
-#include "platform/concurrency/ParallelJobs.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/base/concurrency/ParallelJobs.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -32,8 +32,8 @@
 #include "GifFrames.h"
 #include "model/content/Video.h"
 #include "model/export/VideoExporter.h"
-#include "platform/media/MovieReader.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/formats/media/MovieReader.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "model/marks/Pen.h"
 #include "model/marks/ShapeCircle.h"
 #include "model/marks/ShapeRectangle.h"
-#include "platform/ui/View.h"
+#include "platform/framework/ui/View.h"
 
 #include <cmath>
 #include <memory>

@@ -4,8 +4,8 @@
 // 500-point pen strokes.
 #include "MarkSet.h"
 #include "model/marks/Overlay.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/ui/View.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
+#include "platform/framework/ui/View.h"
 
 #include <QImage>
 #include <QPainter>

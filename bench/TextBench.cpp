@@ -24,8 +24,8 @@
 #include "model/marks/Text.h"
 #include "model/text/TextLayout.h"
 #include "model/text/TextLimits.h"
-#include "platform/concurrency/WorkerPool.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/concurrency/WorkerPool.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QCoreApplication>
 

@@ -16,11 +16,11 @@
 #include "model/marks/DrawingTarget.h"
 #include "model/marks/Graphic.h"
 #include "model/marks/MarkArchive.h"
-#include "platform/archive/ArchiveArray.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedDecoder.h"
-#include "platform/archive/KeyedUnarchiver.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
+#include "platform/formats/archive/ArchiveArray.h"
+#include "platform/formats/archive/KeyedArchiver.h"
+#include "platform/formats/archive/KeyedDecoder.h"
+#include "platform/formats/archive/KeyedUnarchiver.h"
 
 #include <plist/plist.h>
 

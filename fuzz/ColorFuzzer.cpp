@@ -5,7 +5,7 @@
 // what the next save does with it.
 #include "FuzzSupport.h"
 
-#include "platform/archive/LegacyColorCodec.h"
+#include "platform/formats/archive/LegacyColorCodec.h"
 
 #include <cmath>
 

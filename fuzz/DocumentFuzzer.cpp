@@ -14,9 +14,9 @@
 #include "model/document/Document.h"
 #include "model/export/Export.h"
 #include "model/export/ExportRenderer.h"
-#include "platform/plist/PlistNodes.h"
-#include "platform/plist/PlistPtr.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/formats/plist/PlistNodes.h"
+#include "platform/formats/plist/PlistPtr.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <plist/plist.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FuzzSupport.h"
 
-#include "platform/concurrency/WorkerPool.h"
+#include "platform/base/concurrency/WorkerPool.h"
 
 #include <QDir>
 #include <QGuiApplication>

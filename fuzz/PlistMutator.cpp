@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlistMutator.h"
 
-#include "platform/archive/KeyedUnarchiver.h"
-#include "platform/plist/PlistNodes.h"
-#include "platform/plist/PlistPtr.h"
-#include "platform/plist/PropertyListGuard.h"
+#include "platform/formats/archive/KeyedUnarchiver.h"
+#include "platform/formats/plist/PlistNodes.h"
+#include "platform/formats/plist/PlistPtr.h"
+#include "platform/formats/plist/PropertyListGuard.h"
 
 #include <cstdlib>
 #include <cstring>

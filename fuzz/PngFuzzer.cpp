@@ -10,8 +10,8 @@
 // the changes reach the header, the palette and the image data.
 #include "FuzzSupport.h"
 
-#include "platform/image/PictureReader.h"
-#include "platform/image/PngDecoder.h"
+#include "platform/formats/image/PictureReader.h"
+#include "platform/formats/image/PngDecoder.h"
 
 #include <QColorSpace>
 #include <QImage>

@@ -28,12 +28,12 @@
 #include "model/marks/ShapeCircle.h"
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
-#include "platform/archive/ArchiveArray.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/LegacyColorCodec.h"
-#include "platform/core/IndexSet.h"
-#include "platform/image/PngWriter.h"
-#include "platform/plist/PlistNodes.h"
+#include "platform/base/core/IndexSet.h"
+#include "platform/formats/archive/ArchiveArray.h"
+#include "platform/formats/archive/KeyedArchiver.h"
+#include "platform/formats/archive/LegacyColorCodec.h"
+#include "platform/formats/image/PngWriter.h"
+#include "platform/formats/plist/PlistNodes.h"
 #include "support/PngChunks.h"
 
 #include <plist/plist.h>

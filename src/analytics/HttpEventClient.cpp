@@ -2,7 +2,7 @@
 #include "analytics/HttpEventClient.h"
 
 #include "analytics/AnalyticsConstants.h"
-#include "platform/core/Log.h"
+#include "platform/base/core/Log.h"
 
 #include <QJsonArray>
 

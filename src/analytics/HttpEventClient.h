@@ -2,7 +2,7 @@
 #pragma once
 
 #include "analytics/EventClient.h"
-#include "platform/net/HttpClient.h"
+#include "platform/services/net/HttpClient.h"
 
 namespace scrivlet {
 

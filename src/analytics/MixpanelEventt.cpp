@@ -3,7 +3,7 @@
 
 #include "analytics/AnalyticsConstants.h"
 #include "analytics/HttpEventClient.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>

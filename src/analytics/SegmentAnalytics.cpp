@@ -2,8 +2,8 @@
 #include "analytics/SegmentAnalytics.h"
 
 #include "analytics/AnalyticsConstants.h"
-#include "platform/core/Log.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QUrl>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/net/HttpClient.h"
+#include "platform/services/net/HttpClient.h"
 
 #include <QJsonObject>
 #include <QString>

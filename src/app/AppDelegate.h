@@ -3,8 +3,8 @@
 
 #include "app/ScreenRecorder.h"
 #include "model/DocumentTypes.h"
-#include "platform/notifications/UserNotificationCenter.h"
-#include "platform/responder/Responder.h"
+#include "platform/framework/responder/Responder.h"
+#include "platform/services/notifications/UserNotificationCenter.h"
 
 #include <QObject>
 #include <QPointer>

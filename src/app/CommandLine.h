@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/desktop/InstanceRequest.h"
+#include "platform/services/desktop/InstanceRequest.h"
 
 #include <QStringList>
 

@@ -2,9 +2,9 @@
 #include "app/LaunchAtLogin.h"
 
 #include "app/AppConstants.h"
-#include "platform/core/Log.h"
-#include "platform/desktop/LoginItem.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/desktop/LoginItem.h"
 
 namespace scrivlet {
 

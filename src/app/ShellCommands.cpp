@@ -2,7 +2,7 @@
 #include "app/ShellCommands.h"
 
 #include "app/AppConstants.h"
-#include "platform/core/Log.h"
+#include "platform/base/core/Log.h"
 
 #include <QApplication>
 #include <QDesktopServices>

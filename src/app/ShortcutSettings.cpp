@@ -2,10 +2,10 @@
 #include "app/ShortcutSettings.h"
 
 #include "app/AppConstants.h"
-#include "platform/keyboard/ModifierFlags.h"
-#include "platform/keyboard/Shortcut.h"
-#include "platform/settings/StoredShortcut.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/StoredShortcut.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/keyboard/ModifierFlags.h"
+#include "platform/services/keyboard/Shortcut.h"
 
 namespace scrivlet {
 

@@ -2,9 +2,9 @@
 #include "app/SystemShortcuts.h"
 
 #include "app/ShortcutSettings.h"
-#include "platform/hotkeys/GlobalShortcutBackend.h"
-#include "platform/responder/ResponderChain.h"
-#include "platform/settings/SettingsShortcutSource.h"
+#include "platform/framework/responder/ResponderChain.h"
+#include "platform/framework/settings/SettingsShortcutSource.h"
+#include "platform/services/hotkeys/GlobalShortcutBackend.h"
 
 #include <QPointer>
 

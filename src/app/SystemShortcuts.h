@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/hotkeys/HotKeyCenter.h"
+#include "platform/services/hotkeys/HotKeyCenter.h"
 
 #include <memory>
 

@@ -3,9 +3,9 @@
 // command to the running one and ends; the first one starts the application.
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
-#include "platform/desktop/ApplicationId.h"
-#include "platform/desktop/LocalInstanceChannel.h"
-#include "platform/desktop/TerminationSignals.h"
+#include "platform/services/desktop/ApplicationId.h"
+#include "platform/services/desktop/LocalInstanceChannel.h"
+#include "platform/services/desktop/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDir>

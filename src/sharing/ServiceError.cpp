@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/ServiceError.h"
 
-#include "platform/net/HttpReply.h"
+#include "platform/services/net/HttpReply.h"
 #include "sharing/SharingConstants.h"
 
 namespace scrivlet::ServiceError {

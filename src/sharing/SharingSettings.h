@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/UploadService.h"
 
-#include "platform/core/Log.h"
-#include "platform/notifications/UserNotificationCenter.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/notifications/UserNotificationCenter.h"
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/clients/Client.h"

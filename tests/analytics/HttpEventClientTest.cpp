@@ -2,7 +2,7 @@
 #include "analytics/HttpEventClient.h"
 #include "MixpanelFixture.h"
 #include "analytics/SegmentAnalytics.h"
-#include "platform/net/HttpClient.h"
+#include "platform/services/net/HttpClient.h"
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
 

@@ -4,7 +4,7 @@
 #include "analytics/AnalyticsConstants.h"
 #include "analytics/MixpanelEventt.h"
 #include "analytics/RecordingEventClient.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/SettingsGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "analytics/SegmentAnalytics.h"
 #include "analytics/AnalyticsConstants.h"
-#include "platform/net/HttpClient.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/net/HttpClient.h"
 #include "support/FakeHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/SettingsGuard.h"

@@ -19,11 +19,11 @@
 #include "model/marks/MarkArchive.h"
 #include "model/marks/MarkKinds.h"
 #include "model/marks/Pen.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedUnarchiver.h"
-#include "platform/core/IndexSet.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/base/core/IndexSet.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
+#include "platform/formats/archive/KeyedArchiver.h"
+#include "platform/formats/archive/KeyedUnarchiver.h"
 #include "support/ManualPool.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "app/AppConstants.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
-#include "platform/files/PrivateFolder.h"
+#include "platform/base/files/PrivateFolder.h"
 #include "support/LogCapture.h"
 
 #include <QDir>

@@ -7,8 +7,8 @@
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "model/marks/ShapeRectangle.h"
-#include "platform/concurrency/ManualClock.h"
-#include "platform/concurrency/WorkerPool.h"
+#include "platform/base/concurrency/ManualClock.h"
+#include "platform/base/concurrency/WorkerPool.h"
 #include "support/MarkSamples.h"
 
 #include <QFile>

@@ -12,12 +12,12 @@
 #include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
 #include "model/document/Document.h"
-#include "platform/hotkeys/GlobalShortcutBackend.h"
-#include "platform/keyboard/ModifierFlags.h"
-#include "platform/keyboard/Shortcut.h"
-#include "platform/responder/ResponderChain.h"
-#include "platform/settings/StoredShortcut.h"
-#include "platform/ui/Alert.h"
+#include "platform/framework/responder/ResponderChain.h"
+#include "platform/framework/settings/StoredShortcut.h"
+#include "platform/framework/ui/Alert.h"
+#include "platform/services/hotkeys/GlobalShortcutBackend.h"
+#include "platform/services/keyboard/ModifierFlags.h"
+#include "platform/services/keyboard/Shortcut.h"
 #include "sharing/ui/ExportActionsController.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 #include "app/LaunchAtLogin.h"
 
 #include "app/AppConstants.h"
-#include "platform/desktop/XdgAutostart.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/desktop/XdgAutostart.h"
 #include "support/LogCapture.h"
 
 #include <QFile>

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "app/ShortcutSettings.h"
-#include "platform/desktop/StatusBar.h"
-#include "platform/desktop/TaskbarPresence.h"
-#include "platform/keyboard/KeyboardLayout.h"
-#include "platform/responder/Responder.h"
-#include "platform/responder/ResponderChain.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/responder/Responder.h"
+#include "platform/framework/responder/ResponderChain.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/desktop/StatusBar.h"
+#include "platform/services/desktop/TaskbarPresence.h"
+#include "platform/services/keyboard/KeyboardLayout.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

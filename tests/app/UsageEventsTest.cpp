@@ -5,8 +5,8 @@
 #include "analytics/RecordingEventClient.h"
 #include "model/DocumentUsage.h"
 #include "model/export/Export.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/SettingsGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/input/Modifiers.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/input/Modifiers.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/ui/AlternateMenu.h"
 #include "sharing/ui/ExportActionsController.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/history/HistoryManager.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/core/Log.h"
-#include "platform/desktop/LinkOpener.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/formats/archive/KeyedArchiver.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/desktop/LinkOpener.h"
 #include "sharing/ui/UploadsMenuController.h"
 #include "support/LogCapture.h"
 

@@ -2,7 +2,7 @@
 #include "sharing/SharingTestSupport.h"
 
 #include "analytics/AnalyticsConstants.h"
-#include "platform/concurrency/ManualClock.h"
+#include "platform/base/concurrency/ManualClock.h"
 #include "sharing/uploads/LinkShortener.h"
 
 namespace scrivlet::test {

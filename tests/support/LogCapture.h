@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/core/Log.h"
+#include "platform/base/core/Log.h"
 
 #include <QStringList>
 

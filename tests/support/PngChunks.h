@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/image/PngChunk.h"
+#include "platform/formats/image/PngChunk.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -3,7 +3,7 @@
 
 #include "model/marks/DrawingTarget.h"
 #include "model/marks/Graphic.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 #include <QPainterPath>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 #include <QImage>
 #include <QPainter>

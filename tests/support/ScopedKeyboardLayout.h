@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/keyboard/KeyboardLayout.h"
+#include "platform/services/keyboard/KeyboardLayout.h"
 
 namespace scrivlet::test {
 

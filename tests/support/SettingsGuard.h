@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/core/Value.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Value.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QString>
 #include <QStringList>

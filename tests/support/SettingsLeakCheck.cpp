@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsLeakCheck.h"
 
-#include "platform/plist/PropertyList.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/formats/plist/PropertyList.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A movie module built against another version of the interface, as an older installed copy
 // would be: the loader must refuse it before calling anything in it.
-#include "platform/media/MovieSource.h"
+#include "platform/formats/media/MovieSource.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsLeakCheck.h"
-#include "platform/media/MovieModule.h"
+#include "platform/formats/media/MovieModule.h"
 
 #include <QGuiApplication>
 #ifdef SCRIVLET_TEST_WIDGETS

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CaptureWriter.h"
 
-#include "platform/files/AtomicFile.h"
-#include "platform/image/PngWriter.h"
+#include "platform/base/files/AtomicFile.h"
+#include "platform/formats/image/PngWriter.h"
 
 #include <cmath>
 

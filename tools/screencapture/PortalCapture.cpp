@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PortalCapture.h"
 
-#include "platform/core/Log.h"
-#include "platform/files/AtomicFile.h"
+#include "platform/base/core/Log.h"
+#include "platform/base/files/AtomicFile.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

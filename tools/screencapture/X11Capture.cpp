@@ -3,7 +3,7 @@
 
 #include "CaptureWriter.h"
 
-#include "platform/core/Log.h"
+#include "platform/base/core/Log.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -6,8 +6,8 @@
 #include "app/menu/QuitCommand.h"
 #include "editor/EditorConstants.h"
 #include "editor/protips/ProTipController.h"
-#include "platform/responder/ResponderChain.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/responder/ResponderChain.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,7 +2,7 @@
 #include "app/menu/QuitCommand.h"
 
 #include "app/AppConstants.h"
-#include "platform/responder/ResponderChain.h"
+#include "platform/framework/responder/ResponderChain.h"
 
 #include <QAction>
 #include <QCoreApplication>

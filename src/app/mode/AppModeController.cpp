@@ -2,10 +2,10 @@
 #include "app/mode/AppModeController.h"
 
 #include "app/AppConstants.h"
-#include "platform/core/Log.h"
-#include "platform/desktop/StatusBar.h"
-#include "platform/desktop/TaskbarPresence.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/desktop/StatusBar.h"
+#include "platform/services/desktop/TaskbarPresence.h"
 
 #include <QTimer>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/mode/ApplicationType.h"
-#include "platform/core/Observable.h"
+#include "platform/base/core/Observable.h"
 
 #include <QObject>
 

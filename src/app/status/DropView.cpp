@@ -3,7 +3,7 @@
 
 #include "app/AppConstants.h"
 #include "model/document/Document.h"
-#include "platform/core/Log.h"
+#include "platform/base/core/Log.h"
 
 #include <QBuffer>
 #include <QDragEnterEvent>

@@ -4,10 +4,10 @@
 #include "app/AppConstants.h"
 #include "app/ShortcutSettings.h"
 #include "app/menu/QuitCommand.h"
-#include "platform/core/Log.h"
-#include "platform/desktop/StatusBar.h"
-#include "platform/responder/ResponderChain.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/responder/ResponderChain.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/desktop/StatusBar.h"
 
 #include <QAction>
 #include <QDesktopServices>

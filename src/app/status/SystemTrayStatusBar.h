@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/desktop/StatusBar.h"
+#include "platform/services/desktop/StatusBar.h"
 
 namespace scrivlet {
 

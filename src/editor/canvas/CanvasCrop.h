@@ -2,7 +2,7 @@
 #pragma once
 
 #include "editor/interaction/CropTarget.h"
-#include "platform/geometry/Rect.h"
+#include "platform/base/geometry/Rect.h"
 
 #include <Qt>
 

@@ -3,7 +3,7 @@
 
 #include "editor/canvas/CanvasView.h"
 #include "model/document/CropCommit.h"
-#include "platform/responder/ResponderChain.h"
+#include "platform/framework/responder/ResponderChain.h"
 
 namespace scrivlet {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "editor/canvas/CanvasCrop.h"
-#include "platform/geometry/Rect.h"
+#include "platform/base/geometry/Rect.h"
 
 #include <QPointer>
 

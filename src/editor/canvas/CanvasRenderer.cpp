@@ -7,9 +7,9 @@
 #include "model/drawing/DrawingOrder.h"
 #include "model/marks/Overlay.h"
 #include "model/marks/Selection.h"
-#include "platform/concurrency/ParallelJobs.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/ui/View.h"
+#include "platform/base/concurrency/ParallelJobs.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
+#include "platform/framework/ui/View.h"
 
 #include <QPainter>
 

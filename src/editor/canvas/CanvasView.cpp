@@ -6,7 +6,7 @@
 #include "editor/content/ViewGeometry.h"
 #include "editor/interaction/CanvasInteraction.h"
 #include "model/ModelConstants.h"
-#include "platform/core/Log.h"
+#include "platform/base/core/Log.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 #include "editor/canvas/CanvasRenderer.h"
 #include "editor/canvas/CanvasScene.h"
 #include "editor/canvas/DeviceGrid.h"
-#include "platform/ui/View.h"
+#include "platform/framework/ui/View.h"
 
 #include <QCursor>
 #include <QWidget>

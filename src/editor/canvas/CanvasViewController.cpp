@@ -16,9 +16,9 @@
 #include "model/content/Video.h"
 #include "model/document/Document.h"
 #include "model/marks/Text.h"
-#include "platform/core/Log.h"
-#include "platform/settings/UserDefaults.h"
-#include "platform/undo/UndoManager.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/framework/undo/UndoManager.h"
 
 #include <QKeyEvent>
 

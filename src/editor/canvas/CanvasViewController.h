@@ -6,9 +6,9 @@
 #include "editor/canvas/GraphicsObserver.h"
 #include "editor/content/ViewGeometry.h"
 #include "editor/interaction/CanvasHost.h"
-#include "platform/core/IndexSet.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/responder/ResponderChain.h"
+#include "platform/base/core/IndexSet.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/framework/responder/ResponderChain.h"
 
 #include <QObject>
 #include <QPointer>

@@ -6,8 +6,8 @@
 #include "model/ModelConstants.h"
 #include "model/document/Document.h"
 #include "model/marks/Text.h"
-#include "platform/settings/UserDefaults.h"
-#include "platform/undo/UndoManager.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/framework/undo/UndoManager.h"
 
 namespace scrivlet {
 

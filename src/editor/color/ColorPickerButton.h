@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/graphics/Color.h"
+#include "platform/base/core/Color.h"
 
 #include <QAbstractButton>
 

@@ -9,9 +9,9 @@
 #include "editor/window/WindowController.h"
 #include "model/ModelConstants.h"
 #include "model/document/Document.h"
-#include "platform/archive/LegacyColorCodec.h"
-#include "platform/settings/UserDefaults.h"
-#include "platform/undo/UndoManager.h"
+#include "platform/formats/archive/LegacyColorCodec.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/framework/undo/UndoManager.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

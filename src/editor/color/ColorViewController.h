@@ -2,8 +2,8 @@
 #pragma once
 
 #include "model/marks/Graphic.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/core/Observable.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/base/core/Observable.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -10,7 +10,7 @@
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
-#include "platform/core/Log.h"
+#include "platform/base/core/Log.h"
 
 namespace scrivlet {
 

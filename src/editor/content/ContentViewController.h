@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/geometry/Rect.h"
+#include "platform/base/geometry/Rect.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/geometry/Point.h"
-#include "platform/geometry/Rect.h"
-#include "platform/geometry/Size.h"
+#include "platform/base/geometry/Point.h"
+#include "platform/base/geometry/Rect.h"
+#include "platform/base/geometry/Size.h"
 
 #include <QPixmap>
 #include <QPointF>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/geometry/AffineTransform.h"
-#include "platform/geometry/Point.h"
+#include "platform/base/geometry/AffineTransform.h"
+#include "platform/base/geometry/Point.h"
 
 #include <QMatrix4x4>
 

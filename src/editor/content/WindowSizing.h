@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/geometry/Rect.h"
-#include "platform/geometry/Size.h"
+#include "platform/base/geometry/Rect.h"
+#include "platform/base/geometry/Size.h"
 
 class QWidget;
 

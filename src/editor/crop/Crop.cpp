@@ -6,8 +6,8 @@
 #include "editor/content/ViewGeometry.h"
 #include "model/ModelConstants.h"
 #include "model/helpers/Cursors.h"
-#include "platform/core/Log.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/base/core/Log.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 #include <QPolygonF>
 #include <QWidget>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/ui/Alert.h"
+#include "platform/framework/ui/Alert.h"
 
 namespace scrivlet {
 

@@ -2,7 +2,7 @@
 #include "editor/emoji/EmojiCatalog.h"
 
 #include "editor/EditorConstants.h"
-#include "platform/core/Log.h"
+#include "platform/base/core/Log.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -6,8 +6,8 @@
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
 #include "model/marks/Text.h"
-#include "platform/core/Log.h"
-#include "platform/undo/UndoManager.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/undo/UndoManager.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "editor/interaction/CanvasSelection.h"
-#include "platform/geometry/Point.h"
-#include "platform/responder/Responder.h"
+#include "platform/base/geometry/Point.h"
+#include "platform/framework/responder/Responder.h"
 
 #include <Qt>
 

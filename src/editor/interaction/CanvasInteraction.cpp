@@ -9,8 +9,8 @@
 #include "model/marks/Graphic.h"
 #include "model/marks/Selection.h"
 #include "model/marks/Text.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/undo/UndoManager.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/framework/undo/UndoManager.h"
 
 #include <utility>
 

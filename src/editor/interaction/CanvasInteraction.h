@@ -5,7 +5,7 @@
 #include "editor/interaction/CanvasCommands.h"
 #include "editor/interaction/CanvasSelection.h"
 #include "editor/interaction/PanType.h"
-#include "platform/geometry/Point.h"
+#include "platform/base/geometry/Point.h"
 
 #include <memory>
 

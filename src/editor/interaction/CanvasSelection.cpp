@@ -5,7 +5,7 @@
 #include "editor/window/WindowController.h"
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
-#include "platform/undo/UndoManager.h"
+#include "platform/framework/undo/UndoManager.h"
 
 namespace scrivlet {
 

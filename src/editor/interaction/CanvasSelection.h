@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/core/IndexSet.h"
+#include "platform/base/core/IndexSet.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/geometry/Point.h"
-#include "platform/geometry/Rect.h"
-#include "platform/input/Modifiers.h"
+#include "platform/base/geometry/Point.h"
+#include "platform/base/geometry/Rect.h"
+#include "platform/services/input/Modifiers.h"
 
 #include <QCursor>
 

@@ -7,8 +7,8 @@
 #include "editor/overlay/OverlaySpinner.h"
 #include "editor/text/TextView.h"
 #include "model/ModelConstants.h"
-#include "platform/core/Log.h"
-#include "platform/desktop/LinkOpener.h"
+#include "platform/base/core/Log.h"
+#include "platform/services/desktop/LinkOpener.h"
 
 #include <QFontMetricsF>
 #include <QImage>

@@ -6,8 +6,8 @@
 #include "editor/content/OpacityLayer.h"
 #include "editor/overlay/OverlayView.h"
 #include "model/ModelConstants.h"
-#include "platform/core/Log.h"
-#include "platform/input/Modifiers.h"
+#include "platform/base/core/Log.h"
+#include "platform/services/input/Modifiers.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

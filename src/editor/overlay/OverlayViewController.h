@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/concurrency/Clock.h"
-#include "platform/core/Error.h"
+#include "platform/base/concurrency/Clock.h"
+#include "platform/base/core/Error.h"
 
 #include <QObject>
 #include <QPointer>

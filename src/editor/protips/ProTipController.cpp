@@ -4,7 +4,7 @@
 #include "editor/EditorConstants.h"
 #include "editor/protips/ProTipView.h"
 #include "editor/protips/ProTipWindow.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QCheckBox>
 #include <QLabel>

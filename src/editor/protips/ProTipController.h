@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/concurrency/Clock.h"
+#include "platform/base/concurrency/Clock.h"
 
 #include <QObject>
 #include <QPointer>

@@ -5,8 +5,8 @@
 #include "editor/content/OpacityLayer.h"
 #include "editor/protips/ProTipImages.h"
 #include "model/ModelConstants.h"
-#include "platform/core/Log.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/core/Observable.h"
+#include "platform/base/core/Observable.h"
 
 #include <QString>
 #include <QWidget>

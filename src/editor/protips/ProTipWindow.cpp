@@ -3,7 +3,7 @@
 
 #include "editor/EditorConstants.h"
 #include "model/ModelConstants.h"
-#include "platform/core/Log.h"
+#include "platform/base/core/Log.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

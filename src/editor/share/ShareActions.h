@@ -4,9 +4,9 @@
 #include "analytics/MixpanelEventt.h"
 #include "editor/share/UILock.h"
 #include "model/export/Uploader.h"
-#include "platform/async/Disposable.h"
-#include "platform/core/Error.h"
-#include "platform/core/NotificationCenter.h"
+#include "platform/base/async/Disposable.h"
+#include "platform/base/core/Error.h"
+#include "platform/base/core/NotificationCenter.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -5,12 +5,12 @@
 
 #include "editor/EditorConstants.h"
 #include "model/document/Document.h"
-#include "platform/clipboard/Clipboard.h"
-#include "platform/desktop/EmailComposer.h"
-#include "platform/desktop/LinkOpener.h"
-#include "platform/input/Modifiers.h"
-#include "platform/settings/UserDefaults.h"
-#include "platform/ui/Alert.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/framework/ui/Alert.h"
+#include "platform/services/clipboard/Clipboard.h"
+#include "platform/services/desktop/EmailComposer.h"
+#include "platform/services/desktop/LinkOpener.h"
+#include "platform/services/input/Modifiers.h"
 
 #include <QPointer>
 #include <QUrl>

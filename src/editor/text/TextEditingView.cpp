@@ -5,7 +5,7 @@
 #include "model/marks/Text.h"
 #include "model/text/TextLayout.h"
 #include "model/text/TextLimits.h"
-#include "platform/responder/ResponderChain.h"
+#include "platform/framework/responder/ResponderChain.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

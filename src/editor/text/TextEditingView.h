@@ -2,9 +2,9 @@
 #pragma once
 
 #include "model/text/TextLimits.h"
-#include "platform/core/Observable.h"
-#include "platform/geometry/Rect.h"
-#include "platform/responder/Responder.h"
+#include "platform/base/core/Observable.h"
+#include "platform/base/geometry/Rect.h"
+#include "platform/framework/responder/Responder.h"
 
 #include <QTextEdit>
 

@@ -7,7 +7,7 @@
 #include "editor/emoji/EmojiPicker.h"
 #include "editor/popover/Popover.h"
 #include "editor/window/MainWindowStatus.h"
-#include "platform/core/NotificationCenter.h"
+#include "platform/base/core/NotificationCenter.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/core/NotificationCenter.h"
+#include "platform/base/core/NotificationCenter.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 #include "editor/toolbar/ToolbarImages.h"
 
 #include "editor/toolbar/ToolbarEntries.h"
-#include "platform/graphics/DrawnImages.h"
+#include "platform/drawing/graphics/DrawnImages.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,7 +4,7 @@
 #include "editor/toolbar/ToolbarImages.h"
 #include "editor/ui/MenuFont.h"
 #include "editor/window/MainWindowStatus.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QMenu>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/document/DocumentWindow.h"
+#include "platform/framework/document/DocumentWindow.h"
 
 #include <QPointer>
 

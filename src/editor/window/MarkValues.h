@@ -2,8 +2,8 @@
 #pragma once
 
 #include "model/marks/Graphic.h"
-#include "platform/core/IndexSet.h"
-#include "platform/core/Value.h"
+#include "platform/base/core/IndexSet.h"
+#include "platform/base/core/Value.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 #include "editor/window/RatingPrompt.h"
 
 #include "analytics/MixpanelEventt.h"
-#include "platform/settings/UserDefaults.h"
-#include "platform/ui/Alert.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/framework/ui/Alert.h"
 
 #include <QDesktopServices>
 #include <QUrl>

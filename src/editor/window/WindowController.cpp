@@ -24,10 +24,10 @@
 #include "model/document/Document.h"
 #include "model/export/Export.h"
 #include "model/marks/Text.h"
-#include "platform/archive/LegacyColorCodec.h"
-#include "platform/core/Log.h"
-#include "platform/settings/UserDefaults.h"
-#include "platform/undo/UndoManager.h"
+#include "platform/base/core/Log.h"
+#include "platform/formats/archive/LegacyColorCodec.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/framework/undo/UndoManager.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,11 +7,11 @@
 #include "editor/popover/Popover.h"
 #include "editor/toolbar/EditorToolbar.h"
 #include "editor/window/ResizeMenu.h"
-#include "platform/core/IndexSet.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/core/Observable.h"
-#include "platform/responder/Responder.h"
-#include "platform/responder/ResponderChain.h"
+#include "platform/base/core/IndexSet.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/base/core/Observable.h"
+#include "platform/framework/responder/Responder.h"
+#include "platform/framework/responder/ResponderChain.h"
 
 #include <QObject>
 #include <QPointer>

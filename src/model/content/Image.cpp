@@ -3,9 +3,9 @@
 
 #include "model/ModelConstants.h"
 #include "model/content/ImageOperations.h"
-#include "platform/concurrency/WorkerPool.h"
-#include "platform/core/Log.h"
-#include "platform/core/NotificationCenter.h"
+#include "platform/base/concurrency/WorkerPool.h"
+#include "platform/base/core/Log.h"
+#include "platform/base/core/NotificationCenter.h"
 
 #include <QPainter>
 

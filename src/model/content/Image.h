@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/core/Observable.h"
-#include "platform/geometry/Rect.h"
-#include "platform/image/Picture.h"
+#include "platform/base/core/Observable.h"
+#include "platform/base/geometry/Rect.h"
+#include "platform/formats/image/Picture.h"
 
 #include <QObject>
 

@@ -3,15 +3,15 @@
 
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
-#include "platform/archive/ArchiveArray.h"
-#include "platform/archive/ArchivedValue.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedDecoder.h"
-#include "platform/archive/KeyedEncodable.h"
-#include "platform/archive/KeyedUnarchiver.h"
-#include "platform/archive/PointText.h"
-#include "platform/image/PictureReader.h"
-#include "platform/image/PngWriter.h"
+#include "platform/formats/archive/ArchiveArray.h"
+#include "platform/formats/archive/ArchivedValue.h"
+#include "platform/formats/archive/KeyedArchiver.h"
+#include "platform/formats/archive/KeyedDecoder.h"
+#include "platform/formats/archive/KeyedEncodable.h"
+#include "platform/formats/archive/KeyedUnarchiver.h"
+#include "platform/formats/archive/PointText.h"
+#include "platform/formats/image/PictureReader.h"
+#include "platform/formats/image/PngWriter.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "model/document/DocumentLimits.h"
-#include "platform/archive/ArchiveClass.h"
-#include "platform/image/Picture.h"
+#include "platform/formats/archive/ArchiveClass.h"
+#include "platform/formats/image/Picture.h"
 
 #include <QByteArray>
 #include <QString>

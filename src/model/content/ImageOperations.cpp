@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/content/ImageOperations.h"
 
-#include "platform/concurrency/ParallelJobs.h"
-#include "platform/image/LargeImage.h"
+#include "platform/base/concurrency/ParallelJobs.h"
+#include "platform/formats/image/LargeImage.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/graphics/Color.h"
-#include "platform/image/Picture.h"
+#include "platform/base/core/Color.h"
+#include "platform/formats/image/Picture.h"
 
 namespace scrivlet {
 

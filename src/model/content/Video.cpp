@@ -2,9 +2,9 @@
 #include "model/content/Video.h"
 
 #include "model/ModelConstants.h"
-#include "platform/media/MovieReader.h"
-#include "platform/media/PixelDensityMetadata.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/formats/media/MovieReader.h"
+#include "platform/formats/media/PixelDensityMetadata.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 namespace scrivlet {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/geometry/Rect.h"
-#include "platform/geometry/Size.h"
-#include "platform/media/MediaResult.h"
-#include "platform/media/MovieTrack.h"
-#include "platform/media/PixelDensity.h"
+#include "platform/base/geometry/Rect.h"
+#include "platform/base/geometry/Size.h"
+#include "platform/formats/media/MediaResult.h"
+#include "platform/formats/media/MovieTrack.h"
+#include "platform/formats/media/PixelDensity.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 
 #include "model/ModelConstants.h"
 #include "model/export/SafeFileName.h"
-#include "platform/core/Log.h"
-#include "platform/files/PrivateFolder.h"
+#include "platform/base/core/Log.h"
+#include "platform/base/files/PrivateFolder.h"
 
 namespace scrivlet::CaptureFileName {
 

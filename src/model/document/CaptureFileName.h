@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/core/Error.h"
+#include "platform/base/core/Error.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -6,7 +6,7 @@
 #include "model/content/Video.h"
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
-#include "platform/undo/UndoManager.h"
+#include "platform/framework/undo/UndoManager.h"
 
 namespace scrivlet {
 

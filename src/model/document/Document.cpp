@@ -12,12 +12,12 @@
 #include "model/export/Export.h"
 #include "model/marks/Graphic.h"
 #include "model/marks/MarkKinds.h"
-#include "platform/core/Log.h"
-#include "platform/document/DocumentWindow.h"
-#include "platform/image/PictureReader.h"
-#include "platform/media/MovieReader.h"
-#include "platform/ui/Alert.h"
-#include "platform/undo/UndoManager.h"
+#include "platform/base/core/Log.h"
+#include "platform/formats/image/PictureReader.h"
+#include "platform/formats/media/MovieReader.h"
+#include "platform/framework/document/DocumentWindow.h"
+#include "platform/framework/ui/Alert.h"
+#include "platform/framework/undo/UndoManager.h"
 
 #include <QFileInfo>
 #include <QPointer>

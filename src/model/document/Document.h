@@ -9,14 +9,14 @@
 #include "model/document/DocumentUndoRecorder.h"
 #include "model/export/ExportError.h"
 #include "model/export/ExportSource.h"
-#include "platform/async/Signal.h"
-#include "platform/core/Error.h"
-#include "platform/core/IndexSet.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/core/Observable.h"
-#include "platform/document/DocumentBase.h"
-#include "platform/image/ImageWriter.h"
-#include "platform/image/Picture.h"
+#include "platform/base/async/Signal.h"
+#include "platform/base/core/Error.h"
+#include "platform/base/core/IndexSet.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/base/core/Observable.h"
+#include "platform/formats/image/ImageWriter.h"
+#include "platform/formats/image/Picture.h"
+#include "platform/framework/document/DocumentBase.h"
 
 #include <QByteArray>
 #include <QDateTime>

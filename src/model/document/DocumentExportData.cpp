@@ -10,10 +10,10 @@
 #include "model/export/ExportRenderer.h"
 #include "model/export/GifExportRun.h"
 #include "model/export/VideoExporter.h"
-#include "platform/concurrency/WorkerPool.h"
-#include "platform/core/Log.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/concurrency/WorkerPool.h"
+#include "platform/base/core/Log.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QPointer>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/async/Signal.h"
-#include "platform/core/Error.h"
-#include "platform/image/ImageWriter.h"
-#include "platform/image/Picture.h"
+#include "platform/base/async/Signal.h"
+#include "platform/base/core/Error.h"
+#include "platform/formats/image/ImageWriter.h"
+#include "platform/formats/image/Picture.h"
 
 #include <QByteArray>
 #include <QString>

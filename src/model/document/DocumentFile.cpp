@@ -10,12 +10,12 @@
 #include "model/marks/MarkArchive.h"
 #include "model/marks/Text.h"
 #include "model/text/TextLimits.h"
-#include "platform/archive/ArchiveArray.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedUnarchiver.h"
-#include "platform/core/Log.h"
-#include "platform/plist/PropertyListReader.h"
-#include "platform/plist/PropertyListWriter.h"
+#include "platform/base/core/Log.h"
+#include "platform/formats/archive/ArchiveArray.h"
+#include "platform/formats/archive/KeyedArchiver.h"
+#include "platform/formats/archive/KeyedUnarchiver.h"
+#include "platform/formats/plist/PropertyListReader.h"
+#include "platform/formats/plist/PropertyListWriter.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,8 +4,8 @@
 #include "model/marks/Text.h"
 #include "model/text/TextLayout.h"
 #include "model/text/TextLimits.h"
-#include "platform/archive/NumberRange.h"
-#include "platform/image/Picture.h"
+#include "platform/formats/archive/NumberRange.h"
+#include "platform/formats/image/Picture.h"
 
 #include <QtGlobal>
 

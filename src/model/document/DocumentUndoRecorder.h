@@ -2,8 +2,8 @@
 #pragma once
 
 #include "model/marks/GraphicListObserver.h"
-#include "platform/core/IndexSet.h"
-#include "platform/core/Observable.h"
+#include "platform/base/core/IndexSet.h"
+#include "platform/base/core/Observable.h"
 
 #include <memory>
 #include <unordered_set>

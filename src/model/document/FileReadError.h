@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/core/Error.h"
-#include "platform/image/PictureReader.h"
+#include "platform/base/core/Error.h"
+#include "platform/formats/image/PictureReader.h"
 
 #include <QString>
 

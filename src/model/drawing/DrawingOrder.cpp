@@ -3,7 +3,7 @@
 
 #include "model/content/Image.h"
 #include "model/marks/Overlay.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 #include "model/drawing/MarkRasterizer.h"
 
 #include "model/marks/Graphic.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 #include <QPainter>
 

@@ -3,9 +3,9 @@
 
 #include "model/drawing/MarkRasterizer.h"
 #include "model/marks/Text.h"
-#include "platform/concurrency/ParallelJobs.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/ScratchLayer.h"
+#include "platform/base/concurrency/ParallelJobs.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/ScratchLayer.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 
 #include "model/drawing/DrawingOrder.h"
 #include "model/drawing/MarkRasterizer.h"
-#include "platform/graphics/KeptRaster.h"
+#include "platform/drawing/graphics/KeptRaster.h"
 
 #include <QRect>
 

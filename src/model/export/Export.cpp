@@ -6,14 +6,14 @@
 #include "model/export/ExportError.h"
 #include "model/export/ExportFolders.h"
 #include "model/export/SafeFileName.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedDecoder.h"
-#include "platform/clipboard/Clipboard.h"
-#include "platform/core/Log.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/files/AtomicFile.h"
-#include "platform/settings/UserDefaults.h"
-#include "platform/ui/Alert.h"
+#include "platform/base/core/Log.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/base/files/AtomicFile.h"
+#include "platform/formats/archive/KeyedArchiver.h"
+#include "platform/formats/archive/KeyedDecoder.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/framework/ui/Alert.h"
+#include "platform/services/clipboard/Clipboard.h"
 
 namespace scrivlet {
 

@@ -5,11 +5,11 @@
 #include "model/document/DocumentLimits.h"
 #include "model/export/ExportSource.h"
 #include "model/export/ExportedFile.h"
-#include "platform/archive/ArchiveClass.h"
-#include "platform/archive/KeyedEncodable.h"
-#include "platform/async/Signal.h"
-#include "platform/core/Observable.h"
-#include "platform/ui/SavePanel.h"
+#include "platform/base/async/Signal.h"
+#include "platform/base/core/Observable.h"
+#include "platform/formats/archive/ArchiveClass.h"
+#include "platform/formats/archive/KeyedEncodable.h"
+#include "platform/framework/ui/SavePanel.h"
 
 #include <QString>
 #include <QStringList>

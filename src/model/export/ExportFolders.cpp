@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/export/ExportFolders.h"
 
-#include "platform/concurrency/Clock.h"
-#include "platform/files/PrivateFolder.h"
+#include "platform/base/concurrency/Clock.h"
+#include "platform/base/files/PrivateFolder.h"
 
 #include <QFile>
 #include <QUuid>

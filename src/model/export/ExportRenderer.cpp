@@ -6,9 +6,9 @@
 #include "model/drawing/DrawingOrder.h"
 #include "model/drawing/MarksInParallel.h"
 #include "model/export/FrameShadowDrawing.h"
-#include "platform/core/Log.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/image/LargeImage.h"
+#include "platform/base/core/Log.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
+#include "platform/formats/image/LargeImage.h"
 
 #include <QPainter>
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "model/marks/Graphic.h"
-#include "platform/geometry/Size.h"
-#include "platform/image/Picture.h"
+#include "platform/base/geometry/Size.h"
+#include "platform/formats/image/Picture.h"
 
 #include <QSize>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/DocumentTypes.h"
-#include "platform/async/Signal.h"
+#include "platform/base/async/Signal.h"
 
 #include <QByteArray>
 #include <QString>

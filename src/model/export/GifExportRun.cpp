@@ -2,7 +2,7 @@
 #include "model/export/GifExportRun.h"
 
 #include "model/export/VideoExporter.h"
-#include "platform/concurrency/WorkerPool.h"
+#include "platform/base/concurrency/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/async/Disposable.h"
-#include "platform/async/Signal.h"
-#include "platform/async/Subscriber.h"
-#include "platform/core/Error.h"
+#include "platform/base/async/Disposable.h"
+#include "platform/base/async/Signal.h"
+#include "platform/base/async/Subscriber.h"
+#include "platform/base/core/Error.h"
 
 #include <QByteArray>
 

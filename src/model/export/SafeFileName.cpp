@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/export/SafeFileName.h"
 
-#include "platform/core/ControlCharacters.h"
+#include "platform/base/core/ControlCharacters.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 #include "model/export/Uploader.h"
 
 #include "model/ModelConstants.h"
-#include "platform/core/Log.h"
+#include "platform/base/core/Log.h"
 
 namespace scrivlet {
 

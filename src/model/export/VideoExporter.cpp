@@ -3,9 +3,9 @@
 
 #include "model/ModelConstants.h"
 #include "model/content/Video.h"
-#include "platform/core/Log.h"
-#include "platform/gif/GifWriter.h"
-#include "platform/media/MovieReader.h"
+#include "platform/base/core/Log.h"
+#include "platform/formats/gif/GifWriter.h"
+#include "platform/formats/media/MovieReader.h"
 
 #include <QPainter>
 

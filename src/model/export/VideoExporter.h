@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/async/Signal.h"
-#include "platform/core/Error.h"
-#include "platform/geometry/Rect.h"
-#include "platform/geometry/Size.h"
-#include "platform/image/Picture.h"
+#include "platform/base/async/Signal.h"
+#include "platform/base/core/Error.h"
+#include "platform/base/geometry/Rect.h"
+#include "platform/base/geometry/Size.h"
+#include "platform/formats/image/Picture.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -4,8 +4,8 @@
 #include "model/ModelConstants.h"
 #include "model/helpers/Cursors.h"
 #include "model/marks/CHelpers.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/PathUtils.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/PathUtils.h"
 
 #include <cmath>
 

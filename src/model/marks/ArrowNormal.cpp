@@ -2,7 +2,7 @@
 #include "model/marks/ArrowNormal.h"
 
 #include "model/ModelConstants.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/marks/CHelpers.h"
 
-#include "platform/graphics/PathUtils.h"
+#include "platform/drawing/graphics/PathUtils.h"
 
 #include <QPainterPath>
 

@@ -2,12 +2,12 @@
 #include "model/marks/Graphic.h"
 
 #include "model/ModelConstants.h"
-#include "platform/archive/LegacyColorCodec.h"
-#include "platform/core/Log.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/PathUtils.h"
-#include "platform/settings/UserDefaults.h"
-#include "platform/ui/View.h"
+#include "platform/base/core/Log.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/PathUtils.h"
+#include "platform/formats/archive/LegacyColorCodec.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/framework/ui/View.h"
 
 #include <QPainterPath>
 

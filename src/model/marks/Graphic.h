@@ -5,10 +5,10 @@
 #include "model/marks/DrawingTarget.h"
 #include "model/marks/GraphicClass.h"
 #include "model/marks/HandleArray.h"
-#include "platform/core/Observable.h"
-#include "platform/geometry/Rect.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/KeptRaster.h"
+#include "platform/base/core/Color.h"
+#include "platform/base/core/Observable.h"
+#include "platform/base/geometry/Rect.h"
+#include "platform/drawing/graphics/KeptRaster.h"
 
 #include <QCursor>
 #include <QPainterPath>

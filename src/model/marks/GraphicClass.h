@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/drawing/DrawingPass.h"
-#include "platform/geometry/Point.h"
+#include "platform/base/geometry/Point.h"
 
 #include <QCursor>
 #include <QString>

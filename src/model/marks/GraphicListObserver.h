@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/marks/Graphic.h"
-#include "platform/core/Observable.h"
+#include "platform/base/core/Observable.h"
 
 #include <QString>
 #include <QStringList>

@@ -11,9 +11,9 @@
 #include "model/marks/Text.h"
 #include "model/text/TextLayout.h"
 #include "model/text/TextLimits.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedDecoder.h"
-#include "platform/archive/LegacyColorCodec.h"
+#include "platform/formats/archive/KeyedArchiver.h"
+#include "platform/formats/archive/KeyedDecoder.h"
+#include "platform/formats/archive/LegacyColorCodec.h"
 
 #include <limits>
 #include <span>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "model/document/DocumentLimits.h"
-#include "platform/archive/ArchiveClass.h"
-#include "platform/archive/KeyedEncodable.h"
+#include "platform/formats/archive/ArchiveClass.h"
+#include "platform/formats/archive/KeyedEncodable.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "model/ModelConstants.h"
 #include "model/marks/CHelpers.h"
 #include "model/marks/RectangleHandles.h"
-#include "platform/graphics/PathUtils.h"
+#include "platform/drawing/graphics/PathUtils.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include "model/marks/Overlay.h"
 
 #include "model/ModelConstants.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 namespace scrivlet {
 

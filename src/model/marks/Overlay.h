@@ -3,7 +3,7 @@
 
 #include "model/marks/DrawingTarget.h"
 #include "model/marks/OutlinedRectangle.h"
-#include "platform/geometry/Size.h"
+#include "platform/base/geometry/Size.h"
 
 namespace scrivlet {
 

@@ -4,8 +4,8 @@
 #include "model/ModelConstants.h"
 #include "model/marks/CHelpers.h"
 #include "model/marks/PenSimplifier.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/graphics/PathUtils.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/PathUtils.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/geometry/Point.h"
+#include "platform/base/geometry/Point.h"
 
 #include <vector>
 

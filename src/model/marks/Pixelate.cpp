@@ -5,8 +5,8 @@
 #include "model/content/Image.h"
 #include "model/marks/DrawingTarget.h"
 #include "model/marks/RectangleHandles.h"
-#include "platform/core/Log.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/base/core/Log.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 namespace scrivlet {
 

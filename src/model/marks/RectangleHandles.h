@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/marks/HandleArray.h"
-#include "platform/geometry/Rect.h"
+#include "platform/base/geometry/Rect.h"
 
 #include <QCursor>
 

@@ -2,8 +2,8 @@
 #include "model/marks/Selection.h"
 
 #include "model/ModelConstants.h"
-#include "platform/core/Log.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/base/core/Log.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 #include <QPainterPath>
 

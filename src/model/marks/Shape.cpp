@@ -2,7 +2,7 @@
 #include "model/marks/Shape.h"
 
 #include "model/ModelConstants.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 namespace scrivlet {
 

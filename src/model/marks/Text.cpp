@@ -4,8 +4,8 @@
 #include "model/ModelConstants.h"
 #include "model/helpers/Cursors.h"
 #include "model/text/TextLayout.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QObject>
 #include <QTimer>

@@ -3,7 +3,7 @@
 
 #include "model/marks/Graphic.h"
 #include "model/text/TextFormat.h"
-#include "platform/geometry/Size.h"
+#include "platform/base/geometry/Size.h"
 
 #include <QString>
 

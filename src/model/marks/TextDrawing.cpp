@@ -4,7 +4,7 @@
 
 #include "model/ModelConstants.h"
 #include "model/text/TextLayout.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,7 +2,7 @@
 #include "sharing/clients/Client.h"
 
 #include "analytics/MixpanelEventt.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/clients/CloudAppClient.h"
 #include "sharing/clients/DropboxClient.h"

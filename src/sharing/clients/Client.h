@@ -2,7 +2,7 @@
 #pragma once
 
 #include "model/export/Uploader.h"
-#include "platform/core/Error.h"
+#include "platform/base/core/Error.h"
 #include "sharing/clients/ClientClass.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/clients/CloudAppClient.h"
 
-#include "platform/core/Log.h"
-#include "platform/keychain/Keychain.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/keychain/Keychain.h"
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/clients/DropboxClient.h"
 
-#include "platform/core/Log.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"

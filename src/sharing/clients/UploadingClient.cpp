@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/clients/UploadingClient.h"
 
-#include "platform/core/NotificationCenter.h"
+#include "platform/base/core/NotificationCenter.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/uploads/Upload.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/history/HistoryItem.h"
 
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedDecoder.h"
-#include "platform/plist/PropertyList.h"
+#include "platform/formats/archive/KeyedArchiver.h"
+#include "platform/formats/archive/KeyedDecoder.h"
+#include "platform/formats/plist/PropertyList.h"
 
 #include <limits>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/archive/KeyedEncodable.h"
+#include "platform/formats/archive/KeyedEncodable.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/history/HistoryManager.h"
 
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedUnarchiver.h"
-#include "platform/core/Log.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/formats/archive/KeyedArchiver.h"
+#include "platform/formats/archive/KeyedUnarchiver.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "sharing/SharingConstants.h"
 
 namespace scrivlet {

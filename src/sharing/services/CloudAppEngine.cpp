@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/services/CloudAppEngine.h"
 
-#include "platform/net/HttpClient.h"
-#include "platform/net/MultipartForm.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/net/HttpClient.h"
+#include "platform/services/net/MultipartForm.h"
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"

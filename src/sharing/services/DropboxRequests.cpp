@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/services/DropboxRequests.h"
 
-#include "platform/net/HttpClient.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/net/HttpClient.h"
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"

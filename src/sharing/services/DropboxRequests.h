@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/core/Error.h"
-#include "platform/net/HttpRequest.h"
+#include "platform/base/core/Error.h"
+#include "platform/services/net/HttpRequest.h"
 
 #include <QByteArray>
 #include <QString>

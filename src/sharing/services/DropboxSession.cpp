@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/services/DropboxSession.h"
 
-#include "platform/core/Log.h"
-#include "platform/desktop/LinkOpener.h"
-#include "platform/keychain/Keychain.h"
-#include "platform/net/HttpClient.h"
-#include "platform/net/LoopbackRedirectReceiver.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/desktop/LinkOpener.h"
+#include "platform/services/keychain/Keychain.h"
+#include "platform/services/net/HttpClient.h"
+#include "platform/services/net/LoopbackRedirectReceiver.h"
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"

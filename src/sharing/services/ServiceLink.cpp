@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/services/ServiceLink.h"
 
-#include "platform/core/ControlCharacters.h"
-#include "platform/desktop/LinkOpener.h"
+#include "platform/base/core/ControlCharacters.h"
+#include "platform/services/desktop/LinkOpener.h"
 #include "sharing/history/HistoryItem.h"
 
 #include <QUrl>

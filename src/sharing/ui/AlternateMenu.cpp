@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/ui/AlternateMenu.h"
 
-#include "platform/input/Modifiers.h"
+#include "platform/services/input/Modifiers.h"
 
 #include <QAction>
 #include <QKeyEvent>

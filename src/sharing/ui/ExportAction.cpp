@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/ui/ExportAction.h"
 
-#include "platform/responder/ResponderChain.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/responder/ResponderChain.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/ui/AlternateMenu.h"
 #include "sharing/ui/NamedImage.h"

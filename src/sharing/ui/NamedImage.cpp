@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/ui/NamedImage.h"
-#include "platform/graphics/DrawnImages.h"
+#include "platform/drawing/graphics/DrawnImages.h"
 
 #include <QGuiApplication>
 #include <QPainterPath>

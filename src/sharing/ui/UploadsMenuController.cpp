@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/ui/UploadsMenuController.h"
 
-#include "platform/desktop/LinkOpener.h"
+#include "platform/services/desktop/LinkOpener.h"
 #include "sharing/history/HistoryManager.h"
 
 #include <QAction>

@@ -3,9 +3,9 @@
 
 #include "analytics/AnalyticsConstants.h"
 #include "analytics/SegmentAnalytics.h"
-#include "platform/core/Log.h"
-#include "platform/keychain/Keychain.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/keychain/Keychain.h"
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/clients/CloudAppClient.h"

@@ -3,8 +3,8 @@
 
 #include "analytics/AnalyticsConstants.h"
 #include "analytics/SegmentAnalytics.h"
-#include "platform/core/Log.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"

@@ -3,9 +3,9 @@
 
 #include "analytics/AnalyticsConstants.h"
 #include "analytics/MixpanelEventt.h"
-#include "platform/core/Log.h"
-#include "platform/net/HttpClient.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/net/HttpClient.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"
 #include "sharing/services/ServiceLink.h"

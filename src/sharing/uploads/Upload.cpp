@@ -4,7 +4,7 @@
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/SharingSettings.h"

@@ -3,9 +3,9 @@
 
 #include "app/AppConstants.h"
 #include "app/ShellTestSupport.h"
-#include "platform/keyboard/ModifierFlags.h"
-#include "platform/keyboard/Shortcut.h"
-#include "platform/settings/StoredShortcut.h"
+#include "platform/framework/settings/StoredShortcut.h"
+#include "platform/services/keyboard/ModifierFlags.h"
+#include "platform/services/keyboard/Shortcut.h"
 
 #include <QAction>
 #include <QMenu>

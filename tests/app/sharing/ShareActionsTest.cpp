@@ -4,7 +4,7 @@
 // a fake xdg-email.
 #include "app/sharing/ShareFixture.h"
 
-#include "platform/concurrency/ManualClock.h"
+#include "platform/base/concurrency/ManualClock.h"
 #include "sharing/clients/DropboxClient.h"
 #include "sharing/services/DropboxSession.h"
 #include "sharing/ui/ChooseServiceDialog.h"

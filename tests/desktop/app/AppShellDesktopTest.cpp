@@ -18,9 +18,9 @@
 #include "editor/window/WindowController.h"
 #include "model/document/Document.h"
 #include "model/marks/Text.h"
-#include "platform/document/DocumentBase.h"
-#include "platform/document/DocumentController.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/document/DocumentBase.h"
+#include "platform/framework/document/DocumentController.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "sharing/SharingTestSupport.h"
 #include "support/SettingsGuard.h"
 

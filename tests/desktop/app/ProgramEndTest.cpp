@@ -6,7 +6,7 @@
 
 #include "app/AppConstants.h"
 #include "model/document/Document.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QtTest/QTest>
 

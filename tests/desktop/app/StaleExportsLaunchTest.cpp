@@ -4,7 +4,7 @@
 #include "ProgramFixture.h"
 
 #include "app/AppConstants.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QFileInfo>
 #include <QUuid>

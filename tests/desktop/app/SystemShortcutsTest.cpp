@@ -3,13 +3,13 @@
 
 #include "app/AppConstants.h"
 #include "app/ShortcutSettings.h"
-#include "platform/hotkeys/GlobalShortcutBackend.h"
-#include "platform/keyboard/ModifierFlags.h"
-#include "platform/keyboard/Shortcut.h"
-#include "platform/responder/Responder.h"
-#include "platform/responder/ResponderChain.h"
-#include "platform/settings/StoredShortcut.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/responder/Responder.h"
+#include "platform/framework/responder/ResponderChain.h"
+#include "platform/framework/settings/StoredShortcut.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/hotkeys/GlobalShortcutBackend.h"
+#include "platform/services/keyboard/ModifierFlags.h"
+#include "platform/services/keyboard/Shortcut.h"
 
 #include "../platform/DesktopTestSupport.h"
 

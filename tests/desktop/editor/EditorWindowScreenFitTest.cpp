@@ -11,8 +11,8 @@
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
-#include "platform/document/DocumentController.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/document/DocumentController.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/SettingsGuard.h"
 
 #include <QApplication>

@@ -19,9 +19,9 @@
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
 #include "model/marks/Text.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/document/DocumentController.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/framework/document/DocumentController.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/SettingsGuard.h"
 
 #include <QApplication>

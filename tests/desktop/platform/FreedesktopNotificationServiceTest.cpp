@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Notifications against a mock notification server (python-dbusmock's notification daemon) on
 // the suite's private session bus.
-#include "platform/notifications/FreedesktopNotificationService.h"
+#include "platform/services/notifications/FreedesktopNotificationService.h"
 #include "support/MockNotificationServer.h"
 
 #include <QDBusArgument>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/hotkeys/PortalGlobalShortcuts.h"
+#include "platform/services/hotkeys/PortalGlobalShortcuts.h"
 
-#include "platform/hotkeys/HotKeyCenter.h"
-#include "platform/keyboard/ModifierFlags.h"
-#include "platform/keyboard/Shortcut.h"
-#include "platform/settings/SettingsShortcutSource.h"
-#include "platform/settings/StoredShortcut.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/SettingsShortcutSource.h"
+#include "platform/framework/settings/StoredShortcut.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/hotkeys/HotKeyCenter.h"
+#include "platform/services/keyboard/ModifierFlags.h"
+#include "platform/services/keyboard/Shortcut.h"
 
 #include "DesktopTestSupport.h"
 #include "support/ScopedKeyboardLayout.h"

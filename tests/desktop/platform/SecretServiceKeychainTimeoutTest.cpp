@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/keychain/SecretServiceKeychain.h"
+#include "platform/services/keychain/SecretServiceKeychain.h"
 
 #include "DesktopTestSupport.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/desktop/X11TaskbarPresence.h"
+#include "platform/services/desktop/X11TaskbarPresence.h"
 
 #include "DesktopTestSupport.h"
 

@@ -4,7 +4,7 @@
 // drags, clicks and presses keys on the real X server.
 #include "model/content/Image.h"
 #include "model/document/Document.h"
-#include "platform/image/DensityReader.h"
+#include "platform/formats/image/DensityReader.h"
 
 #include <QFile>
 #include <QImage>

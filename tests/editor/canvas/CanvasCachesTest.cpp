@@ -2,7 +2,7 @@
 #include "editor/canvas/CanvasBackdrop.h"
 #include "editor/canvas/DeviceGrid.h"
 #include "editor/canvas/MarkRasterCache.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 
 #include "CanvasFixture.h"
 

@@ -3,8 +3,8 @@
 #include "editor/text/TextEditingView.h"
 #include "model/ModelConstants.h"
 #include "model/export/ExportRenderer.h"
-#include "platform/archive/LegacyColorCodec.h"
-#include "platform/core/NotificationCenter.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/formats/archive/LegacyColorCodec.h"
 
 #include "CanvasFixture.h"
 #include "support/SettingsGuard.h"

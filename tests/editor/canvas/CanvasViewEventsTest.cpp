@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/interaction/InteractionConstants.h"
 #include "editor/text/TextEditingView.h"
-#include "platform/responder/ResponderChain.h"
+#include "platform/framework/responder/ResponderChain.h"
 
 #include "CanvasFixture.h"
 

@@ -3,7 +3,7 @@
 #include "editor/text/TextEditingView.h"
 #include "model/ModelConstants.h"
 #include "model/document/DocumentLimits.h"
-#include "platform/archive/LegacyColorCodec.h"
+#include "platform/formats/archive/LegacyColorCodec.h"
 
 #include "CanvasFixture.h"
 #include "support/SettingsGuard.h"

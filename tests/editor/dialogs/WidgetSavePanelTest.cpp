@@ -3,7 +3,7 @@
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "model/export/Export.h"
-#include "platform/document/DocumentController.h"
+#include "platform/framework/document/DocumentController.h"
 #include "support/SettingsGuard.h"
 
 #include <QApplication>

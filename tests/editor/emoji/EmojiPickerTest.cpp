@@ -4,7 +4,7 @@
 #include "editor/emoji/EmojiCatalog.h"
 #include "editor/popover/Popover.h"
 #include "editor/toolbar/EmojiButton.h"
-#include "platform/core/NotificationCenter.h"
+#include "platform/base/core/NotificationCenter.h"
 
 #include <QLineEdit>
 #include <QListView>

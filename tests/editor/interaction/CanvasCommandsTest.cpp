@@ -3,7 +3,7 @@
 
 #include "InteractionFixture.h"
 #include "editor/interaction/InteractionConstants.h"
-#include "platform/core/NotificationCenter.h"
+#include "platform/base/core/NotificationCenter.h"
 #include "support/LogCapture.h"
 
 #include <functional>

@@ -12,9 +12,9 @@
 #include "model/marks/OverlayRectangle.h"
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
-#include "platform/document/DocumentController.h"
-#include "platform/settings/UserDefaults.h"
-#include "platform/undo/UndoManager.h"
+#include "platform/framework/document/DocumentController.h"
+#include "platform/framework/settings/UserDefaults.h"
+#include "platform/framework/undo/UndoManager.h"
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
 

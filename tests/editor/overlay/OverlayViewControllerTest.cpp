@@ -6,8 +6,8 @@
 #include "editor/overlay/OverlaySpinner.h"
 #include "editor/overlay/OverlayView.h"
 #include "editor/text/TextView.h"
-#include "platform/concurrency/ManualClock.h"
-#include "platform/desktop/LinkOpener.h"
+#include "platform/base/concurrency/ManualClock.h"
+#include "platform/services/desktop/LinkOpener.h"
 #include "support/LogCapture.h"
 
 #include <QApplication>

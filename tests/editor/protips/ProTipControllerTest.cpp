@@ -4,8 +4,8 @@
 #include "editor/protips/ProTipImages.h"
 #include "editor/protips/ProTipView.h"
 #include "editor/protips/ProTipWindow.h"
-#include "platform/concurrency/ManualClock.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/concurrency/ManualClock.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QApplication>
 #include <QCheckBox>

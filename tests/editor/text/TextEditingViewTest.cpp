@@ -3,8 +3,8 @@
 #include "editor/text/TextView.h"
 #include "model/marks/Text.h"
 #include "model/text/TextLimits.h"
-#include "platform/responder/ResponderChain.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/responder/ResponderChain.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "editor/toolbar/ToolbarImages.h"
 #include "editor/toolbar/ToolbarPopUpButton.h"
 #include "model/content/Image.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/ManualPool.h"
 #include "support/SettingsGuard.h"
 

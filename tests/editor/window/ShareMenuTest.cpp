@@ -14,9 +14,9 @@
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "model/marks/Graphic.h"
-#include "platform/concurrency/ManualClock.h"
-#include "platform/document/DocumentController.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/base/concurrency/ManualClock.h"
+#include "platform/framework/document/DocumentController.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/ManualPool.h"
 
 #include <QApplication>

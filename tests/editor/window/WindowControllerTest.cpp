@@ -2,7 +2,7 @@
 #include "editor/window/WindowController.h"
 #include "editor/EditorConstants.h"
 #include "model/document/Document.h"
-#include "platform/core/NotificationCenter.h"
+#include "platform/base/core/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 

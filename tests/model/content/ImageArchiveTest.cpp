@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/content/ImageArchive.h"
 #include "model/content/Image.h"
-#include "platform/archive/ArchiveArray.h"
-#include "platform/archive/KeyedArchiver.h"
-#include "platform/archive/KeyedEncodable.h"
-#include "platform/concurrency/WorkerPool.h"
-#include "platform/image/DensityReader.h"
-#include "platform/plist/PlistNodes.h"
+#include "platform/base/concurrency/WorkerPool.h"
+#include "platform/formats/archive/ArchiveArray.h"
+#include "platform/formats/archive/KeyedArchiver.h"
+#include "platform/formats/archive/KeyedEncodable.h"
+#include "platform/formats/image/DensityReader.h"
+#include "platform/formats/plist/PlistNodes.h"
 #include "support/ArchivePatching.h"
 
 #include <plist/plist.h>

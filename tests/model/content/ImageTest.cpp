@@ -3,8 +3,8 @@
 
 #include "model/ModelConstants.h"
 #include "model/content/ImageOperations.h"
-#include "platform/concurrency/WorkerPool.h"
-#include "platform/core/NotificationCenter.h"
+#include "platform/base/concurrency/WorkerPool.h"
+#include "platform/base/core/NotificationCenter.h"
 #include "support/LogCapture.h"
 #include "support/ManualPool.h"
 

@@ -2,10 +2,10 @@
 #include "model/content/Video.h"
 
 #include "model/ModelConstants.h"
-#include "platform/media/MovieReader.h"
-#include "platform/media/PixelDensityMetadata.h"
-#include "platform/plist/PropertyList.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/formats/media/MovieReader.h"
+#include "platform/formats/media/PixelDensityMetadata.h"
+#include "platform/formats/plist/PropertyList.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/SettingsGuard.h"
 #include "support/TestMovie.h"
 

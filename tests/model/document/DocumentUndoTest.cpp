@@ -6,7 +6,7 @@
 #include "model/export/Export.h"
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
-#include "platform/document/DocumentController.h"
+#include "platform/framework/document/DocumentController.h"
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
 

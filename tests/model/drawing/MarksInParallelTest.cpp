@@ -9,7 +9,7 @@
 #include "model/marks/ShapeCircle.h"
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
-#include "platform/graphics/GraphicsContext.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
 #include "support/RenderTestSupport.h"
 
 #include <QImage>

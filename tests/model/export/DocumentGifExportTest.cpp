@@ -10,8 +10,8 @@
 #include "model/marks/ShapeCircle.h"
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
-#include "platform/core/NotificationCenter.h"
-#include "platform/media/MovieReader.h"
+#include "platform/base/core/NotificationCenter.h"
+#include "platform/formats/media/MovieReader.h"
 #include "support/TestMovie.h"
 
 #include <QCoreApplication>

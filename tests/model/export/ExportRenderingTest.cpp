@@ -5,8 +5,8 @@
 #include "model/drawing/DrawingOrder.h"
 #include "model/marks/OverlayCircle.h"
 #include "model/marks/ShapeRectangle.h"
-#include "platform/graphics/GraphicsContext.h"
-#include "platform/image/DensityReader.h"
+#include "platform/drawing/graphics/GraphicsContext.h"
+#include "platform/formats/image/DensityReader.h"
 #include "support/RenderTestSupport.h"
 #include "support/SettingsGuard.h"
 

@@ -4,11 +4,11 @@
 #include "ExportTestSupport.h"
 #include "model/export/ExportFolders.h"
 #include "model/export/SafeFileName.h"
-#include "platform/clipboard/Clipboard.h"
-#include "platform/concurrency/ManualClock.h"
-#include "platform/document/DocumentController.h"
-#include "platform/document/DocumentWindow.h"
-#include "platform/files/PrivateFolder.h"
+#include "platform/base/concurrency/ManualClock.h"
+#include "platform/base/files/PrivateFolder.h"
+#include "platform/framework/document/DocumentController.h"
+#include "platform/framework/document/DocumentWindow.h"
+#include "platform/services/clipboard/Clipboard.h"
 
 #include <QClipboard>
 #include <QDir>

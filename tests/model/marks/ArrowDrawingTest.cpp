@@ -2,7 +2,7 @@
 #include "model/ModelConstants.h"
 #include "model/marks/ArrowLine.h"
 #include "model/marks/ArrowNormal.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/RenderTestSupport.h"
 #include "support/SettingsGuard.h"
 

@@ -3,8 +3,8 @@
 #include "model/helpers/Cursors.h"
 #include "model/marks/ArrowLine.h"
 #include "model/marks/ArrowNormal.h"
-#include "platform/graphics/PathUtils.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/drawing/graphics/PathUtils.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/SettingsGuard.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ui/View.h"
+#include "platform/framework/ui/View.h"
 #include "support/ProbeMark.h"
 #include "support/RenderTestSupport.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/ModelConstants.h"
 #include "model/marks/CHelpers.h"
-#include "platform/archive/LegacyColorCodec.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/formats/archive/LegacyColorCodec.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/LogCapture.h"
 #include "support/ProbeMark.h"
 #include "support/SettingsGuard.h"

@@ -2,7 +2,7 @@
 #include "model/marks/Pixelate.h"
 #include "model/content/Image.h"
 #include "model/marks/DrawingTarget.h"
-#include "platform/concurrency/WorkerPool.h"
+#include "platform/base/concurrency/WorkerPool.h"
 #include "support/LogCapture.h"
 #include "support/RenderTestSupport.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/marks/Selection.h"
 #include "model/helpers/Cursors.h"
-#include "platform/core/IndexSet.h"
-#include "platform/core/MapUtils.h"
+#include "platform/base/core/IndexSet.h"
+#include "platform/base/core/MapUtils.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "model/marks/Text.h"
 #include "model/ModelConstants.h"
 #include "model/text/TextLayout.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 #include "support/SettingsGuard.h"
 
 #include <QCoreApplication>

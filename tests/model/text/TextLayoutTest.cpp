@@ -2,7 +2,7 @@
 #include "model/text/TextLayout.h"
 
 #include "model/marks/Text.h"
-#include "platform/settings/UserDefaults.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/base/geometry/Size.h"
+
+#include <QImage>
+
+namespace scrivlet {
+
+// A picture as the model sees it: a bitmap plus the size it is shown at, in points. The two are
+// kept apart because resizing a picture only changes its point size, and after a resize to an
+// odd percentage the pixels per point are no longer the same across and down, which QImage's one
+// devicePixelRatio cannot say.
+//
+// A default-made picture is null (no pixels, zero size): the state of a file that failed to load.
+// Copies are cheap and share the pixels (QImage's implicit sharing), so a copy taken on the main
+// thread can be read by a background job while the main thread replaces its own.
+class Picture {
+public:
+    // The most pixels a picture we decode, or a bitmap we render, may have: two 8K screens side
+    // by side, which no real capture exceeds. It bounds what a small hostile file can make us
+    // allocate (a 1 MB PNG can claim 16,000 × 16,000 pixels, a document's picture any point
+    // size): 265 MB at four bytes a pixel.
+    static constexpr qint64 kMaxPixels = 2LL * 7680 * 4320;
+
+    Picture() = default;
+    Picture(QImage pixels, Size pointSize);
+    // A picture of `pixelsPerPoint` pixels per point across and down (1 for a plain bitmap, 2 for
+    // a capture of a high-density display).
+    static Picture fromPixels(QImage pixels, double pixelsPerPoint = 1);
+
+    bool isNull() const { return m_pixels.isNull(); }
+    const QImage& pixels() const { return m_pixels; }
+    Size pointSize() const { return m_pointSize; }
+    int pixelsWide() const { return m_pixels.width(); }
+    int pixelsHigh() const { return m_pixels.height(); }
+
+    // Pixels per point across and down; 0 when either side is empty.
+    double pixelsPerPointX() const;
+    double pixelsPerPointY() const;
+
+    // The same pixels shown at another size.
+    Picture withPointSize(Size size) const { return Picture(m_pixels, size); }
+
+    // Same pixels (by value) and the same point size.
+    bool operator==(const Picture& other) const;
+
+private:
+    QImage m_pixels;
+    Size m_pointSize;
+};
+
+} // namespace scrivlet

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/formats/media/MovieModule.h"
+
+#include "platform/base/core/Log.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace scrivlet {
+
+namespace {
+
+const QString kCategory = QStringLiteral("scrivlet.media");
+
+struct Loader {
+    QMutex mutex;
+    QString location;
+    const MovieModuleEntry* entry = nullptr;
+};
+
+Loader& loader()
+{
+    static Loader instance;
+    return instance;
+}
+
+// The folder of the running executable, symbolic links resolved, with or without an application
+// object.
+QString executableFolder()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+// Loads one candidate; nullptr and the reason when it does not serve.
+const MovieModuleEntry* loadFrom(const QString& file, QString& reason)
+{
+    // Never unloaded: movies opened through it hold its code until the program ends.
+    QLibrary library(file);
+    if (!library.load()) {
+        reason = library.errorString();
+        return nullptr;
+    }
+    const auto entryPoint =
+        reinterpret_cast<MovieModuleEntry::Entry>(library.resolve(MovieModuleEntry::kSymbol));
+    const MovieModuleEntry* entry = entryPoint ? entryPoint() : nullptr;
+    if (!entry || !entry->open)
+        reason = QStringLiteral("%1 is not a movie module").arg(file);
+    else if (entry->version != MovieModuleEntry::kVersion)
+        reason = QStringLiteral("%1 is of version %2, this program needs version %3")
+                     .arg(file)
+                     .arg(entry->version)
+                     .arg(MovieModuleEntry::kVersion);
+    else
+        return entry;
+    // Nothing was made through a library that does not serve, so it can go again.
+    library.unload();
+    return nullptr;
+}
+
+} // namespace
+
+QString MovieModule::fileName()
+{
+    return QStringLiteral(SCRIVLET_MOVIE_MODULE_NAME);
+}
+
+QStringList MovieModule::candidates()
+{
+    const QDir folder(executableFolder());
+    return {folder.filePath(fileName()),
+            QDir::cleanPath(folder.filePath(QStringLiteral(SCRIVLET_MOVIE_MODULE_FROM_BINDIR) +
+                                            QLatin1Char('/') + fileName()))};
+}
+
+void MovieModule::setLocation(const QString& file)
+{
+    Loader& l = loader();
+    const QMutexLocker lock(&l.mutex);
+    l.location = file;
+    l.entry = nullptr;
+}
+
+QString MovieModule::location()
+{
+    Loader& l = loader();
+    const QMutexLocker lock(&l.mutex);
+    return l.location;
+}
+
+MediaResult<std::unique_ptr<MovieSource>> MovieModule::open(const QString& path)
+{
+    using Result = MediaResult<std::unique_ptr<MovieSource>>;
+    Loader& l = loader();
+    const MovieModuleEntry* entry = nullptr;
+    {
+        const QMutexLocker lock(&l.mutex);
+        if (!l.entry) {
+            const QStringList files = l.location.isEmpty() ? candidates() : QStringList{l.location};
+            QStringList reasons;
+            for (const QString& file : files) {
+                if (!QFileInfo::exists(file)) {
+                    reasons << QStringLiteral("%1 does not exist").arg(file);
+                    continue;
+                }
+                QString reason;
+                l.entry = loadFrom(file, reason);
+                if (l.entry)
+                    break;
+                reasons << reason;
+            }
+            if (!l.entry) {
+                const QString why = reasons.join(QStringLiteral("; "));
+                Log::warning(kCategory,
+                             QStringLiteral("The movie module could not be loaded: %1").arg(why));
+                return Result::failure(
+                    QStringLiteral("Movies cannot be read: the movie module could not be "
+                                   "loaded (%1).")
+                        .arg(why));
+            }
+        }
+        entry = l.entry;
+    }
+    return entry->open(path);
+}
+
+} // namespace scrivlet

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/services/desktop/StatusItem.h"
+
+#include <memory>
+
+namespace scrivlet {
+
+// The desktop's status area (the widget layer implements it over Qt's tray icon). Not every
+// desktop has one (GNOME without an extension, bare Wayland
+// compositors), and a program that lives only there must then show itself another way.
+class StatusBar {
+public:
+    virtual ~StatusBar() = default;
+
+    // Whether the desktop shows status items now.
+    virtual bool isAvailable() const = 0;
+    // A new item, shown where the status area exists once it has an icon.
+    virtual std::unique_ptr<StatusItem> makeItem() = 0;
+};
+
+} // namespace scrivlet
