@@ -30,13 +30,18 @@ class CheckIncludesTest(unittest.TestCase):
             ("src/model/A.cpp", '#include "editor/B.h"\n', 'model may not include "editor/B.h"'),
             ("src/model/A.cpp", "#include <editor/B.h>\n", "model may not include <editor/B.h>"),
             ("tests/platform/A.cpp", "#  include <model/B.h>\n", "platform may not include"),
-            ("tools/capture/A.cpp", '#include "model/B.h"\n', "tools (on platform) may not"),
-            ("tools/capture/A.h", "#include <analytics/B.h>\n", "tools (on platform) may not"),
+            ("tools/capture/A.cpp", '#include "model/B.h"\n', "tools (on platform/formats) may not"),
+            ("tools/capture/A.h", "#include <analytics/B.h>\n", "tools (on platform/formats) may not"),
             ("bench/A.cpp", '#include "app/B.h"\n', "bench (on editor) may not"),
             ("bench/A.cpp", "#include <sharing/B.h>\n", "bench (on editor) may not"),
             ("fuzz/A.cpp", '#include "editor/B.h"\n', "fuzz (on model) may not"),
             ("fuzz/A.cpp", "#include <QtWidgets/QWidget>\n", "Qt Widgets header"),
             ("tools/capture/A.cpp", '#include "../x/B.h"\n', "climbs out of its folder"),
+            ("tools/capture/A.cpp", '#include "platform/services/net/B.h"\n',
+             "tools (on platform/formats) may not"),
+            ("src/platform/base/core/A.cpp", "#include <platform/formats/plist/B.h>\n",
+             "platform/base may not include"),
+            ("src/model/A.cpp", '#include "platform/core/B.h"\n', "names no platform library"),
         ]
         for path, text, fault in cases:
             with self.subTest(path=path, include=text.strip()):
@@ -47,12 +52,14 @@ class CheckIncludesTest(unittest.TestCase):
 
     def test_lets_includes_that_point_down_through(self):
         code, out = run_over({
-            "src/editor/A.cpp": '#include <model/B.h>\n#include "platform/C.h"\n#include <QWidget>\n',
-            "tools/capture/A.cpp": '#include <platform/B.h>\n#include <QWidget>\n#include <map>\n',
+            "src/editor/A.cpp":
+                '#include <model/B.h>\n#include "platform/base/C.h"\n#include <QWidget>\n',
+            "tools/capture/A.cpp":
+                '#include <platform/formats/B.h>\n#include <QWidget>\n#include <map>\n',
             "bench/A.cpp": '#include "editor/B.h"\n#include <model/C.h>\n',
             "fuzz/A.cpp": '#include "model/B.h"\n#include "support/PngChunks.h"\n',
             # Angle brackets naming no layer of ours are system headers.
-            "src/platform/A.cpp": "#include <sys/stat.h>\n#include <xcb/xcb.h>\n",
+            "src/platform/base/A.cpp": "#include <sys/stat.h>\n#include <xcb/xcb.h>\n",
             "tests/support/A.h": '#include "app/B.h"\n',
         })
         self.assertEqual(code, 0, out)
