@@ -31,12 +31,17 @@ protected:
         m_drafts = m_home.filePath(QStringLiteral("XDG_DATA_HOME/scrivlet/Drafts"));
     }
 
-    void TearDown() override
+    void TearDown() override { stop(m_running); }
+
+    // Ends `process` if it still runs: asked first, then made to.
+    static void stop(QProcess& process)
     {
-        if (m_running.state() != QProcess::NotRunning) {
-            m_running.terminate();
-            m_running.waitForFinished(kWaitMs);
-        }
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(kWaitMs))
+            process.kill();
+        process.waitForFinished(kWaitMs);
     }
 
     // A plain picture of `size` in the home folder; its path.
@@ -49,8 +54,13 @@ protected:
         return path;
     }
 
-    // Each open document keeps a draft: that is how the test sees what is open.
-    QStringList drafts() const { return QDir(m_drafts).entryList(QDir::Files); }
+    // Each open document keeps a draft: that is how the test sees what is open. Drafts are
+    // files; the links a test plants are not counted.
+    QStringList drafts() const
+    {
+        return QDir(m_drafts).entryList({QStringLiteral("*.scrivlet")},
+                                        QDir::Files | QDir::NoSymLinks);
+    }
 
     QProcess* launch(QProcess& process, const QStringList& arguments)
     {

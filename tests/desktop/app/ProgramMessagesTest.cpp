@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program, with no window open, tells what it could not do through the desktop's
 // notification server: here python-dbusmock's daemon on the suite's private session bus.
+#include "ProgramFixture.h"
 #include "support/MockNotificationServer.h"
 
 #include <QDir>
@@ -14,24 +15,14 @@
 namespace scrivlet::test {
 namespace {
 
-constexpr int kWaitMs = 20000;
-
-class ProgramMessagesTest : public testing::Test {
+class ProgramMessagesTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_server.start());
-        ASSERT_TRUE(m_home.isValid());
-        // A home of its own: settings, drafts and the instance socket start empty, and neither
-        // the one-time notice nor the welcome window is a window to put an alert on.
-        m_environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = m_home.filePath(QString::fromLatin1(name));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            m_environment.insert(QString::fromLatin1(name), folder);
-        }
+        ProgramFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        // Neither the one-time notice nor the welcome window is a window to put an alert on.
         QFile settings(m_home.filePath(QStringLiteral("XDG_CONFIG_HOME/scrivlet/defaults.plist")));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).absolutePath()));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
@@ -45,20 +36,8 @@ protected:
 
     void TearDown() override
     {
-        if (m_running.state() != QProcess::NotRunning) {
-            m_running.kill();
-            m_running.waitForFinished(kWaitMs);
-        }
+        ProgramFixture::TearDown();
         m_server.stop();
-    }
-
-    void launch(QProcess& process, const QStringList& arguments)
-    {
-        process.setProcessEnvironment(m_environment);
-        process.setWorkingDirectory(m_home.path());
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(SCRIVLET_APP), arguments);
-        EXPECT_TRUE(process.waitForStarted(kWaitMs));
     }
 
     // Waits for the `count`th notification and answers its summary and body.
@@ -74,9 +53,6 @@ protected:
     }
 
     MockNotificationServer m_server;
-    QTemporaryDir m_home;
-    QProcessEnvironment m_environment;
-    QProcess m_running;
 };
 
 TEST_F(ProgramMessagesTest, WithNoWindowOpenTheDesktopIsToldWhatCouldNotBeDone)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real program seen from a terminal: what it answers there, and what it writes there while
 // it runs.
+#include "ProgramFixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -11,38 +13,17 @@
 
 #include <gtest/gtest.h>
 
+namespace scrivlet::test {
 namespace {
 
-constexpr int kWaitMs = 20000;
-
-class ProgramTerminalTest : public testing::Test {
+class ProgramTerminalTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_home.isValid());
-        // A home of its own: settings, drafts and the instance socket start empty.
-        m_environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = m_home.filePath(QString::fromLatin1(name));
-            ASSERT_TRUE(QDir().mkpath(folder));
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            m_environment.insert(QString::fromLatin1(name), folder);
-        }
+        ProgramFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         m_environment.remove(QStringLiteral("QT_LOGGING_RULES"));
-        m_picture = m_home.filePath(QStringLiteral("shot.png"));
-        QImage image(64, 48, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        ASSERT_TRUE(image.save(m_picture));
-        m_drafts = m_home.filePath(QStringLiteral("XDG_DATA_HOME/scrivlet/Drafts"));
-    }
-
-    void TearDown() override
-    {
-        if (m_running.state() != QProcess::NotRunning) {
-            m_running.kill();
-            m_running.waitForFinished(kWaitMs);
-        }
+        m_picture = writePicture(QStringLiteral("shot.png"));
     }
 
     // Runs the program to its end with `arguments`, and answers its exit code.
@@ -82,11 +63,7 @@ protected:
         QDir(m_drafts).removeRecursively();
     }
 
-    QTemporaryDir m_home;
-    QProcessEnvironment m_environment;
     QString m_picture;
-    QString m_drafts;
-    QProcess m_running;
     QString m_stdout;
     QString m_stderr;
 };
@@ -134,3 +111,4 @@ TEST_F(ProgramTerminalTest, DiagnosticLinesStayOffTheTerminalUntilTheLoggingRule
 }
 
 } // namespace
+} // namespace scrivlet::test
