@@ -15,9 +15,9 @@
 #include "app/menu/MainMenu.h"
 #include "app/mode/AppModeController.h"
 #include "app/sharing/ExportToolbarActions.h"
-#include "app/status/StatusBarController.h"
-#include "app/status/StatusIcon.h"
-#include "app/status/SystemTrayStatusBar.h"
+#include "app/tray/StatusBarController.h"
+#include "app/tray/SystemTray.h"
+#include "app/tray/TrayIconImage.h"
 #include "editor/dialogs/WidgetAlertPresenter.h"
 #include "editor/dialogs/WidgetSavePanel.h"
 #include "editor/ui/MenuFont.h"
@@ -83,7 +83,7 @@ UserDefaults& AppDelegate::defaults() const
 
 DocumentController& AppDelegate::documents() const
 {
-    return DocumentController::sharedController();
+    return DocumentController::shared();
 }
 
 Clipboard& AppDelegate::clipboard() const
@@ -238,12 +238,12 @@ void AppDelegate::registerExportDefaults()
     Export::registerDefaults();
 }
 
-StatusBar& AppDelegate::statusBar()
+Tray& AppDelegate::tray()
 {
-    if (m_environment.statusBar)
-        return *m_environment.statusBar;
+    if (m_environment.tray)
+        return *m_environment.tray;
     if (!m_ownStatusBar)
-        m_ownStatusBar = std::make_unique<SystemTrayStatusBar>();
+        m_ownStatusBar = std::make_unique<SystemTray>();
     return *m_ownStatusBar;
 }
 
@@ -251,7 +251,7 @@ void AppDelegate::setupAppMode()
 {
     m_taskbarPresence = m_environment.makeTaskbarPresence ? m_environment.makeTaskbarPresence()
                                                           : TaskbarPresence::forDesktop();
-    m_appMode = std::make_unique<AppModeController>(defaults(), *m_taskbarPresence, statusBar());
+    m_appMode = std::make_unique<AppModeController>(defaults(), *m_taskbarPresence, tray());
     m_appMode->setupAppMode();
 }
 
@@ -301,9 +301,8 @@ void AppDelegate::makeStatusItem()
                                    [changed = std::move(changed)](const Change&) { changed(); });
         }};
     m_statusBarController = std::make_unique<StatusBarController>(
-        defaults(), ResponderChain::shared(), statusBar(), KeyboardLayout::current(),
-        std::move(uploads), StatusIcon::make(),
-        [](const QUrl& url) { LinkOpener::shared().open(url); });
+        defaults(), ResponderChain::shared(), tray(), KeyboardLayout::current(), std::move(uploads),
+        TrayIconImage::make(), [](const QUrl& url) { LinkOpener::shared().open(url); });
 
     ExportActionsController& exportActions = ExportActionsController::sharedController();
     exportActions.setPopUpMenuFont(MenuFont::font());

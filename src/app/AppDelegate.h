@@ -28,7 +28,7 @@ class DocumentController;
 class ExportToolbarActions;
 class GlobalShortcutBackend;
 class MainMenu;
-class StatusBar;
+class Tray;
 class StatusBarController;
 class SystemShortcuts;
 class TaskbarPresence;
@@ -63,7 +63,7 @@ public:
         // Makes the recorder of a new screen recording.
         std::function<std::unique_ptr<ScreenRecorder>(ScreenRecorder::Completion)> makeRecorder;
         // The desktop's status area; by default the tray.
-        StatusBar* statusBar = nullptr;
+        Tray* tray = nullptr;
         // Whether the program shows in the taskbar; by default the desktop's.
         std::function<std::unique_ptr<TaskbarPresence>()> makeTaskbarPresence;
         // The system-wide shortcuts; by default the desktop's (none where it offers none).
@@ -176,7 +176,7 @@ private:
     // The recorder of a new recording; nullptr when this program cannot record.
     std::unique_ptr<ScreenRecorder> makeRecorder();
     void startRecording(std::unique_ptr<ScreenRecorder> recorder);
-    StatusBar& statusBar();
+    Tray& tray();
     void installEditorWindows();
     void openPreferences();
     void sendFeedback();
@@ -189,7 +189,7 @@ private:
     std::unique_ptr<ScreenRecorder> m_recordScreenController;
     // The welcome window while it is open.
     QPointer<QWidget> m_onboardingWindow;
-    std::unique_ptr<StatusBar> m_ownStatusBar;
+    std::unique_ptr<Tray> m_ownStatusBar;
     std::unique_ptr<TaskbarPresence> m_taskbarPresence;
     // The app mode and the system-wide shortcuts follow their settings until termination.
     std::unique_ptr<AppModeController> m_appMode;

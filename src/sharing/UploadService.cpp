@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sharing/UploadService.h"
 
+#include "model/document/Document.h"
 #include "platform/base/core/Log.h"
 #include "platform/framework/settings/UserDefaults.h"
 #include "platform/services/notifications/UserNotificationCenter.h"
@@ -138,9 +139,9 @@ void UploadService::uploadFile(const QString& filePath, const Document* document
 {
     Client* client = Client::selectedClient();
     if (!client || !client->isLinked()) {
-        completion(QString(), QString(),
-                   Error(QStringLiteral("ScrivletError"), 0,
-                         QStringLiteral("No upload service is signed in.")));
+        completion(
+            QString(), QString(),
+            Error(Document::errorDomain, 0, QStringLiteral("No upload service is signed in.")));
         return;
     }
     uploadFile(*client, filePath, document, std::move(completion));

@@ -7,7 +7,7 @@
 #include "app/AppConstants.h"
 #include "app/menu/MainMenu.h"
 #include "app/mode/AppModeController.h"
-#include "app/status/StatusBarController.h"
+#include "app/tray/StatusBarController.h"
 #include "editor/toolbar/ToolbarExportActions.h"
 #include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
@@ -96,7 +96,7 @@ protected:
         if (applicationType)
             m_defaults->setValue(app::keys::applicationType, Value(*applicationType));
         auto e = environment();
-        e.statusBar = &m_tray;
+        e.tray = &m_tray;
         e.makeTaskbarPresence = [this] {
             auto presence = std::make_unique<FakeTaskbarPresence>();
             m_taskbar = presence.get();
@@ -120,7 +120,7 @@ protected:
         return path;
     }
 
-    FakeStatusBar m_tray;
+    FakeTray m_tray;
     FakeTaskbarPresence* m_taskbar = nullptr;
     PressableShortcuts* m_shortcuts = nullptr;
     RecordingAlerts m_alerts;

@@ -148,7 +148,7 @@ protected:
                                                        << RatingPrompt::alreadyAskedKey};
     QTemporaryDir m_home;
     std::unique_ptr<UserDefaults> m_defaults;
-    DocumentController& m_documents = DocumentController::sharedController();
+    DocumentController& m_documents = DocumentController::shared();
     FakeClipboard m_clipboard;
     RecordingLinkOpener m_links;
     RecordingNotificationService m_notificationService;

@@ -5,8 +5,8 @@
 #include "platform/framework/responder/Responder.h"
 #include "platform/framework/responder/ResponderChain.h"
 #include "platform/framework/settings/UserDefaults.h"
-#include "platform/services/desktop/StatusBar.h"
 #include "platform/services/desktop/TaskbarPresence.h"
+#include "platform/services/desktop/Tray.h"
 #include "platform/services/keyboard/KeyboardLayout.h"
 
 #include <QStringList>
@@ -34,10 +34,10 @@ public:
     QStringList performed;
 };
 
-class FakeStatusItem final : public StatusItem {
+class FakeTrayIcon final : public TrayIcon {
 public:
-    explicit FakeStatusItem(int* alive) : m_alive(alive) { ++*m_alive; }
-    ~FakeStatusItem() override { --*m_alive; }
+    explicit FakeTrayIcon(int* alive) : m_alive(alive) { ++*m_alive; }
+    ~FakeTrayIcon() override { --*m_alive; }
     void setMenu(QMenu* m) override { menu = m; }
     void setIcon(const QIcon&) override {}
     void setToolTip(const QString& text) override { toolTip = text; }
@@ -49,13 +49,13 @@ private:
     int* m_alive;
 };
 
-class FakeStatusBar final : public StatusBar {
+class FakeTray final : public Tray {
 public:
     bool isAvailable() const override { return available; }
-    std::unique_ptr<StatusItem> makeItem() override
+    std::unique_ptr<TrayIcon> makeItem() override
     {
         ++made;
-        auto item = std::make_unique<FakeStatusItem>(&alive);
+        auto item = std::make_unique<FakeTrayIcon>(&alive);
         last = item.get();
         return item;
     }
@@ -63,7 +63,7 @@ public:
     bool available = true;
     int made = 0;
     int alive = 0;
-    FakeStatusItem* last = nullptr;
+    FakeTrayIcon* last = nullptr;
 };
 
 class FakeTaskbarPresence final : public TaskbarPresence {

@@ -4,17 +4,16 @@
 #include "app/AppConstants.h"
 #include "platform/base/core/Log.h"
 #include "platform/framework/settings/UserDefaults.h"
-#include "platform/services/desktop/StatusBar.h"
 #include "platform/services/desktop/TaskbarPresence.h"
+#include "platform/services/desktop/Tray.h"
 
 #include <QTimer>
 
 namespace scrivlet {
 
 AppModeController::AppModeController(UserDefaults& defaults, TaskbarPresence& presence,
-                                     const StatusBar& statusBar, Scheduler scheduler)
-    : m_defaults(defaults), m_presence(presence), m_statusBar(statusBar),
-      m_scheduler(std::move(scheduler))
+                                     const Tray& tray, Scheduler scheduler)
+    : m_defaults(defaults), m_presence(presence), m_tray(tray), m_scheduler(std::move(scheduler))
 {
     if (!m_scheduler) {
         m_scheduler = [this](int ms, std::function<void()> step) {
@@ -32,7 +31,7 @@ void AppModeController::setupAppMode()
 {
     m_applicationType = storedType();
     if (m_applicationType == ApplicationType::MenuBar) {
-        if (m_statusBar.isAvailable()) {
+        if (m_tray.isAvailable()) {
             m_presence.setShown(false);
         } else {
             m_fallingBack = true;

@@ -10,7 +10,7 @@
 
 namespace scrivlet {
 
-class StatusBar;
+class Tray;
 class TaskbarPresence;
 class UserDefaults;
 
@@ -29,7 +29,7 @@ public:
 
     static constexpr int kStepDelayMs = 100;
 
-    AppModeController(UserDefaults& defaults, TaskbarPresence& presence, const StatusBar& statusBar,
+    AppModeController(UserDefaults& defaults, TaskbarPresence& presence, const Tray& tray,
                       Scheduler scheduler = {});
 
     // Reads the stored type, applies it, and starts following its changes.
@@ -47,7 +47,7 @@ private:
 
     UserDefaults& m_defaults;
     TaskbarPresence& m_presence;
-    const StatusBar& m_statusBar;
+    const Tray& m_tray;
     Scheduler m_scheduler;
     ApplicationType m_applicationType = ApplicationType::DockAndMenuBar;
     bool m_fallingBack = false;

@@ -274,8 +274,8 @@ void ShareActions::uploadFinished(const QString& link, const QString& fileName,
     unlockUI();
     std::optional<Error> failure = error;
     if (!failure && link.isEmpty())
-        failure = Error(QStringLiteral("ScrivletError"), 0,
-                        QStringLiteral("The service did not send a link."));
+        failure =
+            Error(Document::errorDomain, 0, QStringLiteral("The service did not send a link."));
     if (failure) {
         showError(*failure);
         m_forceShowNotification = false;

@@ -2,6 +2,7 @@
 #include "model/export/Uploader.h"
 
 #include "model/ModelConstants.h"
+#include "model/document/Document.h"
 #include "platform/base/core/Log.h"
 
 namespace scrivlet {
@@ -25,9 +26,9 @@ public:
     }
     void uploadFile(const QString&, const Document*, UploadCompletion completion) override
     {
-        completion(QString(), QString(),
-                   Error(QStringLiteral("ScrivletError"), 0,
-                         QStringLiteral("No upload service is available.")));
+        completion(
+            QString(), QString(),
+            Error(Document::errorDomain, 0, QStringLiteral("No upload service is available.")));
     }
     void postUploadNotification(const QString&, const QString&, bool) override {}
 };

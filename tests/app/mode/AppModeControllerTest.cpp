@@ -54,7 +54,7 @@ protected:
     }
 
     test::FakeTaskbarPresence presence;
-    test::FakeStatusBar bar;
+    test::FakeTray bar;
     ManualScheduler clock;
 };
 

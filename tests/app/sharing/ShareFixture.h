@@ -127,7 +127,7 @@ protected:
         m_document = std::make_shared<Document>(&m_pool);
         m_document->setImage(std::make_unique<Image>(Picture::fromPixels(pixels), &m_pool));
         m_document->setExport(std::make_unique<Export>(m_document.get(), QStringLiteral("Shot")));
-        DocumentController::sharedController().addDocument(m_document);
+        DocumentController::shared().addDocument(m_document);
         m_document->makeWindowControllers();
         m_document->showWindows();
         QApplication::setActiveWindow(widget());
@@ -136,8 +136,8 @@ protected:
 
     void TearDown() override
     {
-        while (!DocumentController::sharedController().documents().empty())
-            DocumentController::sharedController().documents().front()->close();
+        while (!DocumentController::shared().documents().empty())
+            DocumentController::shared().documents().front()->close();
         m_document.reset();
         settle();
         for (const QString& key : {share::keys::closeWindowAfterUpload, proTipKeys::suppress,

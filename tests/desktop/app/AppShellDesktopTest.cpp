@@ -65,7 +65,7 @@ protected:
     void TearDown() override
     {
         m_delegate.reset();
-        DocumentController& documents = DocumentController::sharedController();
+        DocumentController& documents = DocumentController::shared();
         while (!documents.documents().empty())
             documents.documents().front()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -229,7 +229,7 @@ TEST_F(AppShellDesktopTest, AFileThatCannotBeOpenedLeavesTheCaptureAndAnAlertNam
     EditorWindowWidget* window = openPicture();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }, kWaitMs));
-    const auto open = DocumentController::sharedController().documents().front();
+    const auto open = DocumentController::shared().documents().front();
 
     m_delegate->applicationOpenFiles({m_home.filePath(QStringLiteral("gone.png"))});
     QMessageBox* alert = nullptr;
@@ -238,8 +238,8 @@ TEST_F(AppShellDesktopTest, AFileThatCannotBeOpenedLeavesTheCaptureAndAnAlertNam
         kWaitMs))
         << "an alert on the capture's window names the file";
     EXPECT_EQ(alert->informativeText(), QStringLiteral("There is no such file."));
-    EXPECT_EQ(DocumentController::sharedController().documents().size(), 1u);
-    EXPECT_EQ(DocumentController::sharedController().documents().front(), open);
+    EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
+    EXPECT_EQ(DocumentController::shared().documents().front(), open);
     EXPECT_TRUE(window->isVisible());
 
     // Return answers it, and the capture is still there to work on.
@@ -256,7 +256,7 @@ TEST_F(AppShellDesktopTest, RecordScreenWithoutARecorderKeepsTheCaptureAndSaysSo
     EditorWindowWidget* window = openPicture();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }, kWaitMs));
-    const auto open = DocumentController::sharedController().documents().front();
+    const auto open = DocumentController::shared().documents().front();
 
     // Shift-Ctrl-8, the recording shortcut.
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+8")});
@@ -278,7 +278,7 @@ TEST_F(AppShellDesktopTest, UndoAndRedoKeysReachTheCanvasAndATextKeepsItsOwnHist
     EditorWindowWidget* window = openPicture();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }, kWaitMs));
-    const auto open = DocumentController::sharedController().documents().front();
+    const auto open = DocumentController::shared().documents().front();
     auto* document = dynamic_cast<Document*>(open.get());
     auto* editor = dynamic_cast<EditorDocumentWindow*>(open->windowControllers().front().get());
     auto* canvas = window->findChild<CanvasView*>();

@@ -133,7 +133,7 @@ public:
         AlertPresenter::setShared(nullptr);
         Document::installWindowFactory({});
         PrivateFolder::setTemporaryBaseForTesting({});
-        auto& controller = DocumentController::sharedController();
+        auto& controller = DocumentController::shared();
         while (!controller.documents().empty())
             controller.documents().front()->close();
     }
@@ -580,7 +580,7 @@ TEST_F(DocumentFileTest, ADocumentWithNothingToShowClosesOnTheNextTurn)
     });
     auto broken = std::make_shared<Document>(&pool);
     broken->readVideoFromURL(QStringLiteral("/nonexistent.mov"), InputType::ScreenRecording);
-    DocumentController::sharedController().addDocument(broken);
+    DocumentController::shared().addDocument(broken);
     broken->makeWindowControllers();
     EXPECT_FALSE(broken->isClosed());
     QCoreApplication::processEvents();

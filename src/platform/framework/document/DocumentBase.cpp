@@ -106,7 +106,7 @@ void DocumentBase::close()
     m_closed = true;
     // Keeps this alive until the end, even when the controller held the last reference.
     std::shared_ptr<DocumentBase> self;
-    for (const auto& document : DocumentController::sharedController().documents()) {
+    for (const auto& document : DocumentController::shared().documents()) {
         if (document.get() == this)
             self = document;
     }
@@ -116,7 +116,7 @@ void DocumentBase::close()
         window->closeWindow();
     m_drafts.discard();
     m_undoManager.removeAllActions();
-    DocumentController::sharedController().removeDocument(this);
+    DocumentController::shared().removeDocument(this);
 }
 
 } // namespace scrivlet

@@ -21,7 +21,7 @@ const QString kCategory = QStringLiteral("scrivlet.document");
 constexpr qint64 kMaxDraftBytes = qint64(1) << 30;
 } // namespace
 
-DocumentController& DocumentController::sharedController()
+DocumentController& DocumentController::shared()
 {
     static DocumentController controller;
     return controller;

@@ -21,7 +21,7 @@ class DocumentBase;
 // Main thread only.
 class DocumentController {
 public:
-    static DocumentController& sharedController();
+    static DocumentController& shared();
 
     DocumentController() = default;
     DocumentController(const DocumentController&) = delete;

@@ -35,7 +35,7 @@ class DocumentBaseTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        auto& controller = DocumentController::sharedController();
+        auto& controller = DocumentController::shared();
         while (!controller.documents().empty())
             controller.documents().front()->close();
         if (const auto folder = DocumentController::draftsFolder())
@@ -152,7 +152,7 @@ TEST_F(DocumentBaseTest, ClosingClosesTheWindowsDeletesTheDraftAndLeavesTheContr
     doc->addWindowController(window);
     doc->showWindows();
     EXPECT_EQ(window->shown, 1);
-    DocumentController::sharedController().addDocument(doc);
+    DocumentController::shared().addDocument(doc);
     doc->autosaveWithCompletion({});
     const QString draft = doc->draftPath();
     ASSERT_TRUE(QFile::exists(draft));
@@ -162,7 +162,7 @@ TEST_F(DocumentBaseTest, ClosingClosesTheWindowsDeletesTheDraftAndLeavesTheContr
     doc->close();
     EXPECT_EQ(window->closed, 1);
     EXPECT_FALSE(QFile::exists(draft));
-    EXPECT_TRUE(DocumentController::sharedController().documents().empty());
+    EXPECT_TRUE(DocumentController::shared().documents().empty());
     EXPECT_TRUE(doc->isClosed());
     doc.reset();
     EXPECT_TRUE(weak.expired());
@@ -170,7 +170,7 @@ TEST_F(DocumentBaseTest, ClosingClosesTheWindowsDeletesTheDraftAndLeavesTheContr
 
 TEST_F(DocumentBaseTest, CloseAllStopsAtTheFirstRefusal)
 {
-    auto& controller = DocumentController::sharedController();
+    auto& controller = DocumentController::shared();
     std::vector<std::shared_ptr<NoteDocument>> docs;
     for (int i = 0; i < 3; ++i) {
         docs.push_back(std::make_shared<NoteDocument>());
@@ -205,12 +205,12 @@ TEST_F(DocumentBaseTest, DraftsLeftBehindAreReopenedAndUnreadableOnesSetAside)
     write("other.txt", "note: not a draft");
 
     std::vector<Error> errors;
-    const auto reopened = DocumentController::sharedController().reopenDrafts(
+    const auto reopened = DocumentController::shared().reopenDrafts(
         [] { return std::make_shared<NoteDocument>(); }, &errors);
     ASSERT_EQ(reopened.size(), 1u);
     EXPECT_EQ(static_cast<NoteDocument&>(*reopened[0]).text, QByteArray("note: kept"));
     EXPECT_EQ(reopened[0]->draftPath(), folder + "/good.scrivlet");
-    EXPECT_EQ(DocumentController::sharedController().documents().size(), 1u);
+    EXPECT_EQ(DocumentController::shared().documents().size(), 1u);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].description, QStringLiteral("not a note"));
     EXPECT_TRUE(QFile::exists(folder + "/bad.scrivlet.unreadable"));
@@ -221,7 +221,7 @@ TEST_F(DocumentBaseTest, DraftsLeftBehindAreReopenedAndUnreadableOnesSetAside)
 // document leaves the earlier ones as they were, not half closed.
 TEST_F(DocumentBaseTest, TheReviewBeforeQuittingClosesNothingUntilEveryDocumentAgreed)
 {
-    auto& controller = DocumentController::sharedController();
+    auto& controller = DocumentController::shared();
     std::vector<std::shared_ptr<NoteDocument>> docs;
     for (int i = 0; i < 3; ++i) {
         docs.push_back(std::make_shared<NoteDocument>());
@@ -270,7 +270,7 @@ TEST_F(DocumentBaseTest, TheReviewBeforeQuittingClosesNothingUntilEveryDocumentA
 
 TEST_F(DocumentBaseTest, TheReviewSkipsADocumentThatClosedWhileItWaited)
 {
-    auto& controller = DocumentController::sharedController();
+    auto& controller = DocumentController::shared();
     auto first = std::make_shared<NoteDocument>();
     auto second = std::make_shared<NoteDocument>();
     first->answersLater = true;

@@ -53,7 +53,7 @@ protected:
 
     void TearDown() override
     {
-        auto& controller = DocumentController::sharedController();
+        auto& controller = DocumentController::shared();
         while (!controller.documents().empty())
             controller.documents().front()->close();
         QDir(m_drafts).removeRecursively();
@@ -110,7 +110,7 @@ TEST_F(HostileDraftsTest, SoundDraftsReopenAndTheRestAreSetAsideAtOnce)
     test::LogCapture log;
     std::vector<Error> errors;
     const auto answer = test::answerWithin(10s, {fifo}, [&] {
-        return DocumentController::sharedController().reopenDrafts(
+        return DocumentController::shared().reopenDrafts(
             [] { return std::make_shared<NoteDocument>(); }, &errors);
     });
     EXPECT_TRUE(answer.inTime) << "start-up must not wait on a draft";

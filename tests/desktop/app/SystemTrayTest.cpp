@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/status/SystemTrayStatusBar.h"
+#include "app/tray/SystemTray.h"
 
 #include "../platform/DesktopTestSupport.h"
 #include "XTestClient.h"
@@ -12,9 +12,9 @@
 using namespace scrivlet;
 using test::waitUntil;
 
-TEST(SystemTrayStatusBarTest, AvailableOnlyWhenTheDesktopHasATray)
+TEST(SystemTrayTest, AvailableOnlyWhenTheDesktopHasATray)
 {
-    SystemTrayStatusBar bar;
+    SystemTray bar;
     EXPECT_FALSE(bar.isAvailable()) << "openbox alone has no tray";
     test::XTestClient tray;
     tray.becomeTray();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/status/RecentUpload.h"
+#include "app/tray/RecentUpload.h"
 #include "platform/base/core/Observable.h"
 
 #include <QIcon>
@@ -19,8 +19,8 @@ namespace scrivlet {
 
 class KeyboardLayout;
 class ResponderChain;
-class StatusBar;
-class StatusItem;
+class Tray;
+class TrayIcon;
 class UserDefaults;
 
 // The program's icon in the status area and its menu: the four captures, Bring to Front, the
@@ -45,7 +45,7 @@ public:
 
     // Starts following the application type (making the item at once in types 1 and 2), the
     // five shortcuts and the recent uploads.
-    StatusBarController(UserDefaults& defaults, ResponderChain& chain, StatusBar& statusBar,
+    StatusBarController(UserDefaults& defaults, ResponderChain& chain, Tray& tray,
                         const KeyboardLayout& layout, RecentUploadsSource uploads, QIcon icon = {},
                         OpenUrl openUrl = {});
     ~StatusBarController() override;
@@ -67,13 +67,13 @@ private:
 
     UserDefaults& m_defaults;
     ResponderChain& m_chain;
-    StatusBar& m_statusBar;
+    Tray& m_tray;
     const KeyboardLayout& m_layout;
     RecentUploadsSource m_uploads;
     QIcon m_icon;
     OpenUrl m_openUrl;
     std::unique_ptr<QMenu> m_menu;
-    std::unique_ptr<StatusItem> m_item;
+    std::unique_ptr<TrayIcon> m_item;
     std::vector<QAction*> m_recentUploadMenuItems;
     std::vector<Observation> m_observations;
 };

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/status/StatusBarController.h"
+#include "app/tray/StatusBarController.h"
 
 #include "app/AppConstants.h"
 #include "app/ShortcutSettings.h"
@@ -7,7 +7,7 @@
 #include "platform/base/core/Log.h"
 #include "platform/framework/responder/ResponderChain.h"
 #include "platform/framework/settings/UserDefaults.h"
-#include "platform/services/desktop/StatusBar.h"
+#include "platform/services/desktop/Tray.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -21,10 +21,10 @@ namespace {
 constexpr size_t kRecentUploadCount = 3;
 } // namespace
 
-StatusBarController::StatusBarController(UserDefaults& defaults, ResponderChain& chain,
-                                         StatusBar& statusBar, const KeyboardLayout& layout,
-                                         RecentUploadsSource uploads, QIcon icon, OpenUrl openUrl)
-    : m_defaults(defaults), m_chain(chain), m_statusBar(statusBar), m_layout(layout),
+StatusBarController::StatusBarController(UserDefaults& defaults, ResponderChain& chain, Tray& tray,
+                                         const KeyboardLayout& layout, RecentUploadsSource uploads,
+                                         QIcon icon, OpenUrl openUrl)
+    : m_defaults(defaults), m_chain(chain), m_tray(tray), m_layout(layout),
       m_uploads(std::move(uploads)), m_icon(std::move(icon)), m_openUrl(std::move(openUrl))
 {
     if (!m_openUrl)
@@ -88,7 +88,7 @@ void StatusBarController::makeStatusItem()
     for (QAction* action : m_menu->actions())
         action->setShortcutContext(Qt::WidgetShortcut);
 
-    m_item = m_statusBar.makeItem();
+    m_item = m_tray.makeItem();
     m_item->setMenu(m_menu.get());
     m_item->setToolTip(QStringLiteral("Scrivlet"));
     m_item->setIcon(m_icon);

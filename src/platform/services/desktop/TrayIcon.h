@@ -10,9 +10,9 @@ namespace scrivlet {
 
 // The program's icon in the desktop's status area (the tray), with a menu. It stays there for as
 // long as the object lives.
-class StatusItem {
+class TrayIcon {
 public:
-    virtual ~StatusItem() = default;
+    virtual ~TrayIcon() = default;
 
     // The menu shown when the icon is clicked; not owned, and must outlive the item.
     virtual void setMenu(QMenu* menu) = 0;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/status/DropView.h"
+#include "app/tray/DropView.h"
 
 #include "support/LogCapture.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/status/StatusIcon.h"
+#include "app/tray/TrayIconImage.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -35,7 +35,7 @@ QPixmap draw(int size)
 
 } // namespace
 
-QIcon StatusIcon::make()
+QIcon TrayIconImage::make()
 {
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 44, 48, 64})

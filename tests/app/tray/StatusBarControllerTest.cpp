@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/status/StatusBarController.h"
-#include "app/status/StatusIcon.h"
+#include "app/tray/StatusBarController.h"
+#include "app/tray/TrayIconImage.h"
 
 #include "app/AppConstants.h"
 #include "app/ShellTestSupport.h"
@@ -72,7 +72,7 @@ protected:
         return out;
     }
 
-    test::FakeStatusBar bar;
+    test::FakeTray bar;
     FakeHistory history;
     std::vector<QUrl> opened;
 };
@@ -195,7 +195,7 @@ TEST_F(StatusBarControllerTest, ItemsSendTheirCommandsThroughTheChain)
 
 TEST(StatusIconTest, LightStrokesEdgedInDarkOnATransparentGround)
 {
-    const QImage image = StatusIcon::make().pixmap(32, 32).toImage();
+    const QImage image = TrayIconImage::make().pixmap(32, 32).toImage();
     ASSERT_EQ(image.size(), QSize(32, 32));
     EXPECT_EQ(qAlpha(image.pixel(10, 10)), 0) << "between the brackets and the dot is clear";
     EXPECT_EQ(image.pixelColor(5, 12), QColor(Qt::white)) << "a bracket's stroke";

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/status/SystemTrayStatusBar.h"
+#include "app/tray/SystemTray.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -13,7 +13,7 @@ namespace {
 // Shown once it has an icon (a tray entry without one is blank). A click opens the menu, as
 // the status items of other desktops do; trays that show a context menu on their own keep
 // doing so on the other button.
-class SystemTrayItem final : public StatusItem {
+class SystemTrayItem final : public TrayIcon {
 public:
     SystemTrayItem()
     {
@@ -44,12 +44,12 @@ private:
 
 } // namespace
 
-bool SystemTrayStatusBar::isAvailable() const
+bool SystemTray::isAvailable() const
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-std::unique_ptr<StatusItem> SystemTrayStatusBar::makeItem()
+std::unique_ptr<TrayIcon> SystemTray::makeItem()
 {
     return std::make_unique<SystemTrayItem>();
 }
