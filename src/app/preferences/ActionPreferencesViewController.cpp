@@ -34,6 +34,7 @@ ActionPreferencesViewController::ActionPreferencesViewController(ExportActionsCo
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setShowGrid(false);
+    m_table->setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_table);
     reloadData();

@@ -3,7 +3,9 @@
 
 #include "app/AppConstants.h"
 #include "app/ShortcutSettings.h"
+#include "app/preferences/ShortcutRecorder.h"
 #include "platform/hotkeys/GlobalShortcutBackend.h"
+#include "platform/keyboard/KeyboardLayout.h"
 #include "platform/keyboard/ModifierFlags.h"
 #include "platform/keyboard/Shortcut.h"
 #include "platform/responder/Responder.h"
@@ -111,4 +113,30 @@ TEST_F(SystemShortcutsTest, APressRunsItsCommandEvenWhenItsMenuItemIsDisabled)
     delegate.enabled = false;
     pressAndWait(QStringLiteral("ctrl+shift+7"), 1);
     EXPECT_EQ(delegate.performed, QStringList({"imageFromClipboard"}));
+}
+
+// The Shortcuts pane's recorder on the real keyboard: while it records, pressing the command's
+// current shortcut is recorded instead of starting the command, and the chord it took starts the
+// command at once.
+TEST_F(SystemShortcutsTest, TheRecorderTakesAChordThatThenWorksSystemWide)
+{
+    ShortcutRecorder recorder(defaults, app::keys::windowSnapshotShortcut,
+                              KeyboardLayout::current());
+    recorder.show();
+    ASSERT_TRUE(waitUntil([&] { return recorder.isActiveWindow(); }));
+    recorder.startRecording();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+6")});
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isRecording(); }));
+    EXPECT_TRUE(delegate.performed.isEmpty()) << "the recorder had the keyboard";
+
+    recorder.startRecording();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+t")});
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isRecording(); }));
+    EXPECT_EQ(Shortcut::stored(defaults, app::keys::windowSnapshotShortcut),
+              Shortcut(17, ModifierFlags::kCommand | ModifierFlags::kOption));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+t")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+6")});
+    ASSERT_TRUE(waitUntil([&] { return !delegate.performed.isEmpty(); }));
+    settle();
+    EXPECT_EQ(delegate.performed, QStringList({"windowSnapshot"}));
 }
