@@ -22,6 +22,8 @@ inline const QString disableAutoScaling = QStringLiteral("kDisableAutoScalingKey
 // (the command says it is not configured) until filled in.
 inline const QString supportAddress = QStringLiteral("kSupportAddressKey");
 inline const QString website = QStringLiteral("kWebsiteKey");
+// The companion mobile app's store page, linked from the welcome window when filled in.
+inline const QString mobileAppLink = QStringLiteral("kMobileAppLinkKey");
 // Read but never registered, so NO until written.
 inline const QString shownRenamedAppMessage = QStringLiteral("kShownRenamedAppMessageKey");
 inline const QString userWantsOnboardingHidden = QStringLiteral("userWantsOnboardingHidden");

@@ -14,6 +14,12 @@
 #include "app/UsageEvents.h"
 #include "app/menu/MainMenu.h"
 #include "app/mode/AppModeController.h"
+#include "app/onboarding/OnboardingWindow.h"
+#include "app/onboarding/OnboardingWindowController.h"
+#include "app/preferences/ActionPreferencesViewController.h"
+#include "app/preferences/GeneralPreferencesViewController.h"
+#include "app/preferences/PreferencesWindowController.h"
+#include "app/preferences/ShortcutsPreferencesViewController.h"
 #include "app/sharing/ExportToolbarActions.h"
 #include "app/tray/StatusBarController.h"
 #include "app/tray/SystemTray.h"
@@ -35,12 +41,14 @@
 #include "platform/services/clipboard/Clipboard.h"
 #include "platform/services/desktop/LinkOpener.h"
 #include "platform/services/desktop/TaskbarPresence.h"
+#include "platform/services/desktop/XdgAutostart.h"
 #include "platform/services/hotkeys/GlobalShortcutBackend.h"
 #include "platform/services/keyboard/KeyboardLayout.h"
 #include "sharing/UploadService.h"
 #include "sharing/clients/Client.h"
 #include "sharing/history/HistoryManager.h"
 #include "sharing/ui/ExportActionsController.h"
+#include "sharing/ui/ServicePreferencesViewController.h"
 #include "sharing/ui/UploadsMenuController.h"
 
 #include <QCoreApplication>
@@ -272,10 +280,22 @@ void AppDelegate::setupMainMenu()
     m_mainMenu->setupMainMenu(ExportActionsController::sharedController().mainMenuShareMenu());
 }
 
+// Only the controller is made here: the window and its panes wait for the first Preferences.
 void AppDelegate::setupPreferencesWindowController()
 {
-    // FIXME: the preferences window ("Preferences") arrives with its panes; until then
-    // openPreferences only lists the open windows in the log.
+    m_preferencesWindowController = std::make_unique<PreferencesWindowController>([this] {
+        std::unique_ptr<LoginItem> loginItem =
+            m_environment.makeLoginItem
+                ? m_environment.makeLoginItem()
+                : std::make_unique<XdgAutostart>(
+                      app::loginHelperIdentifier, QStringLiteral("Scrivlet"),
+                      QStringList{QCoreApplication::applicationFilePath()});
+        return std::vector<PreferencesPane*>{
+            new GeneralPreferencesViewController(defaults(), std::move(loginItem)),
+            new ServicePreferencesViewController,
+            new ActionPreferencesViewController(ExportActionsController::sharedController()),
+            new ShortcutsPreferencesViewController(defaults(), KeyboardLayout::current())};
+    });
 }
 
 // The pro tips' controller is made here, at start-up; each editor window's menu bar adds its
@@ -331,8 +351,37 @@ void AppDelegate::maybeShowOnboarding()
 {
     if (defaults().boolValue(app::keys::userWantsOnboardingHidden))
         return;
-    // FIXME: the welcome window arrives with its own piece; it is kept in m_onboardingWindow
-    // and reported to windowWillClose() when it closes.
+    const KeyboardLayout& layout = KeyboardLayout::current();
+    const auto shortcut = [&](const QString& key) {
+        return ShortcutSettings::keySequence(defaults(), key, layout)
+            .toString(QKeySequence::NativeText);
+    };
+    const QPointer<AppDelegate> self(this);
+    // The tiles send their commands here as the menus do, so each also closes the window.
+    auto* controller = new OnboardingWindowController(
+        defaults(),
+        {shortcut(app::keys::crosshairSnapshotShortcut),
+         shortcut(app::keys::windowSnapshotShortcut),
+         shortcut(app::keys::imageFromClipboardShortcut)},
+        [self](const QString& action) {
+            if (self)
+                self->performAction(action, nullptr);
+        },
+        [self](QWidget* window) {
+            if (self)
+                self->windowWillClose(window);
+        });
+    QWidget* window = controller->window();
+    window->adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+    m_onboardingWindow = window;
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 // Documents that were open when the program last ended come back as they were.
@@ -404,6 +453,11 @@ void AppDelegate::windowWillClose(QWidget* window)
 {
     if (window && window == m_onboardingWindow)
         m_onboardingWindow = nullptr;
+}
+
+QWidget* AppDelegate::onboardingWindow() const
+{
+    return m_onboardingWindow;
 }
 
 void AppDelegate::closeOnboardingWindow()

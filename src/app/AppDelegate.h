@@ -27,8 +27,10 @@ class Document;
 class DocumentController;
 class ExportToolbarActions;
 class GlobalShortcutBackend;
+class LoginItem;
 class MainMenu;
 class Tray;
+class PreferencesWindowController;
 class StatusBarController;
 class SystemShortcuts;
 class TaskbarPresence;
@@ -72,6 +74,8 @@ public:
         std::function<void(int code)> exit;
         // The desktop's notifications; by default the program's one centre.
         UserNotificationCenter* notifications = nullptr;
+        // Where starting at login is recorded; by default the desktop's autostart entry.
+        std::function<std::unique_ptr<LoginItem>()> makeLoginItem;
     };
 
     AppDelegate();
@@ -131,6 +135,12 @@ public:
     UploadsMenuController* uploadsMenuController() const { return m_uploadsMenuController.get(); }
     AppModeController* appModeController() const { return m_appMode.get(); }
     SystemShortcuts* systemShortcuts() const { return m_systemShortcuts.get(); }
+    PreferencesWindowController* preferencesWindowController() const
+    {
+        return m_preferencesWindowController.get();
+    }
+    // The welcome window while it is open.
+    QWidget* onboardingWindow() const;
 
 protected:
     // The start-up steps, in their order. Each is its own function so that the parts of the
@@ -195,6 +205,8 @@ private:
     std::unique_ptr<AppModeController> m_appMode;
     std::unique_ptr<SystemShortcuts> m_systemShortcuts;
     std::unique_ptr<MainMenu> m_mainMenu;
+    // Makes its window and panes when Preferences is first opened.
+    std::unique_ptr<PreferencesWindowController> m_preferencesWindowController;
     std::unique_ptr<StatusBarController> m_statusBarController;
     std::unique_ptr<UploadsMenuController> m_uploadsMenuController;
     std::unique_ptr<ExportToolbarActions> m_toolbarActions;

@@ -4,6 +4,7 @@
 #include "app/AppConstants.h"
 #include "app/AppDelegate.h"
 #include "app/ShellCommands.h"
+#include "app/preferences/PreferencesWindowController.h"
 #include "model/document/Document.h"
 #include "platform/base/core/Log.h"
 #include "platform/base/core/NotificationCenter.h"
@@ -341,9 +342,9 @@ ShellCommands shellCommands(const UserDefaults& defaults)
 
 void AppDelegate::openPreferences()
 {
-    // No preferences window exists until its panes are built (see
-    // setupPreferencesWindowController); the open windows are still listed in the log.
-    shellCommands(defaults()).openPreferences(nullptr);
+    shellCommands(defaults())
+        .openPreferences(m_preferencesWindowController ? m_preferencesWindowController->window()
+                                                       : nullptr);
 }
 
 void AppDelegate::sendFeedback()

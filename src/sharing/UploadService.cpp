@@ -8,10 +8,12 @@
 #include "sharing/ServiceError.h"
 #include "sharing/SharingConstants.h"
 #include "sharing/clients/Client.h"
+#include "sharing/clients/CloudAppClient.h"
 #include "sharing/clients/DropboxClient.h"
 #include "sharing/history/HistoryManager.h"
 #include "sharing/services/ServiceLink.h"
 #include "sharing/ui/ChooseServiceDialog.h"
+#include "sharing/ui/CloudAppLoginViewController.h"
 #include "sharing/uploads/LinkShortener.h"
 
 #include <QPointer>
@@ -116,7 +118,7 @@ void UploadService::chooseService(QObject* window, ChooserCompletion completion)
     chooser->open();
 }
 
-void UploadService::signIn(QObject*, SignInCompletion completion)
+void UploadService::signIn(QObject* window, SignInCompletion completion)
 {
     switch (selectedServiceType()) {
     case ServiceType::Dropbox:
@@ -124,9 +126,16 @@ void UploadService::signIn(QObject*, SignInCompletion completion)
             completion(e ? SignInOutcome::Failed : SignInOutcome::SignedIn, e);
         });
         return;
+    case ServiceType::CloudApp:
+        // The sheet says why a sign-in failed and stays for another try; when it ends, the
+        // stored account tells whether the upload can go on.
+        CloudAppLoginViewController::present(qobject_cast<QWidget*>(window), [completion] {
+            completion(CloudAppClient::shared().isLinked() ? SignInOutcome::SignedIn
+                                                           : SignInOutcome::NotSignedIn,
+                       std::nullopt);
+        });
+        return;
     default:
-        // FIXME: the CloudApp e-mail and password sheet belongs with the Services pane, which is
-        // not built; until then CloudApp is signed in to from there only and nothing happens.
         Log::warning(sharing::logCategory, QStringLiteral("This service cannot be signed in to "
                                                           "from the editor yet"));
         completion(SignInOutcome::NotSignedIn, std::nullopt);

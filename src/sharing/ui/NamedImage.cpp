@@ -169,8 +169,20 @@ const DrawnImages& pictures()
             drawn.emplace(QStringLiteral("Action ") + QLatin1String(subject), sized(16, draw));
             drawn.emplace(QStringLiteral("Toolbar ") + QLatin1String(subject), sized(18, draw));
         }
-        drawn.emplace(QStringLiteral("Service Dropbox Centered"), sized(32, dropbox));
-        drawn.emplace(QStringLiteral("Service CloudApp Centered"), sized(32, cloudApp));
+        // The services' pictures: the chooser's rows and the Services pane's signed-out view
+        // centre theirs, the signed-in view sets it at the left, and the pane's service pop-up
+        // shows it at menu size.
+        using Draw = void (*)(QPainter&);
+        const std::array<std::pair<const char*, Draw>, 2> services = {{
+            {"Dropbox", dropbox},
+            {"CloudApp", cloudApp},
+        }};
+        for (const auto& [service, draw] : services) {
+            const QString name = QStringLiteral("Service ") + QLatin1String(service);
+            drawn.emplace(name + QStringLiteral(" Centered"), sized(32, draw));
+            drawn.emplace(name + QStringLiteral(" Left"), sized(32, draw));
+            drawn.emplace(name + QStringLiteral(" MenuItem"), sized(16, draw));
+        }
         return DrawnImages(std::move(drawn));
     }();
     return all;
@@ -187,6 +199,13 @@ QIcon NamedImage::icon(const QString& name)
     for (const double ratio : {1.0, 2.0})
         icon.addPixmap(
             QPixmap::fromImage(DrawnImages::templateImage(pictures().image(name, ratio), ink)));
+    // A list highlights its current row in the selection colour, where the picture is white.
+    if (name.endsWith(QLatin1String(" MenuItem"))) {
+        for (const double ratio : {1.0, 2.0})
+            icon.addPixmap(QPixmap::fromImage(DrawnImages::templateImage(
+                               pictures().image(name, ratio), QColor(Qt::white))),
+                           QIcon::Selected);
+    }
     return icon;
 }
 

@@ -59,6 +59,7 @@ protected:
         // Neither the one-time notice nor the welcome window stands in front.
         m_defaults->setValue(app::keys::shownRenamedAppMessage, Value(true));
         m_defaults->setValue(app::keys::userWantsOnboardingHidden, Value(true));
+        m_defaults->setValue(app::keys::userWantsOnboardingHidden, Value(true));
         writeCaptureTool();
     }
 

@@ -3,11 +3,13 @@
 
 #include "app/AppConstants.h"
 #include "app/ShortcutSettings.h"
+#include "app/preferences/ShortcutRecorder.h"
 #include "platform/framework/responder/Responder.h"
 #include "platform/framework/responder/ResponderChain.h"
 #include "platform/framework/settings/StoredShortcut.h"
 #include "platform/framework/settings/UserDefaults.h"
 #include "platform/services/hotkeys/GlobalShortcutBackend.h"
+#include "platform/services/keyboard/KeyboardLayout.h"
 #include "platform/services/keyboard/ModifierFlags.h"
 #include "platform/services/keyboard/Shortcut.h"
 
@@ -113,4 +115,30 @@ TEST_F(SystemShortcutsTest, APressRunsItsCommandEvenWhenItsMenuItemIsDisabled)
     delegate.enabled = false;
     pressAndWait(QStringLiteral("ctrl+shift+7"), 1);
     EXPECT_EQ(delegate.performed, QStringList({"imageFromClipboard"}));
+}
+
+// The Shortcuts pane's recorder on the real keyboard: while it records, pressing the command's
+// current shortcut is recorded instead of starting the command, and the chord it took starts the
+// command at once.
+TEST_F(SystemShortcutsTest, TheRecorderTakesAChordThatThenWorksSystemWide)
+{
+    ShortcutRecorder recorder(defaults, app::keys::windowSnapshotShortcut,
+                              KeyboardLayout::current());
+    recorder.show();
+    ASSERT_TRUE(waitUntil([&] { return recorder.isActiveWindow(); }));
+    recorder.startRecording();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+6")});
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isRecording(); }));
+    EXPECT_TRUE(delegate.performed.isEmpty()) << "the recorder had the keyboard";
+
+    recorder.startRecording();
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+t")});
+    ASSERT_TRUE(waitUntil([&] { return !recorder.isRecording(); }));
+    EXPECT_EQ(StoredShortcut::read(defaults, app::keys::windowSnapshotShortcut),
+              Shortcut(17, ModifierFlags::kCommand | ModifierFlags::kOption));
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+t")});
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+6")});
+    ASSERT_TRUE(waitUntil([&] { return !delegate.performed.isEmpty(); }));
+    settle();
+    EXPECT_EQ(delegate.performed, QStringList({"windowSnapshot"}));
 }
