@@ -8,9 +8,11 @@
 #include "sharing/SharingConstants.h"
 #include "sharing/clients/Client.h"
 #include "sharing/clients/DropboxClient.h"
+#include "sharing/clients/OrveltClient.h"
 #include "sharing/history/HistoryManager.h"
 #include "sharing/services/ServiceLink.h"
 #include "sharing/ui/ChooseServiceDialog.h"
+#include "sharing/ui/OrveltLoginWindowController.h"
 #include "sharing/uploads/LinkShortener.h"
 
 #include <QPointer>
@@ -71,6 +73,7 @@ UploadService& UploadService::shared()
 void UploadService::install()
 {
     Uploader::setShared(&shared());
+    OrveltLoginWindowController::install();
 }
 
 UserNotificationCenter& UploadService::notifications() const
@@ -122,6 +125,17 @@ void UploadService::signIn(QObject*, SignInCompletion completion)
         DropboxClient::shared().authenticateCompletion([completion](const std::optional<Error>& e) {
             completion(e ? SignInOutcome::Failed : SignInOutcome::SignedIn, e);
         });
+        return;
+    case ServiceType::Orvelt:
+        OrveltClient::shared().authenticateWithCompletion(
+            [completion](const std::optional<Error>& e) {
+                // A window the user closed is no failure to show.
+                if (e && e->domain == sharing::orveltLoginDomain &&
+                    e->code == sharing::OrveltLoginCanceled)
+                    completion(SignInOutcome::NotSignedIn, std::nullopt);
+                else
+                    completion(e ? SignInOutcome::Failed : SignInOutcome::SignedIn, e);
+            });
         return;
     default:
         // FIXME: the CloudApp e-mail and password sheet belongs with the Services pane, which is
