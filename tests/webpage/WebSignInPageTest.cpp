@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sign-in window with the real web engine, against an https fake of the service's sign-in
 // pages on this machine.
+#include "platform/keychain/Keychain.h"
+#include "platform/keychain/MemoryKeychain.h"
 #include "platform/net/NetworkReachability.h"
 #include "platform/settings/UserDefaults.h"
 #include "sharing/SharingConstants.h"
@@ -81,6 +83,8 @@ protected:
                     m_createPage,
                     "text/html; charset=utf-8",
                     {{"Set-Cookie", "OrveltAuth=session-1; Secure; Path=/"}}};
+        if (path == "/login?oauth")
+            return {200, signedInPage("again")};
         if (path == "/frame")
             return {200, "<script>document.title = 'token:from-a-frame';"
                          "parent.postMessage('done', '*');</script>"};
@@ -95,7 +99,8 @@ protected:
     }
 
     SettingsGuard m_settings{sharing::keys::orveltStartPageHost, sharing::keys::orveltAuthHost,
-                             sharing::keys::haveLoggedInWithOrvelt};
+                             sharing::keys::haveLoggedInWithOrvelt,
+                             QStringLiteral("auth.orvelt.test.OrveltAccountEmail")};
     QByteArray m_createPage;
     FakeTlsServer m_server{[this](const FakeTlsRequest& r) { return serve(r); }};
     std::unique_ptr<OrveltLoginWindowController> m_controller;
@@ -145,6 +150,38 @@ TEST_F(WebSignInPageTest, APageOnAnotherHostCannotSignIn)
     for (const FakeTlsRequest& r : m_server.requests())
         sawForeign = sawForeign || r.path == "/foreign";
     EXPECT_TRUE(sawForeign);
+}
+
+TEST_F(WebSignInPageTest, SigningOutForgetsTheSignInCookie)
+{
+    const auto keychain = std::make_shared<MemoryKeychain>();
+    Keychain::setShared(keychain);
+    OrveltLoginWindowController::install();
+    // The sign-in page for a new user sets the cookie; the next sign-in's page gets it back.
+    m_createPage = signedInPage("first");
+    const auto cookieOfLastSignIn = [&] {
+        QByteArray cookie = "none";
+        for (const FakeTlsRequest& r : m_server.requests()) {
+            if (r.path == "/login?oauth")
+                cookie = r.header("cookie");
+        }
+        return cookie;
+    };
+    const auto signIn = [&] {
+        open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_reports.empty(); }, 60000));
+        m_reports.clear();
+        m_controller.reset();
+    };
+    signIn();
+    signIn();
+    EXPECT_EQ(cookieOfLastSignIn(), QByteArray("OrveltAuth=session-1"));
+    OrveltClient::shared().revoke();
+    signIn();
+    EXPECT_EQ(cookieOfLastSignIn(), QByteArray());
+    OrveltClient::setLoginWindowFactory(nullptr);
+    OrveltClient::setCookieRemover(nullptr);
+    Keychain::setShared(nullptr);
 }
 
 TEST_F(WebSignInPageTest, AnUntrustedCertificateShowsNothing)

@@ -304,6 +304,9 @@ namespace {
 // Work whose runs end when the test says so, the way a request ends on a later turn: each run
 // is kept with its subscriber, and its clean-up is counted.
 struct HeldRuns {
+    // Room for every run: a run that fails starts the next one from inside its own call.
+    HeldRuns() { runs.reserve(8); }
+
     std::vector<Subscriber<int>> runs;
     int cleanups = 0;
 
