@@ -89,7 +89,7 @@ void FakeTlsServer::read(QSslSocket* socket)
     QByteArray& buffer = m_buffers[socket];
     buffer += socket->readAll();
     while (true) {
-        const int end = buffer.indexOf("\r\n\r\n");
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return;
         const QList<QByteArray> lines = buffer.left(end).split('\n');
@@ -99,7 +99,7 @@ void FakeTlsServer::read(QSslSocket* socket)
         request.method = first.value(0);
         request.path = first.value(1);
         for (qsizetype i = 1; i < lines.size(); ++i) {
-            const int colon = lines[i].indexOf(':');
+            const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
                 request.headers.insert(lines[i].left(colon).trimmed().toLower(),
                                        lines[i].mid(colon + 1).trimmed());

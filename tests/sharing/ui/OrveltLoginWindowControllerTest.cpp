@@ -256,10 +256,10 @@ TEST_F(OrveltLoginWindowControllerTest, GrowsToThePageOnItsScreen)
 }
 
 struct GrowthCase {
-    const char* name;
+    const char* name = nullptr;
     Rect frame;
-    double pageWidth;
-    double pageHeight;
+    double pageWidth = 0;
+    double pageHeight = 0;
     std::optional<Rect> visible;
     std::optional<Rect> grown;
 };
