@@ -56,6 +56,10 @@ int main(int argc, char** argv)
         }
     }
 
+    // The sign-in page's web engine, loaded later from a module, shares its drawing contexts with
+    // the application's; that can only be asked for before the application exists. It loads
+    // nothing by itself.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("scrivlet"));
     QApplication::setApplicationDisplayName(kApplicationName);

@@ -33,6 +33,22 @@ inline const QString cloudAppApiHost = QStringLiteral("kCloudAppAPIHostKey");
 inline const QString shortLinkHost = QStringLiteral("kShortLinkHostKey");
 inline const QString bitlyHost = QStringLiteral("kBitlyHostKey");
 inline const QString bitlyAccessToken = QStringLiteral("kBitlyAccessTokenKey");
+// The maker's service: its sign-in service (whose host prefixes the stored account keys), its
+// API, the host of its sign-in pages and the storage host its upload permissions name.
+inline const QString orveltAuthHost = QStringLiteral("kOrveltAuthHostKey");
+inline const QString orveltApiHost = QStringLiteral("kOrveltAPIHostKey");
+inline const QString orveltStartPageHost = QStringLiteral("kOrveltStartPageHostKey");
+inline const QString amazonS3Host = QStringLiteral("kAmazonS3HostKey");
+
+// The maker's account, each key behind "<auth host>."; the token lives in the keychain under
+// "<auth host>.Orvelt/<e-mail>".
+inline const QString orveltAccountFirstName = QStringLiteral("OrveltAccountFirstName");
+inline const QString orveltAccountLastName = QStringLiteral("OrveltAccountLastName");
+inline const QString orveltAccountEmail = QStringLiteral("OrveltAccountEmail");
+inline const QString orveltAccountUserId = QStringLiteral("OrveltAccountUserID");
+// Set once a sign-in page handed a token over: the next sign-in starts at the sign-in page
+// rather than the one that makes an account.
+inline const QString haveLoggedInWithOrvelt = QStringLiteral("HaveLoggedInWithOrvelt");
 } // namespace keys
 
 namespace notifications {
@@ -48,6 +64,17 @@ inline const QString serviceNameKey = QStringLiteral("serviceName");
 inline const QString cloudAppKeychainPrefix = QStringLiteral("CloudApp/");
 // Keychain key of the Dropbox tokens ("Dropbox/<application key>").
 inline const QString dropboxKeychainPrefix = QStringLiteral("Dropbox/");
+
+// The maker's service's own errors, handed on as they are.
+inline const QString orveltLoginDomain = QStringLiteral("OrveltLogin");
+inline const QString orveltServiceDomain = QStringLiteral("OrveltService");
+enum OrveltErrorCode : int {
+    OrveltLoginCanceled = 4,
+    OrveltCouldNotParseToken = 66,
+    OrveltUploadNot204 = 4000,
+};
+// The sign-in cookie of the service's pages, forgotten on sign-out.
+inline const QString orveltAuthCookie = QStringLiteral("OrveltAuth");
 
 inline const QString logCategory = QStringLiteral("sharing");
 

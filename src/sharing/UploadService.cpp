@@ -10,10 +10,12 @@
 #include "sharing/clients/Client.h"
 #include "sharing/clients/CloudAppClient.h"
 #include "sharing/clients/DropboxClient.h"
+#include "sharing/clients/OrveltClient.h"
 #include "sharing/history/HistoryManager.h"
 #include "sharing/services/ServiceLink.h"
 #include "sharing/ui/ChooseServiceDialog.h"
 #include "sharing/ui/CloudAppLoginViewController.h"
+#include "sharing/ui/OrveltLoginWindowController.h"
 #include "sharing/uploads/LinkShortener.h"
 
 #include <QPointer>
@@ -74,6 +76,7 @@ UploadService& UploadService::shared()
 void UploadService::install()
 {
     Uploader::setShared(&shared());
+    OrveltLoginWindowController::install();
 }
 
 UserNotificationCenter& UploadService::notifications() const
@@ -135,9 +138,20 @@ void UploadService::signIn(QObject* window, SignInCompletion completion)
                        std::nullopt);
         });
         return;
+    case ServiceType::Orvelt:
+        OrveltClient::shared().authenticateWithCompletion(
+            [completion](const std::optional<Error>& e) {
+                // A window the user closed is no failure to show.
+                if (e && e->domain == sharing::orveltLoginDomain &&
+                    e->code == sharing::OrveltLoginCanceled)
+                    completion(SignInOutcome::NotSignedIn, std::nullopt);
+                else
+                    completion(e ? SignInOutcome::Failed : SignInOutcome::SignedIn, e);
+            });
+        return;
     default:
-        Log::warning(sharing::logCategory, QStringLiteral("This service cannot be signed in to "
-                                                          "from the editor yet"));
+        Log::warning(sharing::logCategory, QStringLiteral("No upload service is chosen to sign in "
+                                                          "to"));
         completion(SignInOutcome::NotSignedIn, std::nullopt);
         return;
     }

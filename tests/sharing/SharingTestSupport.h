@@ -63,6 +63,8 @@ protected:
         route(QStringLiteral("cloud.test"), m_cloud);
         route(QStringLiteral("storage.test"), m_storage);
         route(QStringLiteral("bitly.test"), m_bitly);
+        route(QStringLiteral("api.orvelt.test"), m_orveltApi);
+        route(orveltBucketHost(), m_orveltStorage);
         for (const auto& [key, value] : settings())
             defaults().setValue(key, value);
         DropboxSession::shared().forgetCachedTokensForTesting();
@@ -85,6 +87,8 @@ protected:
                                    sharing::keys::cloudUserName, sharing::keys::uploadServiceType,
                                    sharing::keys::dropboxLinkType, sharing::keys::cloudAppLinkType,
                                    QStringLiteral("kDisableAutoScalingKey")})
+            defaults().remove(key);
+        for (const QString& key : orveltAccountKeys())
             defaults().remove(key);
         LinkOpener::setOpenerForTesting(nullptr);
         NetworkReachability::overrideForTesting(std::nullopt);
@@ -109,7 +113,31 @@ protected:
                          QStringLiteral("kDisableAutoScalingKey")};
         for (const auto& [key, value] : settings())
             keys << key;
+        keys << orveltAccountKeys();
         return keys;
+    }
+
+    // The maker's account as it is stored behind the test's auth host, and the start-page flag.
+    static QStringList orveltAccountKeys()
+    {
+        using namespace sharing::keys;
+        // The user id the sign-in tells the usage service, too.
+        QStringList keys{haveLoggedInWithOrvelt, analytics::keys::userId};
+        for (const QString& name : {orveltAccountFirstName, orveltAccountLastName,
+                                    orveltAccountEmail, orveltAccountUserId})
+            keys << QStringLiteral("auth.orvelt.test.") + name;
+        return keys;
+    }
+
+    // The storage host of the bucket the Orvelt fake grants by default.
+    static QString orveltBucketHost() { return QStringLiteral("shots-1.s3.test"); }
+
+    // Stores an Orvelt sign-in for `email` with `token`.
+    void linkOrvelt(const QString& email = QStringLiteral("ada@example.com"),
+                    const QString& token = QStringLiteral("orvelt-token-1"))
+    {
+        defaults().setValue(QStringLiteral("auth.orvelt.test.OrveltAccountEmail"), email);
+        m_keychain->setString(QStringLiteral("auth.orvelt.test.Orvelt/") + email, token);
     }
 
     static std::vector<std::pair<QString, QString>> settings()
@@ -124,7 +152,11 @@ protected:
                 {cloudAppApiHost, QStringLiteral("cloud.test")},
                 {shortLinkHost, QStringLiteral("short.test")},
                 {bitlyHost, QStringLiteral("bitly.test")},
-                {bitlyAccessToken, QStringLiteral("0123456789abcdef0123456789abcdef01234567")}};
+                {bitlyAccessToken, QStringLiteral("0123456789abcdef0123456789abcdef01234567")},
+                {orveltAuthHost, QStringLiteral("auth.orvelt.test")},
+                {orveltApiHost, QStringLiteral("api.orvelt.test")},
+                {orveltStartPageHost, QStringLiteral("www.orvelt.test")},
+                {amazonS3Host, QStringLiteral("s3.test")}};
     }
 
     static void route(const QString& host, const FakeHttpServer& server)
@@ -181,6 +213,8 @@ protected:
     FakeHttpServer m_cloud;
     FakeHttpServer m_storage;
     FakeHttpServer m_bitly;
+    FakeHttpServer m_orveltApi;
+    FakeHttpServer m_orveltStorage;
     std::vector<QUrl> m_opened;
     std::vector<QString> m_posted;
     NotificationCenter::Token m_signOuts;

@@ -6,6 +6,7 @@
 #include "sharing/SharingConstants.h"
 #include "sharing/clients/CloudAppClient.h"
 #include "sharing/clients/DropboxClient.h"
+#include "sharing/clients/OrveltClient.h"
 
 namespace scrivlet {
 
@@ -41,8 +42,8 @@ const ClientClass* Client::clientClassForSerivceType(qint64 serviceType)
         return &DropboxClient::classValues();
     case qint64(ServiceType::CloudApp):
         return &CloudAppClient::classValues();
-    // FIXME: the maker's own service (type 3) has no client yet: it signs in through a web page
-    // in an embedded browser, which is not built; until then it behaves as no service.
+    case qint64(ServiceType::Orvelt):
+        return &OrveltClient::classValues();
     default:
         return nullptr;
     }

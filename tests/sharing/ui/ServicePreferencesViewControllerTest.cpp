@@ -168,7 +168,7 @@ TEST_F(ServicePreferencesTest, CloudAppSignsInInItsSheet)
 
 TEST_F(ServicePreferencesTest, AnUnknownStoredServiceShowsAsNone)
 {
-    for (const qint64 stored : {qint64(7), qint64(-3), qint64(ServiceType::Orvelt)}) {
+    for (const qint64 stored : {qint64(7), qint64(-3)}) {
         SCOPED_TRACE(stored);
         defaults().setValue(sharing::keys::uploadServiceType, stored);
         ServicePreferencesViewController pane;

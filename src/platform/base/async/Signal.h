@@ -119,6 +119,39 @@ public:
         });
     }
 
+    // Runs the work again from the start when it fails, up to `attempts` runs in all; the error of
+    // the last run is passed on. Values of a failed run have already been passed on, so this
+    // suits work that fails before it sends anything (a request). Disposal stops further runs.
+    Signal retry(int attempts) const
+    {
+        return Signal([self = *this, attempts](const Subscriber<T>& out) {
+            // Kept by the subscription until it ends, so a run that fails later, on another turn
+            // of the event loop, can still start the next one.
+            auto run = std::make_shared<std::function<void(int)>>();
+            std::weak_ptr<std::function<void(int)>> weakRun = run;
+            *run = [self, out, attempts, weakRun](int attempt) {
+                auto failed = [out, attempts, attempt, weakRun](const Error& e) {
+                    const auto next = weakRun.lock();
+                    // A copy runs: the subscription's end lets go of *next while it runs.
+                    if (attempt < attempts && next && *next && !out.isDisposed()) {
+                        const auto again = *next;
+                        again(attempt + 1);
+                    } else {
+                        out.sendError(e);
+                    }
+                };
+                self.subscribe(Observer<T>{[out](const T& v) { out.sendNext(v); }, failed,
+                                           [out] { out.sendCompleted(); }},
+                               child(out.disposable()));
+            };
+            if (out.isDisposed())
+                return;
+            out.disposable().addCleanup([run] { *run = nullptr; });
+            const auto first = *run;
+            first(1);
+        });
+    }
+
     // The work runs on a thread of `pool` instead of the subscribing thread; subscribe() returns
     // at once. Disposed before it starts, the work never runs.
     Signal subscribeOn(WorkerPool& pool) const

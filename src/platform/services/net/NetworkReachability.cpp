@@ -2,6 +2,10 @@
 #include "platform/services/net/NetworkReachability.h"
 
 #include <QNetworkInformation>
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
 
 namespace scrivlet {
 
@@ -13,7 +17,46 @@ std::optional<bool>& overridden()
     return value;
 }
 
+struct Watcher {
+    QPointer<QObject> context;
+    std::function<void(bool)> changed;
+};
+
+std::vector<Watcher>& watchers()
+{
+    static std::vector<Watcher> list;
+    return list;
+}
+
+void announce(bool offline)
+{
+    std::erase_if(watchers(), [](const Watcher& w) { return !w.context; });
+    // A copy: a watcher may add or drop others while it is told.
+    const std::vector<Watcher> now = watchers();
+    for (const Watcher& w : now) {
+        if (w.context)
+            w.changed(offline);
+    }
+}
+
 } // namespace
+
+void NetworkReachability::observe(QObject* context, std::function<void(bool offline)> changed)
+{
+    watchers().push_back({context, std::move(changed)});
+    static const bool following = [] {
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+        QNetworkInformation* information = QNetworkInformation::instance();
+        if (!information)
+            return false;
+        QObject::connect(information, &QNetworkInformation::reachabilityChanged, information, [] {
+            if (!overridden())
+                announce(isOffline());
+        });
+        return true;
+    }();
+    Q_UNUSED(following);
+}
 
 bool NetworkReachability::isOffline()
 {
@@ -30,7 +73,10 @@ bool NetworkReachability::isOffline()
 
 void NetworkReachability::overrideForTesting(std::optional<bool> offline)
 {
+    const bool before = isOffline();
     overridden() = offline;
+    if (isOffline() != before)
+        announce(isOffline());
 }
 
 } // namespace scrivlet

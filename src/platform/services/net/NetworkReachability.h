@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace scrivlet {
 
@@ -15,6 +18,9 @@ namespace scrivlet {
 class NetworkReachability {
 public:
     static bool isOffline();
+    // Calls `changed` with the new answer each time it changes, for as long as `context` lives.
+    // Starts following the system's network information (which isOffline() asks only on demand).
+    static void observe(QObject* context, std::function<void(bool offline)> changed);
     // Tests state the answer; nullopt goes back to asking the system.
     static void overrideForTesting(std::optional<bool> offline);
 };

@@ -298,3 +298,91 @@ TEST(SignalTest, DeliverOnMainThreadDropsWhatArrivesAfterDisposal)
     EXPECT_TRUE(r.values.empty());
     EXPECT_FALSE(r.ended());
 }
+
+namespace {
+
+// Work whose runs end when the test says so, the way a request ends on a later turn: each run
+// is kept with its subscriber, and its clean-up is counted.
+struct HeldRuns {
+    // Room for every run: a run that fails starts the next one from inside its own call.
+    HeldRuns() { runs.reserve(8); }
+
+    std::vector<Subscriber<int>> runs;
+    int cleanups = 0;
+
+    Signal<int> signal()
+    {
+        return Signal<int>([this](const Subscriber<int>& s) {
+            s.disposable().addCleanup([this] { ++cleanups; });
+            runs.push_back(s);
+        });
+    }
+};
+
+} // namespace
+
+TEST(SignalTest, RetryRunsTheWorkAgainAfterAFailureUntilOneSucceeds)
+{
+    HeldRuns held;
+    Recorder<int> r;
+    const Disposable d = held.signal().retry(2).subscribe(r.observer());
+    ASSERT_EQ(held.runs.size(), 1u);
+    held.runs[0].sendError(kBroken);
+    ASSERT_EQ(held.runs.size(), 2u);
+    EXPECT_FALSE(r.ended());
+    held.runs[1].sendNext(5);
+    held.runs[1].sendCompleted();
+    EXPECT_EQ(r.values, std::vector<int>{5});
+    EXPECT_EQ(r.completions, 1);
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_TRUE(d.isDisposed());
+    EXPECT_EQ(held.cleanups, 2);
+}
+
+TEST(SignalTest, RetryPassesTheLastErrorOnOnceTheAttemptsAreSpent)
+{
+    for (int attempts : {1, 2, 3}) {
+        HeldRuns held;
+        Recorder<int> r;
+        const Disposable d = held.signal().retry(attempts).subscribe(r.observer());
+        for (int i = 0; i < attempts; ++i) {
+            ASSERT_EQ(held.runs.size(), size_t(i + 1)) << attempts;
+            held.runs.back().sendError(Error(QStringLiteral("Test"), i));
+        }
+        EXPECT_EQ(held.runs.size(), size_t(attempts));
+        ASSERT_EQ(r.errors.size(), 1u);
+        EXPECT_EQ(r.errors[0].code, attempts - 1);
+        EXPECT_TRUE(d.isDisposed());
+        EXPECT_EQ(held.cleanups, attempts) << attempts;
+    }
+}
+
+TEST(SignalTest, RetryFailingAtOnceRunsEveryAttemptInTurn)
+{
+    int runs = 0;
+    Recorder<int> r;
+    Signal<int>([&runs](const Subscriber<int>& s) {
+        ++runs;
+        s.sendError(kBroken);
+    })
+        .retry(2)
+        .subscribe(r.observer());
+    EXPECT_EQ(runs, 2);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0], kBroken);
+}
+
+TEST(SignalTest, DisposingARetryStopsTheRunningAttemptAndStartsNoOther)
+{
+    HeldRuns held;
+    Recorder<int> r;
+    const Disposable d = held.signal().retry(3).subscribe(r.observer());
+    held.runs[0].sendError(kBroken);
+    d.dispose();
+    EXPECT_TRUE(held.runs[1].isDisposed());
+    EXPECT_EQ(held.cleanups, 2);
+    // A failure the work reports after all is not heard and starts nothing.
+    held.runs[1].sendError(kBroken);
+    EXPECT_EQ(held.runs.size(), 2u);
+    EXPECT_FALSE(r.ended());
+}
