@@ -46,15 +46,13 @@ const MovieModuleEntry* loadFrom(const QString& file, QString& reason)
     const auto entryPoint =
         reinterpret_cast<MovieModuleEntry::Entry>(library.resolve(MovieModuleEntry::kSymbol));
     const MovieModuleEntry* entry = entryPoint ? entryPoint() : nullptr;
-    if (!entry || !entry->open)
-        reason = QStringLiteral("%1 is not a movie module").arg(file);
-    else if (entry->version != MovieModuleEntry::kVersion)
+    if (entry && entry->open && entry->version != MovieModuleEntry::kVersion)
         reason = QStringLiteral("%1 is of version %2, this program needs version %3")
                      .arg(file)
                      .arg(entry->version)
                      .arg(MovieModuleEntry::kVersion);
     // The fields after `open` are read only once the version says they are there.
-    else if (!entry->openFrameSequence)
+    else if (!entry || !entry->open || !entry->openFrameSequence)
         reason = QStringLiteral("%1 is not a movie module").arg(file);
     else
         return entry;

@@ -10,13 +10,13 @@ using namespace scrivlet;
 namespace {
 
 struct SeekCase {
-    const char* name;
-    double target, before, after;
-    double shown;
+    const char* name = "";
+    double target = 0, before = 0, after = 0;
+    double shown = 0;
     std::optional<double> next;
-    double duration;
-    bool takeNext;
-    double time;
+    double duration = 0;
+    bool takeNext = false;
+    double time = 0;
 };
 
 } // namespace
