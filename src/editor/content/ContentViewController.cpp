@@ -2,6 +2,7 @@
 #include "editor/content/ContentViewController.h"
 
 #include "editor/EditorConstants.h"
+#include "editor/canvas/CanvasView.h"
 #include "editor/canvas/CanvasViewController.h"
 #include "editor/content/ContentView.h"
 #include "editor/content/ScrollView.h"
@@ -41,6 +42,8 @@ ContentViewController::ContentViewController(QObject* parent)
 ContentViewController::~ContentViewController()
 {
     Log::debug(editorLogs::category, logs::dealloc(Log::describe("ContentViewController", this)));
+    // The bar holds the canvas's player, which goes with the document.
+    delete m_videoControlsView.data();
     m_canvasViewController->setDocument(nullptr);
     m_canvasViewController.reset();
     if (m_view && !m_view->parent())
@@ -65,6 +68,9 @@ void ContentViewController::setWindowController(WindowController* controller)
 
 void ContentViewController::setDocument(Document* document)
 {
+    // The bar was made for the player of the document bound so far, which goes with it.
+    if (document != m_document)
+        delete m_videoControlsView.data();
     m_document = document;
     m_canvasViewController->setDocument(document);
     if (isVideoDocument())
@@ -104,8 +110,14 @@ void ContentViewController::createVideoControls()
         return;
     m_videoControlsView =
         videoControlsFactory()(m_canvasViewController->videoPlayer(), m_view.data());
-    if (m_videoControlsView)
-        m_videoControlsView->show();
+    if (!m_videoControlsView)
+        return;
+    // A click gives the focus to the first widget up the parents that takes it by click, which
+    // is this content view, and Space would no longer reach the canvas after a click on the bar.
+    // Qt stops looking at a widget whose focus proxy has the focus: with the canvas as the bar's
+    // proxy, a click on the bar leaves the focus where it was.
+    m_videoControlsView->setFocusProxy(m_canvasViewController->canvasView());
+    m_videoControlsView->show();
 }
 
 void ContentViewController::layoutViews()

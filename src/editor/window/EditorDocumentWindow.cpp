@@ -5,6 +5,7 @@
 #include "editor/content/ContentViewController.h"
 #include "editor/crop/Crop.h"
 #include "editor/share/ShareActions.h"
+#include "editor/video/VideoPlayback.h"
 #include "editor/window/EditorActions.h"
 #include "editor/window/EditorWindowWidget.h"
 #include "editor/window/WindowController.h"
@@ -45,6 +46,7 @@ EditorDocumentWindow::~EditorDocumentWindow()
 void EditorDocumentWindow::install()
 {
     Crop::install();
+    VideoPlayback::install();
     ShareActions::registerDefaults();
     Document::installWindowFactory(
         [](Document& document) { return std::make_shared<EditorDocumentWindow>(document); });

@@ -46,13 +46,14 @@ const MovieModuleEntry* loadFrom(const QString& file, QString& reason)
     const auto entryPoint =
         reinterpret_cast<MovieModuleEntry::Entry>(library.resolve(MovieModuleEntry::kSymbol));
     const MovieModuleEntry* entry = entryPoint ? entryPoint() : nullptr;
-    if (!entry || !entry->open)
-        reason = QStringLiteral("%1 is not a movie module").arg(file);
-    else if (entry->version != MovieModuleEntry::kVersion)
+    if (entry && entry->open && entry->version != MovieModuleEntry::kVersion)
         reason = QStringLiteral("%1 is of version %2, this program needs version %3")
                      .arg(file)
                      .arg(entry->version)
                      .arg(MovieModuleEntry::kVersion);
+    // The fields after `open` are read only once the version says they are there.
+    else if (!entry || !entry->open || !entry->openFrameSequence)
+        reason = QStringLiteral("%1 is not a movie module").arg(file);
     else
         return entry;
     // Nothing was made through a library that does not serve, so it can go again.
@@ -90,40 +91,52 @@ QString MovieModule::location()
     return l.location;
 }
 
+// The loaded module's entry, loading it first if needed.
+MediaResult<const MovieModuleEntry*> MovieModule::entry()
+{
+    using Result = MediaResult<const MovieModuleEntry*>;
+    Loader& l = loader();
+    const QMutexLocker lock(&l.mutex);
+    if (!l.entry) {
+        const QStringList files = l.location.isEmpty() ? candidates() : QStringList{l.location};
+        QStringList reasons;
+        for (const QString& file : files) {
+            if (!QFileInfo::exists(file)) {
+                reasons << QStringLiteral("%1 does not exist").arg(file);
+                continue;
+            }
+            QString reason;
+            l.entry = loadFrom(file, reason);
+            if (l.entry)
+                break;
+            reasons << reason;
+        }
+        if (!l.entry) {
+            const QString why = reasons.join(QStringLiteral("; "));
+            Log::warning(kCategory,
+                         QStringLiteral("The movie module could not be loaded: %1").arg(why));
+            return Result::failure(QStringLiteral("Movies cannot be read: the movie module could "
+                                                  "not be loaded (%1).")
+                                       .arg(why));
+        }
+    }
+    return Result::success(l.entry);
+}
+
 MediaResult<std::unique_ptr<MovieSource>> MovieModule::open(const QString& path)
 {
-    using Result = MediaResult<std::unique_ptr<MovieSource>>;
-    Loader& l = loader();
-    const MovieModuleEntry* entry = nullptr;
-    {
-        const QMutexLocker lock(&l.mutex);
-        if (!l.entry) {
-            const QStringList files = l.location.isEmpty() ? candidates() : QStringList{l.location};
-            QStringList reasons;
-            for (const QString& file : files) {
-                if (!QFileInfo::exists(file)) {
-                    reasons << QStringLiteral("%1 does not exist").arg(file);
-                    continue;
-                }
-                QString reason;
-                l.entry = loadFrom(file, reason);
-                if (l.entry)
-                    break;
-                reasons << reason;
-            }
-            if (!l.entry) {
-                const QString why = reasons.join(QStringLiteral("; "));
-                Log::warning(kCategory,
-                             QStringLiteral("The movie module could not be loaded: %1").arg(why));
-                return Result::failure(
-                    QStringLiteral("Movies cannot be read: the movie module could not be "
-                                   "loaded (%1).")
-                        .arg(why));
-            }
-        }
-        entry = l.entry;
-    }
-    return entry->open(path);
+    auto loaded = entry();
+    if (!loaded)
+        return loaded.forward<std::unique_ptr<MovieSource>>();
+    return loaded.value()->open(path);
+}
+
+MediaResult<std::unique_ptr<MovieFrameSequence>> MovieModule::openFrameSequence(const QString& path)
+{
+    auto loaded = entry();
+    if (!loaded)
+        return loaded.forward<std::unique_ptr<MovieFrameSequence>>();
+    return loaded.value()->openFrameSequence(path);
 }
 
 } // namespace scrivlet

@@ -25,6 +25,8 @@ public:
     // Opens an existing movie file through the module, loading it first if needed. A module that
     // is missing, cannot be loaded or is of another version gives a failure that says so.
     static MediaResult<std::unique_ptr<MovieSource>> open(const QString& path);
+    // Opens an existing movie file to be played from front to back, in the same way.
+    static MediaResult<std::unique_ptr<MovieFrameSequence>> openFrameSequence(const QString& path);
 
     // Loads the module from this one file from now on (empty: search the candidates again). For
     // tests and benchmarks, which run from other folders than the program; a module already
@@ -32,6 +34,9 @@ public:
     static void setLocation(const QString& file);
     // The file set by setLocation; empty while the candidates are searched.
     static QString location();
+
+private:
+    static MediaResult<const MovieModuleEntry*> entry();
 };
 
 } // namespace scrivlet

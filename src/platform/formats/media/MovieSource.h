@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/formats/media/MediaResult.h"
+#include "platform/formats/media/MovieFrameSequence.h"
 #include "platform/formats/media/MovieTrack.h"
 
 #include <QImage>
@@ -47,13 +48,16 @@ public:
 // this interface it was built against and its factory. A module of another version is refused,
 // so a stale installed copy gives an error instead of a crash.
 struct MovieModuleEntry {
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     static constexpr const char* kSymbol = "scrivlet_movie_module";
     using Entry = const MovieModuleEntry* (*)();
 
     int version = 0;
     // Opens an existing file; every failure is a message worded for a person.
     MediaResult<std::unique_ptr<MovieSource>> (*open)(const QString& path) = nullptr;
+    // Opens an existing file to be played from front to back; failures as for `open`.
+    MediaResult<std::unique_ptr<MovieFrameSequence>> (*openFrameSequence)(const QString& path) =
+        nullptr;
 };
 
 } // namespace scrivlet

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/formats/media/ffmpeg/FfmpegMovieSource.h"
 
+#include "platform/formats/media/ffmpeg/FfmpegFrameSequence.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -257,7 +259,15 @@ MediaResult<QImage> FfmpegMovieSource::convert(const AVFrame* frame)
 
 MediaResult<std::unique_ptr<MovieSource>> FfmpegMovieSource::open(const QString& path)
 {
-    using Result = MediaResult<std::unique_ptr<MovieSource>>;
+    auto source = openFfmpeg(path);
+    if (!source)
+        return source.forward<std::unique_ptr<MovieSource>>();
+    return MediaResult<std::unique_ptr<MovieSource>>::success(std::move(source.value()));
+}
+
+MediaResult<std::unique_ptr<FfmpegMovieSource>> FfmpegMovieSource::openFfmpeg(const QString& path)
+{
+    using Result = MediaResult<std::unique_ptr<FfmpegMovieSource>>;
     std::unique_ptr<FfmpegMovieSource> source(new FfmpegMovieSource());
     AVFormatContext* raw = nullptr;
     int rc = avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr);
@@ -356,6 +366,7 @@ MediaResult<QImage> FfmpegMovieSource::frameAt(double seconds)
 extern "C" Q_DECL_EXPORT const scrivlet::MovieModuleEntry* scrivlet_movie_module()
 {
     static const scrivlet::MovieModuleEntry entry{scrivlet::MovieModuleEntry::kVersion,
-                                                  &scrivlet::FfmpegMovieSource::open};
+                                                  &scrivlet::FfmpegMovieSource::open,
+                                                  &scrivlet::FfmpegFrameSequence::open};
     return &entry;
 }

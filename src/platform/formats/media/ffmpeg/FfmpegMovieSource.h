@@ -23,6 +23,7 @@ namespace scrivlet {
 class FfmpegMovieSource final : public MovieSource {
 public:
     static MediaResult<std::unique_ptr<MovieSource>> open(const QString& path);
+    static MediaResult<std::unique_ptr<FfmpegMovieSource>> openFfmpeg(const QString& path);
     ~FfmpegMovieSource() override;
 
     double duration() const override;
@@ -32,6 +33,9 @@ public:
     MediaResult<QImage> frameAt(double seconds) override;
 
 private:
+    // Plays the movie through this source's decoder and the frames it keeps.
+    friend class FfmpegFrameSequence;
+
     struct FormatDeleter {
         void operator()(AVFormatContext* c) const;
     };
