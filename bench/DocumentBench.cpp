@@ -2,7 +2,8 @@
 // Saving and opening a large document: a 5120 × 2880 capture (a 5K display at 2x) under 1,000
 // marks of every kind. Prints the median of several runs for save (document to bytes) and open
 // (bytes to a rebuilt document), the file size, and how much of the save is the picture's PNG
-// encoding. Goal: save and open each under 300 ms.
+// encoding. Goal: save and open each under 300 ms. The picture is read from the PNG the capture
+// tool writes, as the program opens a capture.
 //
 // Then how saving grows: 250, 1,000, 4,000 and 16,000 marks over a small picture (so the marks
 // are what is measured), each beside the 250-mark save scaled up, and one pen of 50,000, 100,000
@@ -219,7 +220,10 @@ int main(int argc, char** argv)
     constexpr int kRuns = 5;
 
     Document doc(&pool);
-    bench::openCapture(doc, bench::screenLikeCapture(), pool, QStringLiteral("/captures/Big.png"));
+    // Read from the file the capture tool wrote, as the program opens a capture.
+    const PictureReadResult capture = PictureReader::readData(
+        *PngWriter::encode(bench::screenLikeCapture().pixels(), 5669, 5669));
+    bench::openCapture(doc, capture.picture, pool, QStringLiteral("/captures/Big.png"));
     const Document::GraphicList marks = mixedMarks(1000);
     IndexSet at;
     for (size_t i = 0; i < marks.size(); ++i)
@@ -262,9 +266,9 @@ int main(int argc, char** argv)
     });
 
     std::printf("document: 5120 x 2880 picture, 1000 marks, median of %d runs\n", kRuns);
-    std::printf("save: %.1f ms (picture archive %.1f ms, of which PNG encoding %.1f ms = %.0f%% of "
-                "the save)\n",
-                saveMs, pictureArchiveMs, pngMs, 100 * pngMs / saveMs);
+    std::printf("save: %.1f ms (picture archive %.1f ms; the capture's own PNG is stored, where "
+                "encoding the picture would take %.1f ms)\n",
+                saveMs, pictureArchiveMs, pngMs);
     printSides("open", open);
     printPictureDecoding(*PngWriter::encode(doc.image()->image().pixels(), 5669, 5669),
                          2 * kRuns + 1);
@@ -272,6 +276,7 @@ int main(int argc, char** argv)
                 "bytes)\n",
                 pngMs, static_cast<long long>(pngBytes), qtPngMs, static_cast<long long>(qtBytes));
     std::printf("file size: %lld bytes\n", static_cast<long long>(bytes.size()));
+    std::printf("(%s)\n", bench::loadText().c_str());
     printSaveGrowth(pool);
     if (qEnvironmentVariableIsSet("SCRIVLET_BENCH_KEEP")) {
         QFile out(qEnvironmentVariable("SCRIVLET_BENCH_KEEP"));

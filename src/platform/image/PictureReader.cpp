@@ -85,7 +85,10 @@ PictureReadResult PictureReader::readData(const QByteArray& bytes)
         return failure(PictureReadError::TooLarge, tooLargeMessage(pixels.size()));
     const Density dpi = DensityReader::read(bytes).value_or(Density{});
     const Size points(pixels.width() * 72.0 / dpi.x, pixels.height() * 72.0 / dpi.y);
-    return {Picture(std::move(pixels), points), PictureReadError::None, {}};
+    Picture picture(std::move(pixels), points);
+    if (isPng)
+        picture = picture.withEncodedPng(bytes);
+    return {std::move(picture), PictureReadError::None, {}};
 }
 
 void PictureReader::setPngDecoderEnabled(bool enabled)
