@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Watches another process's main thread from outside, through the scheduler's own count of its
-// time (/proc/<pid>/task/<pid>/schedstat, in nanoseconds): how long it stays busy without a
-// break, and how much processor time it takes. A thread counts as busy while it runs or waits
-// for a processor: either way an input event sent to it then waits too.
+// Watches another process's main thread from outside: how long it stays busy without a break,
+// from its state sampled about every half millisecond (/proc/<pid>/task/<pid>/stat: busy while
+// it runs or waits for a processor, since either way an input event sent to it then waits too),
+// and how much processor time it takes, from the scheduler's own count
+// (/proc/<pid>/task/<pid>/schedstat, in nanoseconds, brought up to date at every tick).
 
 #include "Timing.h"
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -31,7 +33,7 @@ public:
     };
 
     explicit MainThreadWatch(pid_t pid)
-        : m_path("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat")
+        : m_task("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid))
     {
     }
 
@@ -50,9 +52,7 @@ public:
             if (!now.valid)
                 break;
             const double wall = now.wallMs - last.wallMs;
-            const double busy = (now.runNs - last.runNs + now.waitNs - last.waitNs) / 1e6;
-            // A thread that slept for a tenth of the interval could take an event in it.
-            stretch = busy >= 0.9 * wall ? stretch + wall : 0;
+            stretch = now.busy ? stretch + wall : 0;
             result.longestBusyMs = std::max(result.longestBusyMs, stretch);
             last = now;
             if (reachedAt < 0 && until()) {
@@ -71,19 +71,25 @@ private:
         bool valid = false;
         double wallMs = 0;
         double runNs = 0;
-        double waitNs = 0;
+        bool busy = false;
     };
 
     Sample sample() const
     {
         Sample s;
-        std::ifstream in(m_path);
+        std::ifstream schedule(m_task + "/schedstat");
+        std::ifstream stat(m_task + "/stat");
         s.wallMs = wallMs();
-        s.valid = bool(in >> s.runNs >> s.waitNs);
+        const std::string text((std::istreambuf_iterator<char>(stat)),
+                               std::istreambuf_iterator<char>());
+        // The state follows the command's closing parenthesis: R runs or waits to run.
+        const auto state = text.rfind(") ");
+        s.busy = state != std::string::npos && state + 2 < text.size() && text[state + 2] == 'R';
+        s.valid = bool(schedule >> s.runNs) && state != std::string::npos;
         return s;
     }
 
-    std::string m_path;
+    std::string m_task;
 };
 
 } // namespace scrivlet::bench
