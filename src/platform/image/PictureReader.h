@@ -46,10 +46,6 @@ public:
 
     static PictureReadResult readFile(const QString& path);
     static PictureReadResult readData(const QByteArray& bytes);
-
-    // Whether PNG files try PngDecoder first (the default). The benchmark turns it off to time
-    // Qt's reader beside it; nothing else should.
-    static void setPngDecoderEnabled(bool enabled);
 };
 
 } // namespace scrivlet
