@@ -193,9 +193,9 @@ TEST(ImageArchive, APictureAsReadFromAPngIsStoredAsThatFileAndAChangedOneIsEncod
     ASSERT_TRUE(read.ok()) << read.message.toStdString();
 
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         Picture picture;
-        bool storedAsRead;
+        bool storedAsRead = false;
     };
     const Case cases[] = {
         {"as read", read.picture, true},
