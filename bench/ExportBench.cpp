@@ -12,7 +12,6 @@
 // beside the JPEG encode.
 #include "BenchMain.h"
 #include "BenchSupport.h"
-#include "Timing.h"
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/export/ExportRenderer.h"
@@ -378,7 +377,6 @@ void summarize(const scrivlet::bench::SummaryReporter& reporter)
     for (int level = 1; level <= 6; ++level)
         line("encode/png/" + std::to_string(level),
              ("  level " + std::to_string(level) + ":").c_str());
-    std::printf("(%s)\n", scrivlet::bench::loadText().c_str());
 }
 
 [[maybe_unused]] const bool registered = scrivlet::bench::setProgram({
