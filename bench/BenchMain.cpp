@@ -2,6 +2,7 @@
 #include "BenchMain.h"
 
 #include "BenchSupport.h"
+#include "Timing.h"
 
 #include "platform/formats/media/MovieModule.h"
 
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 namespace scrivlet::bench {
 
@@ -49,5 +52,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     if (program().summarize)
         program().summarize(reporter);
+    std::printf("(%s)\n", loadText().c_str());
     return 0;
 }

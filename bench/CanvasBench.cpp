@@ -342,5 +342,6 @@ int main(int argc, char** argv)
                 canvas.renderer().backdrop().tileCount(),
                 double(canvas.renderer().backdrop().bytes()) / (1 << 20));
     window.setDocument(nullptr);
+    std::printf("(%s)\n", bench::loadText().c_str());
     return 0;
 }

@@ -2,7 +2,8 @@
 // Saving and opening a large document: a 5120 × 2880 capture (a 5K display at 2x) under 1,000
 // marks of every kind. Prints the median of several runs for save (document to bytes) and open
 // (bytes to a rebuilt document), the file size, and how much of the save is the picture's PNG
-// encoding. Goal: save and open each under 300 ms.
+// encoding. Goal: save and open each under 300 ms. The picture is read from the PNG the capture
+// tool writes, as the program opens a capture.
 //
 // Then how saving grows: 250, 1,000, 4,000 and 16,000 marks over a small picture (so the marks
 // are what is measured), each beside the 250-mark save scaled up, and one pen of 50,000, 100,000
@@ -10,10 +11,9 @@
 // of several runs, the sizes measured in turn so that a busy machine slows them alike. Goal:
 // linear growth (the time per mark or point stays flat) and the long pen well under a second.
 //
-// Opening is timed twice in the same run, alternating: with the picture reader's PNG decoder
-// (ours) and with Qt's reader alone (the anchor, how pictures were read before it), wall and
-// processor time each; then the picture's decoding alone, opaque and with transparency. Goal:
-// the open under 200 ms.
+// Opening is timed, wall and processor time; then the picture's decoding alone, opaque and with
+// transparency, in turn with Qt's reader alone (the anchor, how pictures were read before the
+// picture reader's own decoder). Goal: the open under 200 ms.
 #include "DocumentBenchSupport.h"
 #include "model/content/ImageArchive.h"
 #include "model/marks/ArrowLine.h"
@@ -26,11 +26,13 @@
 #include "model/marks/ShapeRectangle.h"
 #include "model/marks/Text.h"
 #include "platform/base/concurrency/WorkerPool.h"
+#include "platform/formats/image/DensityReader.h"
 #include "platform/formats/image/PictureReader.h"
 #include "platform/formats/image/PngWriter.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -81,20 +83,11 @@ Document::GraphicList mixedMarks(int count)
     return marks;
 }
 
-// Ours and the anchor timed in turn: the picture reader with its PNG decoder (ours) and without
-// it (the anchor), `runs` times each, with no warm-up.
-bench::Alternation alternating(int runs, const std::function<void()>& work)
+// Ours and the anchor timed in turn, `runs` times each, with no warm-up: `ours` and `anchor`.
+bench::Alternation alternating(int runs, const std::function<void()>& ours,
+                               const std::function<void()>& anchor)
 {
-    const auto withDecoder = [&work](bool enabled) {
-        return [&work, enabled] {
-            PictureReader::setPngDecoderEnabled(enabled);
-            work();
-        };
-    };
-    const bench::Alternation sides =
-        bench::alternate(runs, withDecoder(true), withDecoder(false), bench::WarmUp::None);
-    PictureReader::setPngDecoderEnabled(true);
-    return sides;
+    return bench::alternate(runs, ours, anchor, bench::WarmUp::None);
 }
 
 void printSides(const char* what, const bench::Alternation& t)
@@ -117,15 +110,36 @@ QByteArray transparentCapturePng()
     return *PngWriter::encode(pixels, 5669, 5669);
 }
 
+// The anchor of reading a picture: Qt's reader alone, with the density read as the picture
+// reader reads it (how pictures were read before the picture reader had a decoder of its own).
+Picture readWithQtAlone(const QByteArray& png)
+{
+    QByteArray copy = png;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(PictureReader::kMaxDecodedMegabytes);
+    QImage pixels = reader.read();
+    const Density dpi = DensityReader::read(png).value_or(Density{});
+    const Size points(pixels.width() * 72.0 / dpi.x, pixels.height() * 72.0 / dpi.y);
+    return Picture(std::move(pixels), points);
+}
+
 void printPictureDecoding(const QByteArray& opaquePng, int runs)
 {
     const QByteArray transparentPng = transparentCapturePng();
     for (const auto& [name, png] : {std::pair{"decode, opaque 5K picture", opaquePng},
                                     std::pair{"decode, 5K picture with alpha", transparentPng}}) {
-        printSides(name, alternating(runs, [&png = png] {
-                       if (!PictureReader::readData(png).ok())
-                           std::fprintf(stderr, "the picture did not decode\n");
-                   }));
+        printSides(name, alternating(
+                             runs,
+                             [&png = png] {
+                                 if (!PictureReader::readData(png).ok())
+                                     std::fprintf(stderr, "the picture did not decode\n");
+                             },
+                             [&png = png] {
+                                 if (readWithQtAlone(png).isNull())
+                                     std::fprintf(stderr, "the picture did not decode\n");
+                             }));
     }
 }
 
@@ -219,7 +233,10 @@ int main(int argc, char** argv)
     constexpr int kRuns = 5;
 
     Document doc(&pool);
-    bench::openCapture(doc, bench::screenLikeCapture(), pool, QStringLiteral("/captures/Big.png"));
+    // Read from the file the capture tool wrote, as the program opens a capture.
+    const PictureReadResult capture = PictureReader::readData(
+        *PngWriter::encode(bench::screenLikeCapture().pixels(), 5669, 5669));
+    bench::openCapture(doc, capture.picture, pool, QStringLiteral("/captures/Big.png"));
     const Document::GraphicList marks = mixedMarks(1000);
     IndexSet at;
     for (size_t i = 0; i < marks.size(); ++i)
@@ -253,25 +270,31 @@ int main(int argc, char** argv)
     const double pictureArchiveMs =
         bench::medianMs(kRuns, [&] { ImageArchive::archive(*doc.image()); });
 
-    const auto open = alternating(2 * kRuns + 1, [&] {
-        Document read(&pool);
-        Error error;
-        if (!read.readFromData(bytes, Document::typeName, &error) || read.graphics().size() != 1000)
-            std::fprintf(stderr, "the document did not read back: %s\n",
-                         qPrintable(error.failureReason));
-    });
+    std::vector<bench::Times> opens;
+    for (int i = 0; i < 2 * kRuns + 1; ++i) {
+        opens.push_back(bench::timed([&] {
+            Document read(&pool);
+            Error error;
+            if (!read.readFromData(bytes, Document::typeName, &error) ||
+                read.graphics().size() != 1000)
+                std::fprintf(stderr, "the document did not read back: %s\n",
+                             qPrintable(error.failureReason));
+        }));
+    }
+    const bench::Times open = bench::median(opens);
 
     std::printf("document: 5120 x 2880 picture, 1000 marks, median of %d runs\n", kRuns);
-    std::printf("save: %.1f ms (picture archive %.1f ms, of which PNG encoding %.1f ms = %.0f%% of "
-                "the save)\n",
-                saveMs, pictureArchiveMs, pngMs, 100 * pngMs / saveMs);
-    printSides("open", open);
+    std::printf("save: %.1f ms (picture archive %.1f ms; the capture's own PNG is stored, where "
+                "encoding the picture would take %.1f ms)\n",
+                saveMs, pictureArchiveMs, pngMs);
+    std::printf("open: %.1f ms wall, %.1f ms processor\n", open.wallMs, open.processorMs);
     printPictureDecoding(*PngWriter::encode(doc.image()->image().pixels(), 5669, 5669),
                          2 * kRuns + 1);
     std::printf("the picture alone: our PNG %.1f ms (%lld bytes), Qt's PNG writer %.1f ms (%lld "
                 "bytes)\n",
                 pngMs, static_cast<long long>(pngBytes), qtPngMs, static_cast<long long>(qtBytes));
     std::printf("file size: %lld bytes\n", static_cast<long long>(bytes.size()));
+    std::printf("(%s)\n", bench::loadText().c_str());
     printSaveGrowth(pool);
     if (qEnvironmentVariableIsSet("SCRIVLET_BENCH_KEEP")) {
         QFile out(qEnvironmentVariable("SCRIVLET_BENCH_KEEP"));

@@ -7,7 +7,9 @@
 // The picture looks like a screenshot rather than noise: a desktop gradient, windows with title
 // bars, text and buttons, and one photograph-like area, since that is what PNG compression meets
 // in practice. At the end it prints the render time, the encode times and file sizes, and the
-// fastest zlib level whose file stays within 10 % of the default's.
+// fastest zlib level whose file stays within 10 % of the default's; and the whole export, render
+// and encode, right after a change and repeated, each with its encode time (goal: under 300 ms),
+// beside the JPEG encode.
 #include "BenchMain.h"
 #include "BenchSupport.h"
 #include "model/ModelConstants.h"
@@ -202,6 +204,32 @@ void renderAfterChange(benchmark::State& state)
     }
 }
 
+// The whole PNG export at the full pixels, render and encode: right after every mark moved
+// (range(0) 1), and repeated with nothing changed (0). The encode's share is its own counter.
+void exportPng(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const bool afterChange = state.range(0) != 0;
+    double step = 1;
+    double encodeMs = 0;
+    for (auto _ : state) {
+        if (afterChange) {
+            state.PauseTiming();
+            for (const auto& g : f.marks)
+                g->translateWithDelta({step, 0}, {});
+            step = -step;
+            state.ResumeTiming();
+        }
+        const auto picture = ExportRenderer::render(*f.image, f.marks, true, true);
+        const double start = bench::wallMs();
+        const auto bytes =
+            ImageWriter::encode(picture->pixels(), picture->pointSize(), ImageFileType::Png);
+        encodeMs += bench::wallMs() - start;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["encode_ms"] = encodeMs / double(state.iterations());
+}
+
 void encodeOurs(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -212,6 +240,18 @@ void encodeOurs(benchmark::State& state)
         size = bytes ? bytes->size() : 0;
     }
     sizes()["encode/ours"] = size;
+}
+
+void encodeJpeg(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    qint64 size = 0;
+    for (auto _ : state) {
+        const auto bytes =
+            ImageWriter::encode(f.rendered, f.image->image().pointSize(), ImageFileType::Jpeg);
+        size = bytes ? bytes->size() : 0;
+    }
+    sizes()["encode/jpeg"] = size;
 }
 
 // Our PNG writer at each zlib level, to choose the export's.
@@ -256,9 +296,17 @@ BENCHMARK(renderAfterChange)
     ->Name("render after a change")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
+BENCHMARK(exportPng)
+    ->Name("export")
+    ->ArgName("after_change")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2);
 // Three runs each: a single one of these seconds-long encodings wanders too much to rank the
 // levels.
 BENCHMARK(encodeOurs)->Name("encode/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(encodeJpeg)->Name("encode/jpeg")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(encodePng)
     ->Name("encode/png")
     ->DenseRange(1, 6)
@@ -298,7 +346,15 @@ void summarize(const scrivlet::bench::SummaryReporter& reporter)
     };
     line("encode/ours",
          ("encode (ours, level " + std::to_string(ImageWriter::kPngLevel) + "):").c_str());
+    line("encode/jpeg",
+         ("encode (JPEG, quality " + std::to_string(ImageWriter::kJpegQuality) + "):").c_str());
     line("encode/qt/-1", "encode (Qt default, 6):");
+    for (const auto& [name, label] :
+         {std::pair{"export/after_change:1", "export after a change (render + encode):"},
+          std::pair{"export/after_change:0", "export repeated (render + encode):"}}) {
+        if (ms.count(name))
+            std::printf("%-58s%8.1f ms (goal: under 300 ms)\n", label, ms.at(name));
+    }
     const std::string defaultName = "encode/qt/-1";
     std::string fastest;
     for (int level = 1; level <= 9; ++level) {

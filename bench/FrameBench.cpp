@@ -71,5 +71,6 @@ int main(int argc, char** argv)
                 "%d, alternating (goal < 60 ms wall):\n",
                 ParallelJobs::concurrency(), runs);
     result.print();
+    std::printf("(%s)\n", bench::loadText().c_str());
     return 0;
 }

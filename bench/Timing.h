@@ -6,12 +6,14 @@
 // start-up benchmark) can use it too. All times are in milliseconds.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace scrivlet::bench {
@@ -66,6 +68,19 @@ inline Times timed(const std::function<void()>& work)
     const double processor = processMs();
     work();
     return {wallMs() - wall, processMs() - processor};
+}
+
+// How busy the machine is while the figures are taken: its load over the last minute beside its
+// cores, printed with every set of figures, since other programs slow every side of a run.
+inline std::string loadText()
+{
+    double load[1] = {0};
+    if (getloadavg(load, 1) != 1)
+        return "machine load unknown";
+    char text[80];
+    std::snprintf(text, sizeof text, "machine load %.1f on %ld cores", load[0],
+                  sysconf(_SC_NPROCESSORS_ONLN));
+    return text;
 }
 
 // The middle value; of an even count, the upper of the two in the middle. 0 for none.

@@ -5,13 +5,19 @@
 // The picture reader, which tries the decoder first and Qt's reader after it, must then never
 // crash or allocate without bound on the same bytes.
 //
+// Whatever picture comes out is then written again: by our PNG writer, whose file must decode to
+// the same pixels (in bands on several threads when it is large enough), and as the file it was
+// read from with its density set, which must still decode to the same pixels.
+//
 // Nearly every random change breaks a chunk's checksum, and a file with a broken checksum goes
 // no further than the chunk walk; so most mutations have the checksums mended afterwards, and
 // the changes reach the header, the palette and the image data.
 #include "FuzzSupport.h"
 
 #include "platform/formats/image/PictureReader.h"
+#include "platform/formats/image/PngChunk.h"
 #include "platform/formats/image/PngDecoder.h"
+#include "platform/formats/image/PngWriter.h"
 
 #include <QColorSpace>
 #include <QImage>
@@ -23,6 +29,36 @@
 using namespace scrivlet;
 
 namespace {
+
+// The pixels of `a` and `b` compared in the format the decoder makes, whatever colour space
+// either states (the writer states none).
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    const QImage x = a.convertToFormat(format);
+    const QImage y = b.convertToFormat(format);
+    for (int row = 0; row < x.height(); ++row) {
+        if (std::memcmp(x.constScanLine(row), y.constScanLine(row), size_t(x.width()) * 4) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Writes `picture` again both ways and reads each back.
+void writeAgain(const QByteArray& file, const QImage& picture)
+{
+    const auto png = PngWriter::encode(picture, 2835, 2835);
+    fuzz::require(png.has_value(), "the writer encodes every picture the reader made");
+    fuzz::require(samePixels(QImage::fromData(*png, "PNG"), picture),
+                  "the writer's file reads back to the same pixels");
+    if (const auto withDensity = PngChunk::withDensity(file, 5669, 2835)) {
+        const PictureReadResult again = PictureReader::readData(*withDensity);
+        fuzz::require(again.ok() && samePixels(again.picture.pixels(), picture),
+                      "the file with its density set reads back to the same pixels");
+    }
+}
 
 void mendChecksums(uint8_t* data, size_t size)
 {
@@ -78,7 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                           QStringLiteral("row %1").arg(y));
     }
     // Only PNG files: anything else would fuzz Qt's other image plugins, not this decoder.
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
-        (void)PictureReader::readData(bytes);
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n")) {
+        const PictureReadResult read = PictureReader::readData(bytes);
+        if (read.ok())
+            writeAgain(bytes, read.picture.pixels());
+    }
     return 0;
 }

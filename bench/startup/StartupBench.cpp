@@ -13,8 +13,17 @@
 // processor time is user + system time of every process that did the work, up to that moment.
 // Goal: Scrivlet within 1.5 × the floor.
 //
+//   after the first paint: a launch watched on from the painted picture until its draft is on
+//             disk and half a second more: the main thread's longest busy stretch (goal: under
+//             50 ms, so input is never held up longer), and on a row of its own the main
+//             thread's processor time from the paint until the draft is written.
+//
+// With `--before PROGRAM` (a scrivlet built from an earlier tree), the runs after the first
+// paint take that program in turn with ours, so the change shows in one run.
+//
 // Needs an X server with a window manager:
 //   tests/support/desktop-session.sh build/bench/startup
+#include "MainThreadWatch.h"
 #include "Timing.h"
 
 #include <QColor>
@@ -247,6 +256,45 @@ bench::Times coldStart(Screen& screen, const std::vector<std::string>& arguments
     return sample;
 }
 
+// Launches `program` with `picture` in a fresh home and watches its main thread from the painted
+// picture until its draft is on disk and half a second more.
+bench::MainThreadWatch::Result afterFirstPaint(Screen& screen, const std::string& program,
+                                               const std::string& picture)
+{
+    QTemporaryDir home;
+    const auto env = freshEnvironment(QDir(home.path()));
+    const QDir drafts(QDir(home.path()).filePath(QStringLiteral("XDG_DATA_HOME/scrivlet/Drafts")));
+    const pid_t pid = spawn({program, picture}, env);
+    if (!waitFor(screen, kMagenta, true)) {
+        killAndCpu(pid);
+        std::fprintf(stderr, "startup: %s never showed its picture\n", program.c_str());
+        std::exit(1);
+    }
+    const auto result = bench::MainThreadWatch(pid).watch(
+        [&] { return !drafts.entryList({QStringLiteral("*.scrivlet")}, QDir::Files).isEmpty(); },
+        500, 15000);
+    killAndCpu(pid);
+    waitFor(screen, kMagenta, false);
+    if (!result.reached)
+        std::fprintf(stderr, "startup: %s wrote no draft within 15 s\n", program.c_str());
+    return result;
+}
+
+void reportAfterFirstPaint(const char* side,
+                           const std::vector<bench::MainThreadWatch::Result>& runs)
+{
+    std::vector<double> busy, draft;
+    for (const auto& r : runs) {
+        busy.push_back(r.longestBusyMs);
+        draft.push_back(r.processorMs);
+    }
+    const double longest = bench::median(busy);
+    std::printf("%-9s longest main-thread busy stretch after the first paint %7.1f ms %s\n", side,
+                longest, longest < 50 ? "(goal met)" : "(over the 50 ms goal)");
+    std::printf("%-9s draft write, main-thread processor time from the paint  %7.1f ms\n", side,
+                bench::median(draft));
+}
+
 void report(const char* what, const std::vector<bench::Times>& ours,
             const std::vector<bench::Times>& floor)
 {
@@ -264,8 +312,15 @@ void report(const char* what, const std::vector<bench::Times>& ours,
 
 int main(int argc, char** argv)
 {
+    std::string before;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--before" && i + 1 < argc)
+            before = argv[++i];
+        else
+            arguments.push_back(argv[i]);
+    }
     // The pictures are drawn off screen; the programs measured get the real display.
-    std::vector<char*> arguments(argv, argv + argc);
     char platform[] = "-platform";
     char offscreen[] = "offscreen";
     arguments.push_back(platform);
@@ -326,10 +381,26 @@ int main(int argc, char** argv)
     if (!handedOff)
         return 1;
 
+    // After the first paint: ours, and the earlier build when given, in turn.
+    std::vector<bench::MainThreadWatch::Result> oursAfter, beforeAfter;
+    bench::inTurn(kRuns, before.empty() ? 1 : 2, bench::Order::TurnAbout, [&](int side) {
+        if (side == 0)
+            oursAfter.push_back(afterFirstPaint(screen, scrivlet, magenta));
+        else
+            beforeAfter.push_back(afterFirstPaint(screen, before, magenta));
+        return true;
+    });
+
     std::printf("\nMedian of %d runs; the floor is a minimal Qt program painting the same "
                 "picture.\n",
                 kRuns);
     report("launch", oursLaunch, floorLaunch);
     report("hand-off", oursHandOff, floorHandOff);
+    std::printf("\nAfter the first paint of a launch, until the draft is on disk (median of %d):\n",
+                kRuns);
+    reportAfterFirstPaint("ours", oursAfter);
+    if (!beforeAfter.empty())
+        reportAfterFirstPaint("before", beforeAfter);
+    std::printf("(%s)\n", bench::loadText().c_str());
     return 0;
 }

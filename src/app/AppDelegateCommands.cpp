@@ -413,12 +413,12 @@ void AppDelegate::showNewDocument(const std::shared_ptr<Document>& document)
     documents().addDocument(document);
     document->makeWindowControllers();
     document->showWindows();
-    // The draft keeps the document across a restart. Writing it encodes the whole picture,
-    // which for a large capture takes longer than drawing it, so the picture is shown first.
+    // The draft keeps the document across a restart. It is written on a worker thread once the
+    // picture is shown, so neither the first paint nor the first input waits for the file.
     const std::weak_ptr<Document> weak = document;
     const auto autosave = [weak] {
         if (const auto open = weak.lock(); open && !open->isClosed())
-            open->autosave();
+            open->writeDraftSoon();
     };
     if (QWindow* window = shownWindow(*document))
         new AfterFirstExposure(window, autosave);

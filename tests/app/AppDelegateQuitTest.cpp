@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QTest>
 
 using namespace scrivlet;
 using namespace scrivlet::test;
@@ -34,7 +35,7 @@ protected:
         ASSERT_TRUE(image.save(m_picture));
     }
 
-    // A capture as the program opens it: shown and autosaved, so not edited.
+    // A capture as the program opens it: shown and its draft written, so not edited.
     std::shared_ptr<Document> open()
     {
         const size_t before = m_documents.documents().size();
@@ -42,6 +43,8 @@ protected:
         EXPECT_EQ(m_documents.documents().size(), before + 1);
         auto document = std::dynamic_pointer_cast<Document>(m_documents.documents().back());
         EXPECT_TRUE(document && !document->isDocumentEdited());
+        // Its draft is written on a worker thread.
+        EXPECT_TRUE(document && QTest::qWaitFor([&] { return document->isDraftCurrent(); }, 5000));
         return document;
     }
 

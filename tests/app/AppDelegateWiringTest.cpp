@@ -180,8 +180,12 @@ TEST_F(AppDelegateWiringTest, TheDraftIsWrittenOnceThePictureIsShown)
     ASSERT_EQ(m_documents.documents().size(), 1u);
     const auto& document = *m_documents.documents().front();
     EXPECT_TRUE(document.draftPath().isEmpty()) << "the window is drawn before the draft";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !document.draftPath().isEmpty(); }, 5000));
-    EXPECT_TRUE(QFileInfo::exists(document.draftPath()));
+    // Written on a worker thread, and unedited all along.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !document.draftPath().isEmpty() && QFileInfo::exists(document.draftPath()); },
+        5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return document.isDraftCurrent(); }, 5000));
+    EXPECT_FALSE(document.isDocumentEdited());
 }
 
 TEST_F(AppDelegateWiringTest, TheStoredAppModeDecidesTheTaskbarAndFollowsLaterChanges)

@@ -11,6 +11,7 @@
 #include "platform/formats/archive/KeyedUnarchiver.h"
 #include "platform/formats/archive/PointText.h"
 #include "platform/formats/image/PictureReader.h"
+#include "platform/formats/image/PngChunk.h"
 #include "platform/formats/image/PngWriter.h"
 
 #include <QBuffer>
@@ -65,8 +66,17 @@ std::optional<QByteArray> pngOf(const Picture& picture, QString* error)
 {
     // The density travels with the bitmap so a reader that ignores "NSSize" still shows the
     // picture at about its size.
-    return PngWriter::encode(picture.pixels(), dotsPerMetre(picture.pixelsPerPointX()),
-                             dotsPerMetre(picture.pixelsPerPointY()), error);
+    const int dpmX = dotsPerMetre(picture.pixelsPerPointX());
+    const int dpmY = dotsPerMetre(picture.pixelsPerPointY());
+    // A picture as it was read is stored as its file: encoding it again would take most of the
+    // save's time and give the same pixels back. A file too large to store (ancillary chunks of
+    // its own) is encoded afresh instead.
+    if (const QByteArray& file = picture.encodedPng(); !file.isEmpty()) {
+        auto png = PngChunk::withDensity(file, dpmX, dpmY);
+        if (png && png->size() <= ImageArchive::kMaxPictureBytes)
+            return png;
+    }
+    return PngWriter::encode(picture.pixels(), dpmX, dpmY, error);
 }
 
 class BitmapObject final : public KeyedEncodable {

@@ -25,8 +25,9 @@ class WorkerPool;
 // [0, an NSBitmapImageRep] and whose "NSSize" is the point size as text "{w, h}". The bitmap
 // goes under the representation's data key ("NSTIFFRepresentation") as PNG data carrying the
 // picture's density; the name of the key is the format's, the bytes are PNG because that is what
-// we can write without loss. Reading takes PNG or TIFF there (TIFF only where Qt has its image
-// plugin).
+// we can write without loss. A picture unchanged since it was read from a PNG file is stored as
+// that file, with the picture's density set in it. Reading takes PNG or TIFF there (TIFF only where
+// Qt has its image plugin).
 //
 // "NSSize" is what gives the point size back: a PNG states its density in whole pixels per
 // metre, which cannot say 144 dpi exactly, so the density only counts when "NSSize" is absent.

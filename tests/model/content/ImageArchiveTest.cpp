@@ -6,6 +6,7 @@
 #include "platform/formats/archive/KeyedArchiver.h"
 #include "platform/formats/archive/KeyedEncodable.h"
 #include "platform/formats/image/DensityReader.h"
+#include "platform/formats/image/PictureReader.h"
 #include "platform/formats/plist/PlistNodes.h"
 #include "support/ArchivePatching.h"
 
@@ -177,6 +178,49 @@ struct RawArchive {
         return out;
     }
 };
+
+TEST(ImageArchive, APictureAsReadFromAPngIsStoredAsThatFileAndAChangedOneIsEncoded)
+{
+    // A file with a chunk of its own, which no encoding of ours writes, and a density that is
+    // not the picture's once it is shown at another size.
+    QImage pixels = distinctPicture(40, 30, 1).pixels();
+    pixels.setText(QStringLiteral("Comment"), QStringLiteral("kept as read"));
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "png").write(pixels));
+    const PictureReadResult read = PictureReader::readData(file);
+    ASSERT_TRUE(read.ok()) << read.message.toStdString();
+
+    struct Case {
+        const char* name = nullptr;
+        Picture picture;
+        bool storedAsRead = false;
+    };
+    const Case cases[] = {
+        {"as read", read.picture, true},
+        {"shown at half its size", read.picture.withPointSize(Size(20, 15)), true},
+        {"with its pixels copied into a new picture",
+         Picture(read.picture.pixels().copy(), read.picture.pointSize()), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image(c.picture, &pool());
+        const QByteArray bytes = archived(image);
+        EXPECT_EQ(bytes.contains("kept as read"), c.storedAsRead);
+        const auto back = unarchived(bytes);
+        ASSERT_TRUE(back.image) << back.error.toStdString();
+        EXPECT_TRUE(samePixels(back.image->image().pixels(), pixels));
+        EXPECT_EQ(back.image->image().pointSize(), c.picture.pointSize());
+        // The stored file states the picture's density, whatever the file it came from said.
+        const QByteArray png = back.image->image().encodedPng();
+        ASSERT_FALSE(png.isEmpty());
+        const auto density = DensityReader::read(png);
+        ASSERT_TRUE(density);
+        EXPECT_NEAR(density->x, 72 * c.picture.pixelsPerPointX(), 0.05);
+        EXPECT_NEAR(density->y, 72 * c.picture.pixelsPerPointY(), 0.05);
+    }
+}
 
 TEST(ImageArchive, BytesHaveThePlatformImageStructure)
 {

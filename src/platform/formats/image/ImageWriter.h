@@ -27,11 +27,11 @@ enum class ImageFileType { Png, Jpeg };
 // instead, the colour such areas show on most pages.
 class ImageWriter {
 public:
-    // The zlib level of exported PNG files: the fastest at which our writer's files stay within
-    // 10 % of the size of Qt's writer's at its default (bench/export, a marked-up 5K
-    // screenshot: half its time). Drafts use the writer's faster default; an exported file is
-    // kept and shared.
-    static constexpr int kPngLevel = 5;
+    // The zlib level of exported PNG files: the last of zlib's quick levels (above it every
+    // match is weighed against the next), about half the processor time of level 5 for a file
+    // under 4 % larger (bench/export, a marked-up 5K screenshot). Drafts use the writer's faster
+    // default; an exported file is kept and shared.
+    static constexpr int kPngLevel = 3;
     static constexpr int kJpegQuality = 75;
 
     static inline const QString errorDomain = QStringLiteral("ImageWriter");

@@ -17,6 +17,20 @@ Picture Picture::fromPixels(QImage pixels, double pixelsPerPoint)
     return Picture(std::move(pixels), size);
 }
 
+Picture Picture::withPointSize(Size size) const
+{
+    Picture resized(m_pixels, size);
+    resized.m_png = m_png;
+    return resized;
+}
+
+Picture Picture::withEncodedPng(QByteArray png) const
+{
+    Picture read = *this;
+    read.m_png = std::move(png);
+    return read;
+}
+
 double Picture::pixelsPerPointX() const
 {
     return m_pointSize.width > 0 ? m_pixels.width() / m_pointSize.width : 0;

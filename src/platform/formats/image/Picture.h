@@ -3,6 +3,7 @@
 
 #include "platform/base/geometry/Size.h"
 
+#include <QByteArray>
 #include <QImage>
 
 namespace scrivlet {
@@ -39,15 +40,24 @@ public:
     double pixelsPerPointX() const;
     double pixelsPerPointY() const;
 
-    // The same pixels shown at another size.
-    Picture withPointSize(Size size) const { return Picture(m_pixels, size); }
+    // The same pixels shown at another size (and still those of the same PNG file).
+    Picture withPointSize(Size size) const;
 
-    // Same pixels (by value) and the same point size.
+    // The PNG file these pixels were decoded from, byte for byte, or empty. A picture that is
+    // written as it was read is written from these bytes: encoding a large picture again takes
+    // far longer than copying its file, and gives back no other pixels. Only the reader of the
+    // file sets them; every picture made from changed pixels starts without.
+    const QByteArray& encodedPng() const { return m_png; }
+    // The same picture, known to be decoded from `png`.
+    Picture withEncodedPng(QByteArray png) const;
+
+    // Same pixels (by value) and the same point size, whatever file either came from.
     bool operator==(const Picture& other) const;
 
 private:
     QImage m_pixels;
     Size m_pointSize;
+    QByteArray m_png;
 };
 
 } // namespace scrivlet

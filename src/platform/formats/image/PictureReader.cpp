@@ -8,13 +8,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
-#include <atomic>
-
 namespace scrivlet {
 
 namespace {
-
-std::atomic<bool> pngDecoderEnabled{true};
 
 PictureReadResult failure(PictureReadError error, const QString& message)
 {
@@ -67,7 +63,7 @@ PictureReadResult PictureReader::readData(const QByteArray& bytes)
     if (const QSize claimed = reader.size(); claimed.isValid() && isTooLarge(claimed))
         return failure(PictureReadError::TooLarge, tooLargeMessage(claimed));
     QImage pixels;
-    if (pngDecoderEnabled && isPng)
+    if (isPng)
         pixels = PngDecoder::decode(bytes);
     if (pixels.isNull()) {
         reader.setAllocationLimit(kMaxDecodedMegabytes);
@@ -85,12 +81,10 @@ PictureReadResult PictureReader::readData(const QByteArray& bytes)
         return failure(PictureReadError::TooLarge, tooLargeMessage(pixels.size()));
     const Density dpi = DensityReader::read(bytes).value_or(Density{});
     const Size points(pixels.width() * 72.0 / dpi.x, pixels.height() * 72.0 / dpi.y);
-    return {Picture(std::move(pixels), points), PictureReadError::None, {}};
-}
-
-void PictureReader::setPngDecoderEnabled(bool enabled)
-{
-    pngDecoderEnabled = enabled;
+    Picture picture(std::move(pixels), points);
+    if (isPng)
+        picture = picture.withEncodedPng(bytes);
+    return {std::move(picture), PictureReadError::None, {}};
 }
 
 } // namespace scrivlet

@@ -27,7 +27,9 @@ struct PictureReadResult {
 // points = pixels × 72 / dpi, 72 dpi when the file states none (see DensityReader).
 //
 // PNG files go through PngDecoder first, which takes the common kinds straight into the format
-// the canvas draws; the rest, and every other file type, through Qt's image readers.
+// the canvas draws; the rest, and every other file type, through Qt's image readers. A PNG
+// file's picture keeps the file's bytes (Picture::encodedPng), so an unchanged picture is
+// written again without being encoded.
 //
 // Outside files never crash us, stall us or make us allocate without bound: only regular files
 // are read (see BoundedFileReader), the bytes read are capped, and a picture of more than
@@ -44,10 +46,6 @@ public:
 
     static PictureReadResult readFile(const QString& path);
     static PictureReadResult readData(const QByteArray& bytes);
-
-    // Whether PNG files try PngDecoder first (the default). The benchmark turns it off to time
-    // Qt's reader beside it; nothing else should.
-    static void setPngDecoderEnabled(bool enabled);
 };
 
 } // namespace scrivlet

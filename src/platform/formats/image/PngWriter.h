@@ -14,6 +14,11 @@ namespace scrivlet {
 // times quicker than Qt's writer for a file of about the same size. A picture without any
 // transparent pixel is written without an alpha channel.
 //
+// A large picture is deflated on every core (ParallelJobs): its rows are cut into bands, each
+// band a piece of the one zlib stream that starts from the rows before it as its dictionary and
+// ends at a byte boundary, as pigz does it. The file is a few bytes larger than one stream's
+// would be; any PNG reader reads it.
+//
 // The density goes into the pHYs chunk as given, per axis; none is written when both are 0
 // (Qt's writer always writes one, 96 dpi unless told otherwise).
 class PngWriter {

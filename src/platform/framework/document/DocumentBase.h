@@ -86,6 +86,10 @@ public:
     virtual std::optional<DraftEncoder> draftEncoder(Error* error);
     // Writes the draft now if it is behind the document (for one that autosaves drafts).
     void flushDraft() { m_drafts.flush(); }
+    // Starts writing the draft on a worker thread if it is behind the document (for one that
+    // autosaves drafts), without waiting for a change; the main thread only takes what the write
+    // needs.
+    void writeDraftSoon() { m_drafts.writeSoon(); }
     // Whether the draft holds the document as it is now.
     bool isDraftCurrent() const { return m_drafts.isCurrent(); }
     // The document was just read from its draft, which therefore holds it as it is.

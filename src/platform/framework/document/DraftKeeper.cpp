@@ -148,6 +148,14 @@ bool DraftKeeper::write(Error* error)
     return true;
 }
 
+void DraftKeeper::writeSoon()
+{
+    if (m_discarded || !m_document.autosavesDrafts())
+        return;
+    m_timer.cancel();
+    writeInBackground();
+}
+
 void DraftKeeper::flush()
 {
     if (m_discarded || !m_document.autosavesDrafts() || isCurrent())

@@ -60,6 +60,11 @@ public:
     // Writes the draft now, on this thread. False with the reason in *error (logged and told, as
     // a failed write in the background is).
     bool writeNow(Error* error);
+    // Starts writing the draft on a worker thread now, without the wait after a change, if it
+    // does not hold the document as it is, for a document that keeps one. Only taking what the
+    // write needs (DocumentBase::draftEncoder) runs on this thread. A failure is logged and told
+    // as a failed write in the background is.
+    void writeSoon();
     // Writes the draft now if it does not hold the document as it is, for a document that keeps
     // one. A failure is logged only: this is for the end of the program.
     void flush();

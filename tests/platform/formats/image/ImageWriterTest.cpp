@@ -5,6 +5,7 @@
 
 #include <QColorSpace>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,31 @@ TEST(ImageWriter, JpegLaysClearAreasOverWhite)
         const QRgb c = read.pixel(p);
         EXPECT_LE(qRed(c), 12);
         EXPECT_GE(qBlue(c), 240);
+    }
+}
+
+TEST(ImageWriter, AnOpaqueJpegIsTheFileOfThePictureLaidOverWhite)
+{
+    // Opaque pictures skip laying over white; the file must be the one that gives.
+    for (const QImage::Format format :
+         {QImage::Format_ARGB32_Premultiplied, QImage::Format_ARGB32, QImage::Format_RGB32}) {
+        SCOPED_TRACE(format);
+        QImage pixels(40, 24, format);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                pixels.setPixel(x, y, qRgb(x * 6, y * 10, (x ^ y) * 4));
+        const QImage before = pixels.copy();
+        const auto jpeg = ImageWriter::encode(pixels, Size(20, 12), ImageFileType::Jpeg);
+        ASSERT_TRUE(jpeg);
+
+        QImage flat(pixels.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter(&flat).drawImage(0, 0, pixels);
+        const auto expected = ImageWriter::encode(flat, Size(20, 12), ImageFileType::Jpeg);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(*jpeg, *expected);
+        EXPECT_EQ(pixels, before);
+        EXPECT_EQ(pixels.dotsPerMeterX(), before.dotsPerMeterX());
     }
 }
 

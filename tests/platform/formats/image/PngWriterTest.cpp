@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/formats/image/PngWriter.h"
 
+#include "platform/formats/image/PngDecoder.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace scrivlet;
 
@@ -71,6 +75,53 @@ TEST(PngWriter, EveryPixelComesBackInEveryInputFormat)
                 ASSERT_LE(std::abs(qGreen(a) - qGreen(e)), slack);
                 ASSERT_LE(std::abs(qBlue(a) - qBlue(e)), slack);
             }
+    }
+}
+
+// A screen-like picture large enough to be deflated in many bands on many threads: flat areas
+// and runs that repeat across the bands' boundaries, and noise that does not compress.
+QImage largePicture(int translucentRow)
+{
+    QImage image(1500, 1100, QImage::Format_ARGB32);
+    std::mt19937 rng(3);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (x < 500)
+                line[x] = qRgb(30, 60, 90);
+            else if (x < 1000)
+                line[x] = qRgb(x % 17 * 15, y % 29 * 8, (x / 50 + y / 40) % 2 * 255);
+            else
+                line[x] = qRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256));
+        }
+    }
+    if (translucentRow >= 0)
+        image.setPixel(1234, translucentRow, qRgba(10, 20, 30, 40));
+    return image;
+}
+
+TEST(PngWriter, ALargePictureCutIntoBandsComesBackPixelForPixelAtEveryLevel)
+{
+    // No transparent pixel; one in the first row; one in the last (the opacity check runs band
+    // by band too).
+    for (const int translucentRow : {-1, 0, 1099}) {
+        const QImage image = largePicture(translucentRow);
+        for (const int level : {0, 1, 5}) {
+            SCOPED_TRACE(testing::Message() << "row " << translucentRow << ", level " << level);
+            QString error;
+            const auto png = PngWriter::encode(image, 2835, 2835, &error, level);
+            ASSERT_TRUE(png) << error.toStdString();
+            // libpng (through Qt) and our own decoder (libdeflate, which checks the stream's
+            // checksum) both read it.
+            const QImage viaQt = decode(*png);
+            const QImage ours = PngDecoder::decode(*png);
+            const auto premultiplied = [](const QImage& i) {
+                return i.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            };
+            EXPECT_EQ(premultiplied(viaQt), premultiplied(image));
+            EXPECT_EQ(premultiplied(ours), premultiplied(image));
+            EXPECT_EQ(viaQt.hasAlphaChannel(), translucentRow >= 0);
+        }
     }
 }
 

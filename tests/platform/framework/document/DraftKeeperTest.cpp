@@ -164,6 +164,40 @@ TEST_F(DraftKeeperTest, TheExplicitAutosaveTakesThePlaceOfTheWaitingWrite)
     EXPECT_EQ(pool.count(), 0u);
 }
 
+TEST_F(DraftKeeperTest, WritingSoonLeavesTheWriteToTheWorkerAndTheDocumentUnedited)
+{
+    // A document just opened: its draft is written at once, but not on this thread.
+    doc->writeDraftSoon();
+    ASSERT_EQ(pool.count(), 1u) << "the write goes to the worker without the wait";
+    EXPECT_TRUE(draft().isEmpty()) << "nothing is written before the worker runs";
+    pool.finish(0);
+    EXPECT_EQ(draft(), QByteArray("note: hello"));
+    EXPECT_TRUE(doc->isDraftCurrent());
+    EXPECT_FALSE(doc->isDocumentEdited());
+    clock.advance(DraftKeeper::delay * 2);
+    doc->writeDraftSoon();
+    EXPECT_EQ(pool.count(), 1u) << "a current draft is not written again";
+
+    // One write at a time: an edit while it runs is written after it.
+    edit("note: edited");
+    doc->writeDraftSoon();
+    edit("note: edited again");
+    doc->writeDraftSoon();
+    ASSERT_EQ(pool.count(), 2u);
+    pool.finish(1);
+    ASSERT_EQ(pool.count(), 3u);
+    pool.finish(2);
+    EXPECT_EQ(draft(), QByteArray("note: edited again"));
+
+    // A document that keeps no draft is not written.
+    auto recording = std::make_unique<NoteDocument>();
+    recording->setDraftPool(&pool);
+    recording->keepsDraft = false;
+    recording->writeDraftSoon();
+    EXPECT_EQ(pool.count(), 3u);
+    EXPECT_TRUE(recording->draftPath().isEmpty());
+}
+
 TEST_F(DraftKeeperTest, NothingIsWrittenOnceTheDocumentClosedOrWent)
 {
     doc->autosaveWithCompletion({});
