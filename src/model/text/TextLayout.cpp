@@ -173,9 +173,10 @@ bool TextLayout::hasOnlyBitmapGlyphs(const QRawFont& font)
     return bitmaps && !outlines;
 }
 
-QPainterPath TextLayout::glyphOutlines(const QString& text, const TextFormat& format, double width)
+std::vector<QPainterPath> TextLayout::glyphOutlines(const QString& text, const TextFormat& format,
+                                                    double width)
 {
-    QPainterPath outlines;
+    std::vector<QPainterPath> outlines;
     if (text.isEmpty())
         return outlines;
     const Laid& laid = layout(text, format, width);
@@ -186,8 +187,12 @@ QPainterPath TextLayout::glyphOutlines(const QString& text, const TextFormat& fo
                 continue;
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
-                outlines.addPath(font.pathForGlyph(glyphs[i]).translated(positions[i]));
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                QPainterPath outline = font.pathForGlyph(glyphs[i]);
+                // Spaces have none.
+                if (!outline.isEmpty())
+                    outlines.push_back(outline.translated(positions[i]));
+            }
         }
     }
     return outlines;

@@ -58,11 +58,15 @@ public:
     // coordinates, in the format's colour.
     void draw(QPainter& painter, QPointF topLeft, const QString& text, const TextFormat& format,
               double width);
-    // The outlines of every glyph, placed as draw() places them with the container's top-left
-    // corner at the origin. Bitmap glyphs (colour emoji) have no outline: their fonts are not
+    // The outline of every glyph, one path for each, placed as draw() places them with the
+    // container's top-left corner at the origin. Kept apart because the cost of stroking one
+    // path grows with the square of what a row of pixels crosses: a long text stroked as one
+    // path takes Qt's rasterizer tens of seconds, and even one long line much longer than its
+    // glyphs one by one. Bitmap glyphs (colour emoji) have no outline: their fonts are not
     // asked for one, since Qt's engine for such a font, asked for a glyph's path, keeps the
     // wrong size from then on and draws that font's glyphs at that size as nothing at all.
-    QPainterPath glyphOutlines(const QString& text, const TextFormat& format, double width);
+    std::vector<QPainterPath> glyphOutlines(const QString& text, const TextFormat& format,
+                                            double width);
 
     // How many times this instance has shaped a text: a test and a benchmark count the passes
     // an operation takes.
