@@ -176,14 +176,19 @@ TEST(TextLayout, GlyphOutlinesStrokedOneByOneMakeTheOutlineOfTheWholeText)
     const QString text = QStringLiteral("Outlined words wrapped\nover several lines of a note");
     const TextFormat format = formatOf(28, false, false, false);
     const double width = 160;
-    const std::vector<QPainterPath> outlines =
+    const TextLayout::GlyphOutlines glyphs =
         TextLayout::shared().glyphOutlines(text, format, width);
-    EXPECT_EQ(outlines.size(), size_t(text.size() - text.count(u' ') - text.count(u'\n')));
+    EXPECT_EQ(glyphs.placed.size(), size_t(text.size() - text.count(u' ') - text.count(u'\n')));
+    // Each different glyph once: far fewer shapes than glyphs.
+    EXPECT_LT(glyphs.shapes.size(), glyphs.placed.size() * 3 / 4);
+    std::vector<QPainterPath> outlines;
     QPainterPath whole;
-    for (const QPainterPath& glyph : outlines) {
-        ASSERT_FALSE(glyph.isEmpty());
-        EXPECT_LT(glyph.boundingRect().height(), 40);
-        whole.addPath(glyph);
+    for (const TextLayout::GlyphOutlines::Placed& glyph : glyphs.placed) {
+        ASSERT_LT(glyph.shape, glyphs.shapes.size());
+        ASSERT_FALSE(glyphs.shapes[glyph.shape].isEmpty());
+        outlines.push_back(glyphs.shapes[glyph.shape].translated(glyph.position));
+        EXPECT_LT(outlines.back().boundingRect().height(), 40);
+        whole.addPath(outlines.back());
     }
     const auto stroked = [](const std::vector<QPainterPath>& paths) {
         QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
@@ -262,7 +267,8 @@ TEST_F(TextFitting, ShapesTheTextOnceHoweverManyWidthsItTries)
         const double box = std::max(text->bounds().width(), text->minimumWrapWidth());
         for (const Color& color : {Color::rgb(1, 0, 0), Color::rgb(0, 0, 1)}) {
             text->setColor(color);
-            EXPECT_FALSE(layout.glyphOutlines(text->contents(), text->format(), box).empty());
+            EXPECT_FALSE(
+                layout.glyphOutlines(text->contents(), text->format(), box).placed.empty());
             EXPECT_EQ(layout.measure(text->contents(), text->format(), box).numberOfLines,
                       text->numberOfLines());
         }
