@@ -9,7 +9,9 @@
 //   that follows at the next turn of the event loop) that holds as much text of the kind as a
 //   document may, in one text and in many short ones. Goal: every open under a second;
 // - exporting 2,000 texts of 1,000 characters, with their outline (how new texts start) and
-//   without.
+//   without;
+// - exporting one outlined text as long as a text may hold, at the smallest size, wrapped at
+//   1,000 points: some hundreds of lines in one outline.
 //
 // And the text that once froze the program at every start, now beyond what a text may hold: a
 // letter under 29,999 accents, fitted beside 30,000 letters.
@@ -196,6 +198,33 @@ void exportTexts(benchmark::State& state, bool outlined)
     }
 }
 
+const std::string longOutlinedName =
+    "export/one outlined text of " + std::to_string(DocumentLimits::kMaxTextSize) + " units";
+
+void exportLongOutlinedText(benchmark::State& state)
+{
+    ExportFixture f;
+    QImage pixels(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(QColor(90, 120, 160));
+    f.image = std::make_unique<Image>(Picture::fromPixels(pixels), &pool());
+    auto text = makeText(textKinds()[0].make(DocumentLimits::kMaxTextSize), Wrapping::Unwrapped);
+    text->setFontSize(Text::minimumFontSize);
+    text->setTextContainerWidth(1000);
+    text->setHasOutline(true);
+    text->setSizeToMatchContents();
+    f.texts.push_back(text);
+    double step = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        text->translateWithDelta({step, 0}, {});
+        step = -step;
+        state.ResumeTiming();
+        auto picture = ExportRenderer::render(*f.image, f.texts, true, false);
+        benchmark::DoNotOptimize(picture);
+    }
+    state.SetLabel(std::to_string(text->numberOfLines()) + " lines");
+}
+
 std::string name(const char* what, const char* kind, Wrapping wrapping)
 {
     return std::string(what) + "/" + kind + "/" + nameOf(wrapping);
@@ -279,6 +308,9 @@ bool prepare()
     benchmark::RegisterBenchmark("export/2000 texts of 1000 characters/plain", exportTexts, false)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);
+    benchmark::RegisterBenchmark(longOutlinedName.c_str(), exportLongOutlinedText)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     return true;
 }
 
@@ -325,6 +357,7 @@ void summarize(const bench::SummaryReporter& reporter)
         const std::string key = std::string("export/2000 texts of 1000 characters/") + variant;
         std::printf("  %-40s %9.1f ms\n", variant, at(key));
     }
+    std::printf("  %-40s %9.1f ms\n", longOutlinedName.c_str(), at(longOutlinedName));
 }
 
 [[maybe_unused]] const bool registered = bench::setProgram({

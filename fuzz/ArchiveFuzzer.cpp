@@ -187,9 +187,14 @@ QString describe(const Image& image)
         .arg(image.hasShadow());
 }
 
+// The same picture as it draws. Qt premultiplies every pixel before drawing it, and pictures read
+// from PNG (the saved form) are kept premultiplied, so a picture that arrived unpremultiplied (a
+// TIFF whose alpha is unassociated or of no stated kind) comes back with the colour of its partly
+// transparent pixels rounded to what their alpha can show; no drawing tells the two apart.
 bool samePixels(const QImage& a, const QImage& b)
 {
-    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+    return a.convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+           b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void readImage(const QByteArray& bytes)

@@ -3,6 +3,7 @@
 #include "model/marks/Text.h"
 
 #include "model/ModelConstants.h"
+#include "model/text/GlyphOutlineStroker.h"
 #include "model/text/TextLayout.h"
 #include "platform/drawing/graphics/GraphicsContext.h"
 
@@ -109,15 +110,20 @@ void Text::drawContentsWithOutline(GraphicsContext& gc, bool outline, bool text)
         gc.setShadow(markShadow(scale));
     if (m_hasOutline && outline && !gc.drawKept(m_keptOutline, dest)) {
         gc.keepNextDrawingIn(&m_keptOutline);
-        const QPainterPath glyphs = layout.glyphOutlines(m_contents, f, width).translated(topLeft);
+        const TextLayout::GlyphOutlines glyphs = layout.glyphOutlines(m_contents, f, width);
         const Color stroke = color().isLight() ? Color::rgb(0, 0, 0) : Color::rgb(1, 1, 1);
-        // Stroked without a fill, and underneath the glyphs, so only its outer half shows.
+        // Stroked without a fill, and underneath the glyphs, so only its outer half shows. A
+        // glyph at a time keeps the cost in proportion to the text; where the outlines of two
+        // glyphs meet, only the antialiased edges of the overlap blend differently from stroking
+        // them as one.
         gc.drawImage(offscreenImage(scale,
                                     [&](QPainter& p) {
-                                        p.setPen(QPen(stroke.toQt(), outlineWidth(), Qt::SolidLine,
-                                                      Qt::RoundCap, Qt::RoundJoin));
-                                        p.setBrush(Qt::NoBrush);
-                                        p.drawPath(glyphs);
+                                        p.translate(topLeft);
+                                        GlyphOutlineStroker::stroke(
+                                            p,
+                                            QPen(stroke.toQt(), outlineWidth(), Qt::SolidLine,
+                                                 Qt::RoundCap, Qt::RoundJoin),
+                                            glyphs);
                                     }),
                      dest);
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace scrivlet {
 
@@ -173,21 +174,37 @@ bool TextLayout::hasOnlyBitmapGlyphs(const QRawFont& font)
     return bitmaps && !outlines;
 }
 
-QPainterPath TextLayout::glyphOutlines(const QString& text, const TextFormat& format, double width)
+TextLayout::GlyphOutlines TextLayout::glyphOutlines(const QString& text, const TextFormat& format,
+                                                    double width)
 {
-    QPainterPath outlines;
+    GlyphOutlines outlines;
     if (text.isEmpty())
         return outlines;
     const Laid& laid = layout(text, format, width);
+    // The shape of each glyph of each font asked for so far; none where it has no outline.
+    QHash<QRawFont, QHash<quint32, std::optional<size_t>>> shapes;
     for (const auto& paragraph : laid.paragraphs) {
         for (const QGlyphRun& run : paragraph->glyphRuns()) {
             const QRawFont font = run.rawFont();
             if (!font.isValid() || hasOnlyBitmapGlyphs(font))
                 continue;
+            QHash<quint32, std::optional<size_t>>& ofFont = shapes[font];
             const QList<quint32> glyphs = run.glyphIndexes();
             const QList<QPointF> positions = run.positions();
-            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
-                outlines.addPath(font.pathForGlyph(glyphs[i]).translated(positions[i]));
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                auto shape = ofFont.find(glyphs[i]);
+                if (shape == ofFont.end()) {
+                    QPainterPath path = font.pathForGlyph(glyphs[i]);
+                    std::optional<size_t> index;
+                    if (!path.isEmpty()) {
+                        index = outlines.shapes.size();
+                        outlines.shapes.push_back(std::move(path));
+                    }
+                    shape = ofFont.insert(glyphs[i], index);
+                }
+                if (*shape)
+                    outlines.placed.push_back({**shape, positions[i]});
+            }
         }
     }
     return outlines;

@@ -58,11 +58,27 @@ public:
     // coordinates, in the format's colour.
     void draw(QPainter& painter, QPointF topLeft, const QString& text, const TextFormat& format,
               double width);
-    // The outlines of every glyph, placed as draw() places them with the container's top-left
-    // corner at the origin. Bitmap glyphs (colour emoji) have no outline: their fonts are not
-    // asked for one, since Qt's engine for such a font, asked for a glyph's path, keeps the
-    // wrong size from then on and draws that font's glyphs at that size as nothing at all.
-    QPainterPath glyphOutlines(const QString& text, const TextFormat& format, double width);
+    // The outlines of a text's glyphs: each different glyph's once, and where every glyph is.
+    struct GlyphOutlines {
+        struct Placed {
+            size_t shape = 0;
+            QPointF position;
+            bool operator==(const Placed&) const = default;
+        };
+        // At the origin, as the font gives it.
+        std::vector<QPainterPath> shapes;
+        // Every glyph with an outline (not the spaces), by the index of its shape.
+        std::vector<Placed> placed;
+        bool operator==(const GlyphOutlines&) const = default;
+    };
+    // The outline of every glyph, placed as draw() places them with the container's top-left
+    // corner at the origin. Kept apart, since the cost of stroking one path grows with the
+    // square of what a row of pixels crosses (a long text stroked as one path takes Qt's
+    // rasterizer tens of seconds), and each different glyph once, since a text repeats few
+    // glyphs many times. Bitmap glyphs (colour emoji) have no outline: their fonts are not asked
+    // for one, since Qt's engine for such a font, asked for a glyph's path, keeps the wrong size
+    // from then on and draws that font's glyphs at that size as nothing at all.
+    GlyphOutlines glyphOutlines(const QString& text, const TextFormat& format, double width);
 
     // How many times this instance has shaped a text: a test and a benchmark count the passes
     // an operation takes.

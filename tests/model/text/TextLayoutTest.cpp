@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,6 +168,59 @@ TEST(TextLayout, LinesBrokenAgainDrawAsLinesLaidOutAtOnce)
     }
 }
 
+TEST(TextLayout, GlyphOutlinesStrokedOneByOneMakeTheOutlineOfTheWholeText)
+{
+    // One path for every glyph with an outline (not the spaces), each within its own line; stroked
+    // one after the other they make the outline that the whole text stroked as one path makes,
+    // but where the antialiased edges of two glyphs' outlines meet.
+    const QString text = QStringLiteral("Outlined words wrapped\nover several lines of a note");
+    const TextFormat format = formatOf(28, false, false, false);
+    const double width = 160;
+    const TextLayout::GlyphOutlines glyphs =
+        TextLayout::shared().glyphOutlines(text, format, width);
+    EXPECT_EQ(glyphs.placed.size(), size_t(text.size() - text.count(u' ') - text.count(u'\n')));
+    // Each different glyph once: far fewer shapes than glyphs.
+    EXPECT_LT(glyphs.shapes.size(), glyphs.placed.size() * 3 / 4);
+    std::vector<QPainterPath> outlines;
+    QPainterPath whole;
+    for (const TextLayout::GlyphOutlines::Placed& glyph : glyphs.placed) {
+        ASSERT_LT(glyph.shape, glyphs.shapes.size());
+        ASSERT_FALSE(glyphs.shapes[glyph.shape].isEmpty());
+        outlines.push_back(glyphs.shapes[glyph.shape].translated(glyph.position));
+        EXPECT_LT(outlines.back().boundingRect().height(), 40);
+        whole.addPath(outlines.back());
+    }
+    const auto stroked = [](const std::vector<QPainterPath>& paths) {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.translate(10, 10);
+        for (const QPainterPath& path : paths)
+            painter.drawPath(path);
+        return image;
+    };
+    const QImage oneByOne = stroked(outlines);
+    const QImage asOne = stroked({whole});
+    int inked = 0;
+    int differing = 0;
+    int largest = 0;
+    for (int y = 0; y < asOne.height(); ++y) {
+        for (int x = 0; x < asOne.width(); ++x) {
+            const int a = qAlpha(asOne.pixel(x, y));
+            const int difference = std::abs(a - qAlpha(oneByOne.pixel(x, y)));
+            inked += a > 0 ? 1 : 0;
+            differing += difference > 2 ? 1 : 0;
+            largest = std::max(largest, difference);
+        }
+    }
+    ASSERT_GT(inked, 5000);
+    // About 1 % of the outline's pixels, by up to a quarter of their opacity (measured 0.9 %, 61).
+    EXPECT_LT(differing, inked / 50);
+    EXPECT_LE(largest, 80);
+}
+
 namespace {
 
 class TextFitting : public testing::Test {
@@ -213,7 +267,8 @@ TEST_F(TextFitting, ShapesTheTextOnceHoweverManyWidthsItTries)
         const double box = std::max(text->bounds().width(), text->minimumWrapWidth());
         for (const Color& color : {Color::rgb(1, 0, 0), Color::rgb(0, 0, 1)}) {
             text->setColor(color);
-            EXPECT_FALSE(layout.glyphOutlines(text->contents(), text->format(), box).isEmpty());
+            EXPECT_FALSE(
+                layout.glyphOutlines(text->contents(), text->format(), box).placed.empty());
             EXPECT_EQ(layout.measure(text->contents(), text->format(), box).numberOfLines,
                       text->numberOfLines());
         }

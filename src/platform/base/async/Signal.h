@@ -4,6 +4,7 @@
 #include "platform/base/async/Disposable.h"
 #include "platform/base/async/Observer.h"
 #include "platform/base/async/Subscriber.h"
+#include "platform/base/concurrency/ThreadHandOff.h"
 #include "platform/base/concurrency/WorkerPool.h"
 #include "platform/base/core/Error.h"
 
@@ -25,6 +26,10 @@ template <typename S> struct SignalValue;
 template <typename U> struct SignalValue<Signal<U>> {
     using type = U;
 };
+
+// Events on their way to the main thread mark their hand-offs on this one address: the queued
+// call that carries an event cannot be read for a token of its own before the hand-off is taken.
+inline char mainThreadDeliveries = 0;
 } // namespace detail
 
 // A cold stream of results: nothing happens until someone subscribes, and every subscription
@@ -179,7 +184,15 @@ public:
                 if (!app)
                     return;
                 QMetaObject::invokeMethod(
-                    app, [out, event = std::move(event)] { event(out); }, Qt::QueuedConnection);
+                    app,
+                    [out, event = std::move(event)] {
+                        ThreadHandOff::take(&detail::mainThreadDeliveries);
+                        event(out);
+                    },
+                    Qt::QueuedConnection);
+                // Marked once the call is queued, since queuing it writes the call; the main
+                // thread runs it on a later pass of its event loop.
+                ThreadHandOff::give(&detail::mainThreadDeliveries);
             };
             self.subscribe(
                 Observer<T>{
