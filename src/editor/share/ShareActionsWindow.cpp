@@ -19,8 +19,8 @@
 #include "platform/core/Log.h"
 #include "platform/desktop/EmailComposer.h"
 #include "platform/desktop/LinkOpener.h"
+#include "platform/input/AltKey.h"
 #include "platform/input/InputOrigin.h"
-#include "platform/input/Modifiers.h"
 #include "platform/responder/ResponderChain.h"
 #include "platform/settings/UserDefaults.h"
 #include "platform/ui/Alert.h"
@@ -49,8 +49,8 @@ void ShareActions::unlockUI()
 {
     m_lock.unlock([this] {
         // Drag-out mode follows the Alt key as it is now, as if it had just been pressed or let go.
-        ResponderChain::shared().sendAction(
-            Modifiers::isOptionDown() ? altKeyDownAction : altKeyUpAction, nullptr, window());
+        ResponderChain::shared().sendAction(AltKey::isHeld() ? altKeyDownAction : altKeyUpAction,
+                                            nullptr, window());
     });
 }
 

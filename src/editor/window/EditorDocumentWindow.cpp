@@ -28,6 +28,12 @@ EditorDocumentWindow::EditorDocumentWindow(Document& document)
         if (widget)
             widget->setTitle(title);
     });
+    QPointer<ContentViewController> content = m_contentViewController.get();
+    m_windowController->shareActions().setDragModeStarter(
+        [content](QObject* sender, const QByteArray& data, const QString& filePath) {
+            if (content)
+                content->startDragMode(sender, data, filePath);
+        });
     m_windowController->windowDidLoad();
     m_windowController->setDocument(&document);
     m_widget->setCloseHandler([this] { closeRequested(); });

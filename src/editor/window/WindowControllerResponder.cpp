@@ -43,6 +43,7 @@ const QString undoAction = QStringLiteral("undo");
 const QString redoAction = QStringLiteral("redo");
 const QString altKeyDownAction = QStringLiteral("altKeyDown");
 const QString altKeyUpAction = QStringLiteral("altKeyUp");
+const QString endDragModeAction = QStringLiteral("endDragMode");
 
 } // namespace
 
@@ -56,7 +57,7 @@ bool WindowController::isUILocked() const
 bool WindowController::respondsToAction(const QString& action) const
 {
     return ShareActions::isShareAction(action) || action == undoAction || action == redoAction ||
-           action == altKeyDownAction || action == altKeyUpAction ||
+           action == altKeyDownAction || action == altKeyUpAction || action == endDragModeAction ||
            EditorToolbar::toolsItemIdentifiers().contains(action);
 }
 
@@ -67,7 +68,8 @@ bool WindowController::validateAction(const QString& action, QObject* sender) co
     if (action == undoAction || action == redoAction)
         return validateUndo(action == undoAction, qobject_cast<QAction*>(sender));
     // A locked window takes no command; only the Alt key's state is followed.
-    if (isUILocked() && action != altKeyDownAction && action != altKeyUpAction)
+    if (isUILocked() && action != altKeyDownAction && action != altKeyUpAction &&
+        action != endDragModeAction)
         return false;
     if (EditorToolbar::toolsItemIdentifiers().contains(action)) {
         const QWidget* view = toolView(action);
@@ -115,6 +117,11 @@ void WindowController::performAction(const QString& action, QObject* sender)
     if (action == altKeyUpAction) {
         if (m_document && !m_document->isExporting())
             ResponderChain::shared().sendAction(QStringLiteral("endDragMode"), nullptr, m_window);
+        return;
+    }
+    if (action == endDragModeAction) {
+        if (m_contentViewController)
+            m_contentViewController->endDragMode(sender);
         return;
     }
     if (m_toolbar)
