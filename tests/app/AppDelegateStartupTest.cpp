@@ -186,6 +186,9 @@ protected:
     void TearDown() override
     {
         QCoreApplication::instance()->removeEventFilter(&m_monitor);
+        // No key stays held for the tests that come next.
+        Modifiers::overrideForTesting(Qt::NoModifier);
+        AltKey::resync();
         Modifiers::overrideForTesting(std::nullopt);
     }
 
