@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Alt key on a real X server, pressed and let go with xdotool: the program's key monitor
 // turns the editor window's picture into the draggable one, and back.
+#include "analytics/AnalyticsConstants.h"
 #include "app/AltKeyMonitor.h"
 #include "app/AppConstants.h"
 #include "desktop/platform/DesktopTestSupport.h"
@@ -33,7 +34,8 @@ using test::waitUntil;
 
 class DragModeAltKeyDesktop : public ::testing::Test {
     test::SettingsGuard m_storedSettings{RatingPrompt::screenshotCounterKey,
-                                         RatingPrompt::alreadyAskedKey, proTipKeys::drag};
+                                         RatingPrompt::alreadyAskedKey, proTipKeys::drag,
+                                         analytics::keys::anonymousId};
 
 public:
     DragModeAltKeyDesktop()
