@@ -55,7 +55,7 @@ public:
     {
         UserDefaults::standard().setValue(proTipKeys::suppress, true);
         Export::registerDefaults();
-        QImage pixels(240, 160, QImage::Format_ARGB32_Premultiplied);
+        QImage pixels(480, 320, QImage::Format_ARGB32_Premultiplied);
         pixels.fill(QColor(200, 40, 30));
         document.setImage(std::make_unique<Image>(Picture::fromPixels(pixels)));
         document.setExport(std::make_unique<Export>(&document, QStringLiteral("Dragged")));
@@ -98,10 +98,7 @@ protected:
     QTemporaryDir received;
 };
 
-// FIXME: under Xvfb and openbox the xdotool gesture has not yet delivered a drop to the other
-// program: the mode is still on when the wait ends, so either the press does not reach the drag
-// view or the drag never reaches the target. Enabled again once that is found.
-TEST_F(DragOutDesktop, DISABLED_TheDragActionMakesThePictureDraggableIntoAnotherProgram)
+TEST_F(DragOutDesktop, TheDragActionMakesThePictureDraggableIntoAnotherProgram)
 {
     const QRect drop = startTarget();
     ASSERT_FALSE(drop.isEmpty()) << target.readAllStandardError().toStdString();
@@ -119,7 +116,11 @@ TEST_F(DragOutDesktop, DISABLED_TheDragActionMakesThePictureDraggableIntoAnother
     })) << "the export and the shrinking end";
     EXPECT_FALSE(mode()->wasInitializedWithAltKey());
 
-    const QPoint from = mode()->dragView()->mapToGlobal(mode()->dragView()->rect().center());
+    // The "Drag" message floats over the middle of the picture and keeps its clicks, so the press
+    // goes near the picture's corner, where the picture itself is under the pointer.
+    DragView* picture = mode()->dragView();
+    const QPoint from = picture->mapToGlobal(picture->rect().bottomLeft() + QPoint(16, -16));
+    ASSERT_EQ(QApplication::widgetAt(from), picture);
     const QPoint to = drop.center();
     // The drag runs its own event loop inside the press, so the gesture is handed to xdotool as a
     // whole; the pauses let the drag protocol's messages go back and forth between the moves.
@@ -152,9 +153,9 @@ TEST_F(DragOutDesktop, DISABLED_TheDragActionMakesThePictureDraggableIntoAnother
     const QByteArray file = readFile(url.toLocalFile());
     const QByteArray bytes = readFile(folder.filePath(QStringLiteral("data-%1").arg(png)));
     EXPECT_EQ(bytes, file) << "the same exported picture both ways";
-    const QImage picture = QImage::fromData(file, "PNG");
-    ASSERT_EQ(picture.size(), QSize(240, 160));
-    EXPECT_EQ(picture.pixelColor(120, 80), QColor(200, 40, 30));
+    const QImage exported = QImage::fromData(file, "PNG");
+    ASSERT_EQ(exported.size(), QSize(480, 320));
+    EXPECT_EQ(exported.pixelColor(240, 160), QColor(200, 40, 30));
 
     // Alt is not held: the drop ends the mode and the canvas comes back.
     EXPECT_TRUE(waitUntil([this] { return mode() == nullptr; }));
