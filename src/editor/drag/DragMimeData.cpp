@@ -39,7 +39,9 @@ QVariant DragMimeData::retrieveData(const QString& mimeType, QMetaType type) con
         Log::info(editorLogs::category,
                   QStringLiteral("Dragging: missing data for pasteboard property list type %1")
                       .arg(mimeType));
-        return {};
+        // An empty value, not an invalid one: for an invalid "text/plain" answer Qt would hand
+        // out the URLs as text in its place.
+        return type.isValid() ? QVariant(type) : QVariant(QByteArray());
     }
     return QMimeData::retrieveData(mimeType, type);
 }

@@ -234,11 +234,12 @@ TEST_F(DragModeTest, TheDragCarriesTheFileURLThenTheExportedBytesUnderTheExportT
     EXPECT_EQ(data->data("text/uri-list"), QByteArray("file:///tmp/x/Shot.png\r\n"));
     EXPECT_EQ(data->data("image/jpeg"), QByteArray("bytes"));
 
-    // Asked for a type it never offered, it says so. (Qt itself then falls back to the URLs for
-    // "text/plain", as it does for every QMimeData.)
+    // Asked for a type it never offered, it answers nothing and says so. "text/plain" too, which
+    // X11 targets ask for and Qt would otherwise answer with the URLs.
     test::LogCapture logs;
     EXPECT_TRUE(data->data("image/gif").isEmpty());
-    data->data("text/plain");
+    EXPECT_TRUE(data->data("text/plain").isEmpty());
+    EXPECT_TRUE(data->text().isEmpty());
     EXPECT_TRUE(logs.contains(
         QStringLiteral("Dragging: missing data for pasteboard property list type image/gif")));
     EXPECT_TRUE(logs.contains(
