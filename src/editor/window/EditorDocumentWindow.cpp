@@ -4,6 +4,7 @@
 #include "editor/content/ContentView.h"
 #include "editor/content/ContentViewController.h"
 #include "editor/crop/Crop.h"
+#include "editor/rename/TitlebarRenameControl.h"
 #include "editor/share/ShareActions.h"
 #include "editor/window/EditorActions.h"
 #include "editor/window/EditorWindowWidget.h"
@@ -34,6 +35,9 @@ EditorDocumentWindow::EditorDocumentWindow(Document& document)
             if (content)
                 content->startDragMode(sender, data, filePath);
         });
+    // The window holds the control; the controller only reaches it.
+    m_windowController->setRenameControl(
+        new TitlebarRenameControl(m_widget->titleLabel(), m_windowController.get()));
     m_windowController->windowDidLoad();
     m_windowController->setDocument(&document);
     m_widget->setCloseHandler([this] { closeRequested(); });

@@ -13,6 +13,7 @@
 #include "editor/interaction/CanvasInteraction.h"
 #include "editor/overlay/OverlayViewController.h"
 #include "editor/protips/ProTipController.h"
+#include "editor/rename/TitlebarRenameControl.h"
 #include "editor/share/ShareActions.h"
 #include "editor/toolbar/EmojiButton.h"
 #include "editor/toolbar/ResizeToolbarControl.h"
@@ -44,8 +45,19 @@ const QString redoAction = QStringLiteral("redo");
 const QString altKeyDownAction = QStringLiteral("altKeyDown");
 const QString altKeyUpAction = QStringLiteral("altKeyUp");
 const QString endDragModeAction = QStringLiteral("endDragMode");
+const QString renameImageAction = QStringLiteral("renameImage");
 
 } // namespace
+
+TitlebarRenameControl* WindowController::renameControl() const
+{
+    return m_renameControl.data();
+}
+
+void WindowController::setRenameControl(TitlebarRenameControl* control)
+{
+    m_renameControl = control;
+}
 
 // ---- Responder
 
@@ -58,7 +70,7 @@ bool WindowController::respondsToAction(const QString& action) const
 {
     return ShareActions::isShareAction(action) || action == undoAction || action == redoAction ||
            action == altKeyDownAction || action == altKeyUpAction || action == endDragModeAction ||
-           EditorToolbar::toolsItemIdentifiers().contains(action);
+           action == renameImageAction || EditorToolbar::toolsItemIdentifiers().contains(action);
 }
 
 bool WindowController::validateAction(const QString& action, QObject* sender) const
@@ -122,6 +134,12 @@ void WindowController::performAction(const QString& action, QObject* sender)
     if (action == endDragModeAction) {
         if (m_contentViewController)
             m_contentViewController->endDragMode(sender);
+        return;
+    }
+    if (action == renameImageAction) {
+        // Only opens: the command leaves a shown popover as it is.
+        if (m_renameControl && !m_renameControl->isPopoverShown())
+            m_renameControl->showPopover();
         return;
     }
     if (m_toolbar)
