@@ -28,6 +28,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,29 @@ TEST_F(TitlebarRenameTest, TypedNamesAreStoredWithColonsAsSlashesAndOnlyWhenThey
               QStringLiteral("Untitled.png"));
     EXPECT_EQ(SafeFileName::component(stored(), QStringLiteral("png")),
               QStringLiteral("..-..-x.png"));
+}
+
+TEST_F(TitlebarRenameTest, AWobbleStillClicksButADragIsNoClick)
+{
+    const QPoint middle = control()->rect().center();
+    const int distance = QApplication::startDragDistance();
+    // Less than the drag distance: a click.
+    QTest::mousePress(control(), Qt::LeftButton, {}, middle);
+    QTest::mouseMove(control(), middle + QPoint(distance / 2, 0));
+    QTest::mouseRelease(control(), Qt::LeftButton, {}, middle + QPoint(distance / 2, 0));
+    settle();
+    EXPECT_TRUE(control()->isPopoverShown());
+    control()->closePopover();
+
+    // Past it, the window moves (by the window manager) and nothing opens.
+    QTest::mousePress(control(), Qt::LeftButton, {}, middle);
+    QMouseEvent move(QEvent::MouseMove, QPointF(middle + QPoint(distance + 2, 0)),
+                     control()->mapToGlobal(QPointF(middle + QPoint(distance + 2, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control(), &move);
+    QTest::mouseRelease(control(), Qt::LeftButton, {}, middle + QPoint(distance + 2, 0));
+    settle();
+    EXPECT_FALSE(control()->isPopoverShown());
 }
 
 TEST_F(TitlebarRenameTest, EscapeAndAClickElsewhereCloseWithoutWriting)
