@@ -52,8 +52,11 @@ protected:
             written = writeFile(folder.filePath(QStringLiteral("data-%1").arg(i)),
                                 data->data(formats[i])) &&
                       written;
-        // The list last: its presence says everything else is there.
-        written = writeFile(folder.filePath("formats"), formats.join('\n').toUtf8()) && written;
+        // The list last, and whole at once (written aside, then renamed): its presence says
+        // everything else is there.
+        written = writeFile(folder.filePath("formats.part"), formats.join('\n').toUtf8()) &&
+                  QFile::rename(folder.filePath("formats.part"), folder.filePath("formats")) &&
+                  written;
         event->setDropAction(Qt::CopyAction);
         event->accept();
         QTimer::singleShot(200, qApp, [written] { QCoreApplication::exit(written ? 0 : 1); });
