@@ -334,5 +334,26 @@ TEST(TitlebarRenameWithoutTitle, NothingIsPlacedAndThePopoverNeverShows)
     EXPECT_EQ(control.popover(), nullptr);
 }
 
+TEST(RenameRecording, ARecordingOffersOnlyGifAndStoresItAsTheVideoDefault)
+{
+    const QString videoKey = Export::fileTypeKeyForDocumentType(DocumentType::Video);
+    test::SettingsGuard settings{{videoKey}};
+    Export::registerDefaults();
+    UserDefaults::standard().setValue(videoKey, QStringLiteral("stale"));
+    Document video;
+    // A recording whose movie is missing is still a recording.
+    video.readVideoFromURL(QStringLiteral("/nonexistent/movie.mov"), InputType::ScreenRecording);
+    ASSERT_EQ(video.documentType(), DocumentType::Video);
+    ASSERT_NE(video.exportSettings(), nullptr);
+    RenameViewController rename;
+    rename.setDocument(&video);
+    rename.viewWillAppear();
+    ASSERT_EQ(rename.fileFormatPopUpButton()->count(), 1);
+    EXPECT_EQ(rename.fileFormatPopUpButton()->itemText(0), ".gif");
+    emit rename.fileFormatPopUpButton()->activated(0);
+    EXPECT_EQ(video.exportSettings()->fileType(), Export::gifType);
+    EXPECT_EQ(UserDefaults::standard().stringValue(videoKey), Export::gifType);
+}
+
 } // namespace
 } // namespace scrivlet
