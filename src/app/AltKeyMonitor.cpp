@@ -13,6 +13,12 @@ AltKeyMonitor::AltKeyMonitor(std::function<void(bool held)> changed, QObject* pa
 
 bool AltKeyMonitor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ApplicationStateChange &&
+        static_cast<QApplicationStateChangeEvent*>(event)->applicationState() ==
+            Qt::ApplicationActive) {
+        AltKey::resync();
+        return false;
+    }
     const bool press = event->type() == QEvent::KeyPress;
     if (!press && event->type() != QEvent::KeyRelease)
         return false;
@@ -22,16 +28,10 @@ bool AltKeyMonitor::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat())
         return false;
-    unsigned bit = 0;
-    if (key->nativeScanCode() == kLeftAltScanCode)
-        bit = Left;
-    else if (key->nativeScanCode() == kRightAltScanCode)
-        bit = Right;
-    if (bit == 0)
+    if (!AltKey::setKeyHeld(key->nativeScanCode(), press))
         return false;
-    m_held = press ? (m_held | bit) : (m_held & ~bit);
     if (m_changed)
-        m_changed(m_held != 0);
+        m_changed(AltKey::isHeld());
     return false;
 }
 

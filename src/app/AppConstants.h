@@ -48,6 +48,7 @@ inline const QString sendFeedback = QStringLiteral("sendFeedback");
 inline const QString openWebsite = QStringLiteral("openWebsite");
 inline const QString terminate = QStringLiteral("terminate");
 inline const QString deleteSelection = QStringLiteral("delete");
+inline const QString renameImage = QStringLiteral("renameImage");
 // Answered by the editor window for its document's history, and by a text being edited for its
 // own.
 inline const QString undo = QStringLiteral("undo");

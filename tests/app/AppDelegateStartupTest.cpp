@@ -4,6 +4,8 @@
 #include "app/AltKeyMonitor.h"
 #include "app/AppConstants.h"
 #include "app/RenamedAppNotice.h"
+#include "platform/services/input/AltKey.h"
+#include "platform/services/input/Modifiers.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -174,8 +176,21 @@ TEST_F(AppDelegateStartupTest, ALaunchByANotificationOpensItsLinkButLeavesTheCli
 
 class AltKeyMonitorTest : public testing::Test {
 protected:
-    void SetUp() override { QCoreApplication::instance()->installEventFilter(&m_monitor); }
-    void TearDown() override { QCoreApplication::instance()->removeEventFilter(&m_monitor); }
+    void SetUp() override
+    {
+        // Nothing held to start with.
+        Modifiers::overrideForTesting(Qt::NoModifier);
+        AltKey::resync();
+        QCoreApplication::instance()->installEventFilter(&m_monitor);
+    }
+    void TearDown() override
+    {
+        QCoreApplication::instance()->removeEventFilter(&m_monitor);
+        // No key stays held for the tests that come next.
+        Modifiers::overrideForTesting(Qt::NoModifier);
+        AltKey::resync();
+        Modifiers::overrideForTesting(std::nullopt);
+    }
 
     // Sends a key event as the platform would, to a window.
     void key(QEvent::Type type, quint32 scanCode, bool autoRepeat = false, QObject* to = nullptr)
@@ -224,6 +239,26 @@ TEST_F(AltKeyMonitorTest, LetsEveryEventThrough)
     QObject& filter = m_monitor;
     EXPECT_FALSE(filter.eventFilter(&m_window, &press));
     EXPECT_EQ(m_reports, QList<bool>{true});
+}
+
+TEST_F(AltKeyMonitorTest, BecomingActiveReadsTheKeysAgainWithoutReporting)
+{
+    // Alt went down here and came up in another program's window, so no release arrived.
+    key(QEvent::KeyPress, kLeft);
+    ASSERT_TRUE(AltKey::isHeld());
+    QApplicationStateChangeEvent inactive(Qt::ApplicationInactive);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &inactive);
+    EXPECT_TRUE(AltKey::isHeld()) << "only becoming active asks again";
+    QApplicationStateChangeEvent active(Qt::ApplicationActive);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &active);
+    EXPECT_FALSE(AltKey::isHeld());
+    EXPECT_EQ(m_reports, QList<bool>{true});
+
+    // A right Alt that is AltGr on this layout still counts once the key map is read; headless,
+    // the modifier is all there is.
+    Modifiers::overrideForTesting(Qt::AltModifier);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &active);
+    EXPECT_TRUE(AltKey::isHeld());
 }
 
 } // namespace

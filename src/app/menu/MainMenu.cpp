@@ -50,6 +50,7 @@ MainMenu::MainMenu(UserDefaults& defaults, ResponderChain& chain, const Keyboard
     m_share = m_file->addAction(QStringLiteral("Share"));
     m_share->setEnabled(false);
     m_file->addMenu(m_uploads);
+    m_rename = addCommand(m_file, QStringLiteral("Rename"), app::actions::renameImage);
     m_file->addSeparator();
     m_preferences =
         addCommand(m_file, QStringLiteral("Preferences"), app::actions::openPreferences);

@@ -55,6 +55,8 @@ public:
     QAction* redoMenuItem() const { return m_redo; }
     QAction* deleteMenuItem() const { return m_delete; }
     QAction* shareMenuItem() const { return m_share; }
+    // Opens the rename popover of the front editor window's title.
+    QAction* renameMenuItem() const { return m_rename; }
     QAction* preferencesMenuItem() const { return m_preferences; }
     QAction* quitMenuItem() const { return m_quit; }
     QAction* sendFeedbackMenuItem() const { return m_feedback; }
@@ -93,6 +95,7 @@ private:
     QAction* m_redo = nullptr;
     QAction* m_delete = nullptr;
     QAction* m_share = nullptr;
+    QAction* m_rename = nullptr;
     QAction* m_preferences = nullptr;
     QAction* m_quit = nullptr;
     QAction* m_feedback = nullptr;

@@ -7,11 +7,16 @@
 #include "editor/content/ContentView.h"
 #include "editor/content/ScrollView.h"
 #include "editor/content/ViewGeometry.h"
+#include "editor/drag/DragViewController.h"
+#include "editor/overlay/OverlayView.h"
+#include "editor/overlay/OverlayViewController.h"
+#include "editor/protips/ProTipController.h"
 #include "editor/window/WindowController.h"
 #include "model/ModelConstants.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
 #include "platform/base/core/Log.h"
+#include "platform/framework/settings/UserDefaults.h"
 
 namespace scrivlet {
 
@@ -44,6 +49,7 @@ ContentViewController::~ContentViewController()
     Log::debug(editorLogs::category, logs::dealloc(Log::describe("ContentViewController", this)));
     // The bar holds the canvas's player, which goes with the document.
     delete m_videoControlsView.data();
+    m_dragViewController.reset();
     m_canvasViewController->setDocument(nullptr);
     m_canvasViewController.reset();
     if (m_view && !m_view->parent())
@@ -132,6 +138,68 @@ void ContentViewController::layoutViews()
         m_videoControlsView->setGeometry(
             ViewGeometry::toQt(Rect(0, 0, m_view->width(), videoBarHeight), height).toRect());
     }
+}
+
+// ---- Drag-out mode
+
+void ContentViewController::startDragMode(QObject* sender, const QByteArray& data,
+                                          const QString& filePath)
+{
+    if (m_dragViewController || !m_view)
+        return;
+    const bool byAltKey = sender == nullptr;
+    if (byAltKey)
+        UserDefaults::standard().setValue(proTipKeys::drag, true);
+    else
+        ProTipController::sharedController().showDragProTip();
+    if (byAltKey && m_canvasViewController->textView())
+        return;
+
+    m_dragViewController = std::make_unique<DragViewController>();
+    m_dragViewController->setContentViewController(this);
+    m_dragViewController->setDocument(m_document);
+    m_dragViewController->setDelegate(this);
+    m_dragViewController->setData(data);
+    m_dragViewController->setFilePath(filePath);
+    m_dragViewController->setWasInitializedWithAltKey(byAltKey);
+    m_dragViewController->addViewToView(m_view, canvasViewFrame());
+    // The canvas leaves the content; its controller keeps it, hidden, for the way back.
+    if (ScrollView* scroll = m_canvasViewController->scrollView())
+        scroll->hide();
+    // The mode's view takes the keys the canvas had.
+    if (QWidget* view = m_dragViewController->view()) {
+        view->setFocusPolicy(Qt::StrongFocus);
+        view->setFocus(Qt::OtherFocusReason);
+    }
+    m_dragViewController->startTransition();
+}
+
+void ContentViewController::endDragMode(QObject*)
+{
+    if (m_dragViewController)
+        m_dragViewController->endTransition();
+}
+
+void ContentViewController::dragModeDidEnd()
+{
+    if (!m_dragViewController || !m_view)
+        return;
+    if (ScrollView* scroll = m_canvasViewController->scrollView()) {
+        layoutViews();
+        scroll->show();
+        scroll->raise();
+    }
+    // A child added later lies above the overlay: put the overlay on top again.
+    WindowController* controller = windowController();
+    OverlayViewController* overlay = controller ? controller->overlayViewController() : nullptr;
+    if (QWidget* message = overlay ? overlay->view() : nullptr; message && message->parentWidget())
+        message->raise();
+    if (QWidget* canvas = m_canvasViewController->canvasView())
+        canvas->setFocus(Qt::OtherFocusReason);
+    if (QWidget* view = m_dragViewController->view())
+        view->hide();
+    // Called from the controller's own animation callback: it goes once that has returned.
+    m_dragViewController.release()->deleteLater();
 }
 
 } // namespace scrivlet

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "editor/drag/DragViewDelegate.h"
 #include "platform/base/geometry/Rect.h"
 
 #include <QObject>
@@ -15,6 +16,7 @@ class CanvasVideoPlayer;
 class CanvasViewController;
 class ContentView;
 class Document;
+class DragViewController;
 class WindowController;
 
 // The editor window's content: the canvas, with the playback bar of a recording along the bottom
@@ -23,7 +25,10 @@ class WindowController;
 // Frames are computed, not laid out: the canvas fills the content above a bar of
 // videoBarHeight points for a recording (none for a picture), the bar spans the width at the
 // bottom.
-class ContentViewController : public QObject {
+//
+// It also runs drag-out mode: the canvas leaves the content for a DragViewController while the
+// mode is on, and comes back when the mode's closing transition has ended.
+class ContentViewController : public QObject, public DragViewDelegate {
     Q_OBJECT
 public:
     static constexpr double videoBarHeight = 62;
@@ -59,6 +64,18 @@ public:
 
     QWidget* videoControlsView() const { return m_videoControlsView.data(); }
 
+    // ---- Drag-out mode
+    // Enters the mode with the exported `data` and file; `sender` is null when the Alt key asked.
+    // Does nothing while a mode is on (also while it closes). The Alt key does not start it while
+    // a text is being edited, but still marks the drag tip as learnt; a command starts it anyway
+    // and offers the tip.
+    void startDragMode(QObject* sender, const QByteArray& data, const QString& filePath);
+    // Starts the closing transition; the mode ends when it has run.
+    void endDragMode(QObject* sender);
+    // The canvas comes back, the overlay goes on top of it again and the mode's controller goes.
+    void dragModeDidEnd() override;
+    DragViewController* dragViewController() const { return m_dragViewController.get(); }
+
 private:
     bool isVideoDocument() const;
     void createVideoControls();
@@ -69,6 +86,7 @@ private:
     QPointer<WindowController> m_windowController;
     Document* m_document = nullptr;
     QPointer<QWidget> m_videoControlsView;
+    std::unique_ptr<DragViewController> m_dragViewController;
 };
 
 } // namespace scrivlet

@@ -8,6 +8,7 @@
 #include "editor/content/ContentViewController.h"
 #include "editor/overlay/OverlayViewController.h"
 #include "editor/protips/ProTipController.h"
+#include "editor/rename/TitlebarRenameControl.h"
 #include "editor/share/UsageSummary.h"
 #include "editor/toolbar/EditorToolbar.h"
 #include "editor/window/WindowController.h"
@@ -122,8 +123,9 @@ void ShareActions::perform(const QString& action, QObject* sender)
 {
     if (!m_document)
         return;
-    // FIXME: every action first closes the title's rename popover; the title cannot be renamed
-    // in place yet, so there is none to close.
+    // A name half typed in the title's popover is not the one the action takes out.
+    if (TitlebarRenameControl* rename = m_controller.renameControl())
+        rename->closePopover();
     if (action == uploadImageAction)
         uploadImage(sender);
     else if (action == copyImageAction)

@@ -22,6 +22,7 @@
 #include "platform/services/clipboard/Clipboard.h"
 #include "platform/services/desktop/EmailComposer.h"
 #include "platform/services/desktop/LinkOpener.h"
+#include "platform/services/input/AltKey.h"
 #include "platform/services/input/InputOrigin.h"
 #include "platform/services/input/Modifiers.h"
 #include <QPointer>
@@ -49,8 +50,8 @@ void ShareActions::unlockUI()
 {
     m_lock.unlock([this] {
         // Drag-out mode follows the Alt key as it is now, as if it had just been pressed or let go.
-        ResponderChain::shared().sendAction(
-            Modifiers::isOptionDown() ? altKeyDownAction : altKeyUpAction, nullptr, window());
+        ResponderChain::shared().sendAction(AltKey::isHeld() ? altKeyDownAction : altKeyUpAction,
+                                            nullptr, window());
     });
 }
 

@@ -4,6 +4,7 @@
 #include "editor/content/ContentView.h"
 #include "editor/content/ContentViewController.h"
 #include "editor/crop/Crop.h"
+#include "editor/rename/TitlebarRenameControl.h"
 #include "editor/share/ShareActions.h"
 #include "editor/video/VideoPlayback.h"
 #include "editor/window/EditorActions.h"
@@ -29,6 +30,15 @@ EditorDocumentWindow::EditorDocumentWindow(Document& document)
         if (widget)
             widget->setTitle(title);
     });
+    QPointer<ContentViewController> content = m_contentViewController.get();
+    m_windowController->shareActions().setDragModeStarter(
+        [content](QObject* sender, const QByteArray& data, const QString& filePath) {
+            if (content)
+                content->startDragMode(sender, data, filePath);
+        });
+    // The window holds the control; the controller only reaches it.
+    m_windowController->setRenameControl(
+        new TitlebarRenameControl(m_widget->titleLabel(), m_windowController.get()));
     m_windowController->windowDidLoad();
     m_windowController->setDocument(&document);
     m_widget->setCloseHandler([this] { closeRequested(); });

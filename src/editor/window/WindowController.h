@@ -29,6 +29,7 @@ class ColorPickerButton;
 class ContentViewController;
 class ShareActions;
 class Document;
+class TitlebarRenameControl;
 class OverlayViewController;
 class UndoManager;
 class View;
@@ -98,6 +99,10 @@ public:
     void windowWillClose();
     // The window's title label, if it has one (the header of EditorWindowWidget).
     void setTitleHandler(std::function<void(const QString&)> handler);
+    // The rename control over the window's title (not owned: the window holds it); "renameImage"
+    // opens its popover and every share action first closes it.
+    TitlebarRenameControl* renameControl() const;
+    void setRenameControl(TitlebarRenameControl* control);
 
     // ---- Shared state
     Tool currentTool() const { return m_currentTool; }
@@ -157,6 +162,7 @@ private:
     QPointer<ResizeMenu> m_resizeMenu;
     QPointer<Popover> m_colorPopover;
     QPointer<ColorViewController> m_colorViewController;
+    QPointer<TitlebarRenameControl> m_renameControl;
     std::function<void(const QString&)> m_titleHandler;
     std::vector<NotificationCenter::Token> m_documentTokens;
     Observation m_filenameObservation;

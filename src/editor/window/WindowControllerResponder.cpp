@@ -13,6 +13,7 @@
 #include "editor/interaction/CanvasInteraction.h"
 #include "editor/overlay/OverlayViewController.h"
 #include "editor/protips/ProTipController.h"
+#include "editor/rename/TitlebarRenameControl.h"
 #include "editor/share/ShareActions.h"
 #include "editor/toolbar/EmojiButton.h"
 #include "editor/toolbar/ResizeToolbarControl.h"
@@ -43,8 +44,20 @@ const QString undoAction = QStringLiteral("undo");
 const QString redoAction = QStringLiteral("redo");
 const QString altKeyDownAction = QStringLiteral("altKeyDown");
 const QString altKeyUpAction = QStringLiteral("altKeyUp");
+const QString endDragModeAction = QStringLiteral("endDragMode");
+const QString renameImageAction = QStringLiteral("renameImage");
 
 } // namespace
+
+TitlebarRenameControl* WindowController::renameControl() const
+{
+    return m_renameControl.data();
+}
+
+void WindowController::setRenameControl(TitlebarRenameControl* control)
+{
+    m_renameControl = control;
+}
 
 // ---- Responder
 
@@ -56,8 +69,8 @@ bool WindowController::isUILocked() const
 bool WindowController::respondsToAction(const QString& action) const
 {
     return ShareActions::isShareAction(action) || action == undoAction || action == redoAction ||
-           action == altKeyDownAction || action == altKeyUpAction ||
-           EditorToolbar::toolsItemIdentifiers().contains(action);
+           action == altKeyDownAction || action == altKeyUpAction || action == endDragModeAction ||
+           action == renameImageAction || EditorToolbar::toolsItemIdentifiers().contains(action);
 }
 
 bool WindowController::validateAction(const QString& action, QObject* sender) const
@@ -67,7 +80,8 @@ bool WindowController::validateAction(const QString& action, QObject* sender) co
     if (action == undoAction || action == redoAction)
         return validateUndo(action == undoAction, qobject_cast<QAction*>(sender));
     // A locked window takes no command; only the Alt key's state is followed.
-    if (isUILocked() && action != altKeyDownAction && action != altKeyUpAction)
+    if (isUILocked() && action != altKeyDownAction && action != altKeyUpAction &&
+        action != endDragModeAction)
         return false;
     if (EditorToolbar::toolsItemIdentifiers().contains(action)) {
         const QWidget* view = toolView(action);
@@ -115,6 +129,17 @@ void WindowController::performAction(const QString& action, QObject* sender)
     if (action == altKeyUpAction) {
         if (m_document && !m_document->isExporting())
             ResponderChain::shared().sendAction(QStringLiteral("endDragMode"), nullptr, m_window);
+        return;
+    }
+    if (action == endDragModeAction) {
+        if (m_contentViewController)
+            m_contentViewController->endDragMode(sender);
+        return;
+    }
+    if (action == renameImageAction) {
+        // Only opens: the command leaves a shown popover as it is.
+        if (m_renameControl && !m_renameControl->isPopoverShown())
+            m_renameControl->showPopover();
         return;
     }
     if (m_toolbar)

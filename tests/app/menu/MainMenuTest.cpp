@@ -93,6 +93,7 @@ TEST_F(MainMenuTest, ItemsSendTheirCommandsThroughTheChain)
         {menu.undoMenuItem(), "undo"},
         {menu.redoMenuItem(), "redo"},
         {menu.deleteMenuItem(), "delete"},
+        {menu.renameMenuItem(), "renameImage"},
         {menu.preferencesMenuItem(), "openPreferences"},
         {menu.sendFeedbackMenuItem(), "sendFeedback"},
         {menu.websiteMenuItem(), "openWebsite"},

@@ -5,6 +5,37 @@
 
 namespace scrivlet {
 
+namespace {
+
+// One coordinate of a cubic Bézier from 0 to 1 with control values c1 and c2, at parameter u.
+double bezier(double c1, double c2, double u)
+{
+    const double v = 1 - u;
+    return 3 * v * v * u * c1 + 3 * v * u * u * c2 + u * u * u;
+}
+
+} // namespace
+
+double BasicAnimation::progress(Timing timing, double elapsed)
+{
+    const double x = std::clamp(elapsed, 0.0, 1.0);
+    if (timing == Timing::Linear)
+        return x;
+    // The curve's x grows monotonically with its parameter: find the parameter for the elapsed
+    // time by bisection (well below a thousandth of a pixel after 40 halvings), then read y.
+    constexpr double x1 = 0.0;
+    constexpr double x2 = 0.58;
+    constexpr double y1 = 0.0;
+    constexpr double y2 = 1.0;
+    double low = 0.0;
+    double high = 1.0;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (low + high) / 2;
+        (bezier(x1, x2, mid) < x ? low : high) = mid;
+    }
+    return bezier(y1, y2, (low + high) / 2);
+}
+
 KeyedAnimations::KeyedAnimations(QObject* owner, Apply apply)
     : m_owner(owner), m_apply(std::move(apply))
 {
@@ -54,9 +85,8 @@ double KeyedAnimations::valueAt(const Running& running, Clock::Duration now) con
     const BasicAnimation& a = running.animation;
     if (a.duration.count() <= 0)
         return a.to;
-    const double t =
-        std::clamp(double((now - running.start).count()) / double(a.duration.count()), 0.0, 1.0);
-    return a.from + (a.to - a.from) * t;
+    const double elapsed = double((now - running.start).count()) / double(a.duration.count());
+    return a.from + (a.to - a.from) * BasicAnimation::progress(a.timing, elapsed);
 }
 
 void KeyedAnimations::frame(const QString& key)

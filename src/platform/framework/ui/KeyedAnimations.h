@@ -13,13 +13,21 @@
 
 namespace scrivlet {
 
-// One basic animation of a number: linear from `from` to `to` over `duration`. `stopped` is told
-// whether it ran to its end (true) or was removed or replaced before (false).
+// One basic animation of a number from `from` to `to` over `duration`, linear or easing out.
+// `stopped` is told whether it ran to its end (true) or was removed or replaced before (false).
 struct BasicAnimation {
+    // How the value moves over the duration. EaseOut is the cubic Bézier (0, 0, 0.58, 1) that
+    // desktop animation systems call ease-out: fast at first, settling gently.
+    enum class Timing { Linear, EaseOut };
+
     double from = 0.0;
     double to = 0.0;
     Clock::Duration duration{0};
     std::function<void(bool finished)> stopped;
+    Timing timing = Timing::Linear;
+
+    // The share of the way from `from` to `to` at `elapsed` (0 … 1) of the duration.
+    static double progress(Timing timing, double elapsed);
 };
 
 // The animations of one animated object, keyed by name ("opacity", "scale"), as a layer keeps

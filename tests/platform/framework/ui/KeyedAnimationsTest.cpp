@@ -89,5 +89,33 @@ TEST_F(KeyedAnimationsTest, KeysAreIndependent)
               (std::vector<std::pair<QString, bool>>{{"opacity", true}, {"scale", false}}));
 }
 
+TEST(BasicAnimationTimingTest, EaseOutFollowsTheCubicBezierFromZeroToOne)
+{
+    // Values of the curve (0, 0, 0.58, 1), sampled densely outside the program.
+    const struct {
+        double elapsed;
+        double progress;
+    } cases[] = {{0.0, 0.0}, {0.25, 0.378139}, {0.5, 0.684644}, {0.75, 0.906536},
+                 {1.0, 1.0}, {-0.5, 0.0},      {1.5, 1.0}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(BasicAnimation::progress(BasicAnimation::Timing::EaseOut, c.elapsed),
+                    c.progress, 1e-5)
+            << c.elapsed;
+    }
+    EXPECT_DOUBLE_EQ(BasicAnimation::progress(BasicAnimation::Timing::Linear, 0.25), 0.25);
+}
+
+TEST_F(KeyedAnimationsTest, AnEaseOutAnimationIsAheadOfALinearOneAndEndsOnItsValue)
+{
+    BasicAnimation grow = recorder.fade("grow", 0.7, 1.0, 150);
+    grow.timing = BasicAnimation::Timing::EaseOut;
+    animations.add("opacity", std::move(grow));
+    clock.advance(milliseconds(75));
+    EXPECT_NEAR(*animations.presentationValue("opacity"), 0.7 + 0.3 * 0.684644, 1e-5);
+    clock.advance(milliseconds(75));
+    EXPECT_DOUBLE_EQ(recorder.values.back(), 1.0);
+    EXPECT_EQ(recorder.stops.back(), (std::pair<QString, bool>{"grow", true}));
+}
+
 } // namespace
 } // namespace scrivlet
