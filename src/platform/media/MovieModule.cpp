@@ -90,40 +90,63 @@ QString MovieModule::location()
     return l.location;
 }
 
+namespace {
+
+// The loaded module's entry, loading it first if needed; nullptr and the reason when it cannot.
+const MovieModuleEntry* loadedEntry(QString& why)
+{
+    Loader& l = loader();
+    const QMutexLocker lock(&l.mutex);
+    if (l.entry)
+        return l.entry;
+    const QStringList files =
+        l.location.isEmpty() ? MovieModule::candidates() : QStringList{l.location};
+    QStringList reasons;
+    for (const QString& file : files) {
+        if (!QFileInfo::exists(file)) {
+            reasons << QStringLiteral("%1 does not exist").arg(file);
+            continue;
+        }
+        QString reason;
+        l.entry = loadFrom(file, reason);
+        if (l.entry)
+            return l.entry;
+        reasons << reason;
+    }
+    why = reasons.join(QStringLiteral("; "));
+    Log::warning(kCategory, QStringLiteral("The movie module could not be loaded: %1").arg(why));
+    return nullptr;
+}
+
+} // namespace
+
 MediaResult<std::unique_ptr<MovieSource>> MovieModule::open(const QString& path)
 {
     using Result = MediaResult<std::unique_ptr<MovieSource>>;
-    Loader& l = loader();
-    const MovieModuleEntry* entry = nullptr;
-    {
-        const QMutexLocker lock(&l.mutex);
-        if (!l.entry) {
-            const QStringList files = l.location.isEmpty() ? candidates() : QStringList{l.location};
-            QStringList reasons;
-            for (const QString& file : files) {
-                if (!QFileInfo::exists(file)) {
-                    reasons << QStringLiteral("%1 does not exist").arg(file);
-                    continue;
-                }
-                QString reason;
-                l.entry = loadFrom(file, reason);
-                if (l.entry)
-                    break;
-                reasons << reason;
-            }
-            if (!l.entry) {
-                const QString why = reasons.join(QStringLiteral("; "));
-                Log::warning(kCategory,
-                             QStringLiteral("The movie module could not be loaded: %1").arg(why));
-                return Result::failure(
-                    QStringLiteral("Movies cannot be read: the movie module could not be "
-                                   "loaded (%1).")
-                        .arg(why));
-            }
-        }
-        entry = l.entry;
-    }
+    QString why;
+    const MovieModuleEntry* entry = loadedEntry(why);
+    if (!entry)
+        return Result::failure(
+            QStringLiteral("Movies cannot be read: the movie module could not be loaded (%1).")
+                .arg(why));
     return entry->open(path);
+}
+
+MediaResult<std::unique_ptr<ScreenCapture>>
+MovieModule::openScreenCapture(const ScreenCaptureArea& area)
+{
+    using Result = MediaResult<std::unique_ptr<ScreenCapture>>;
+    QString why;
+    const MovieModuleEntry* entry = loadedEntry(why);
+    if (!entry)
+        return Result::failure(
+            QStringLiteral("The screen cannot be recorded: the movie module could not be loaded "
+                           "(%1).")
+                .arg(why));
+    if (!entry->openScreenCapture)
+        return Result::failure(
+            QStringLiteral("The screen cannot be recorded: the movie module cannot record."));
+    return entry->openScreenCapture(area);
 }
 
 } // namespace scrivlet

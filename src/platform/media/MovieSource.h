@@ -3,6 +3,7 @@
 
 #include "platform/media/MediaResult.h"
 #include "platform/media/MovieTrack.h"
+#include "platform/media/ScreenCapture.h"
 
 #include <QImage>
 #include <QSize>
@@ -47,13 +48,17 @@ public:
 // this interface it was built against and its factory. A module of another version is refused,
 // so a stale installed copy gives an error instead of a crash.
 struct MovieModuleEntry {
-    static constexpr int kVersion = 1;
+    static constexpr int kVersion = 2;
     static constexpr const char* kSymbol = "scrivlet_movie_module";
     using Entry = const MovieModuleEntry* (*)();
 
     int version = 0;
     // Opens an existing file; every failure is a message worded for a person.
     MediaResult<std::unique_ptr<MovieSource>> (*open)(const QString& path) = nullptr;
+    // Since version 2: starts capturing a screen area for a movie; a failure (the display, the
+    // area, no H.264 encoder) is a message worded for a person.
+    MediaResult<std::unique_ptr<ScreenCapture>> (*openScreenCapture)(
+        const ScreenCaptureArea& area) = nullptr;
 };
 
 } // namespace scrivlet

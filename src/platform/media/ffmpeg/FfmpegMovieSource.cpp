@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/media/ffmpeg/FfmpegMovieSource.h"
 
+#include "platform/media/ffmpeg/FfmpegScreenCapture.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -355,7 +357,9 @@ MediaResult<QImage> FfmpegMovieSource::frameAt(double seconds)
 // The module's one exported symbol, looked up by MovieModule.
 extern "C" Q_DECL_EXPORT const scrivlet::MovieModuleEntry* scrivlet_movie_module()
 {
-    static const scrivlet::MovieModuleEntry entry{scrivlet::MovieModuleEntry::kVersion,
-                                                  &scrivlet::FfmpegMovieSource::open};
+    static const scrivlet::MovieModuleEntry entry{.version = scrivlet::MovieModuleEntry::kVersion,
+                                                  .open = &scrivlet::FfmpegMovieSource::open,
+                                                  .openScreenCapture =
+                                                      &scrivlet::FfmpegScreenCapture::open};
     return &entry;
 }
