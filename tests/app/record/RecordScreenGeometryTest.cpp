@@ -11,7 +11,7 @@ namespace {
 const QSizeF kScreen(1280, 800);
 
 struct Placement {
-    const char* name;
+    const char* name = "";
     QRect frame;
     QRect control;
 };
