@@ -2,6 +2,7 @@
 // Screen recordings of a real X server: the screen shows a pattern whose every pixel says where
 // it is (and whose blue part changes with time), an area of it is recorded, and the movie is
 // read back.
+#include "RecordingPattern.h"
 #include "app/record/RecordScreenController.h"
 #include "model/document/Document.h"
 #include "platform/media/MovieReader.h"
@@ -10,11 +11,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -23,36 +21,6 @@ using namespace scrivlet;
 namespace {
 
 constexpr int kWaitMs = 15000;
-
-// Red and green: the position within a 256-pixel tile; blue: a tick that moves on every 100 ms.
-class PatternWindow : public QWidget {
-public:
-    PatternWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
-    {
-        setGeometry(QGuiApplication::primaryScreen()->geometry());
-        connect(&m_ticks, &QTimer::timeout, this, [this] {
-            ++m_tick;
-            update();
-        });
-        m_ticks.start(100);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QImage image(size(), QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = qRgb(x % 256, y % 256, (m_tick * 16) % 256);
-        }
-        QPainter(this).drawImage(0, 0, image);
-    }
-
-private:
-    QTimer m_ticks;
-    int m_tick = 0;
-};
 
 class ScreenRecordingTest : public testing::Test {
 protected:
@@ -74,7 +42,7 @@ protected:
         return *path;
     }
 
-    PatternWindow m_pattern;
+    test::RecordingPattern m_pattern;
     std::unique_ptr<RecordScreenController> m_controller;
     std::vector<std::optional<QString>> m_movies;
     QElapsedTimer m_started;
@@ -96,6 +64,7 @@ TEST_F(ScreenRecordingTest, AStoppedRecordingIsAnH264MovieOfTheAreaWithItsDensit
     EXPECT_TRUE(path.endsWith(QStringLiteral(".mov")));
     EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 1);
 
+    EXPECT_EQ(test::probeVideoStream(path), QStringLiteral("h264,320,240"));
     auto reader = MovieReader::open(path);
     ASSERT_TRUE(reader) << reader.error().toStdString();
     const auto track = reader.value()->firstVideoTrack();
