@@ -37,10 +37,11 @@ void RecordScreenSelectionView::setState(RecordScreenState state)
 
 void RecordScreenSelectionView::animateElapsedRecordingIndicator()
 {
-    if (!m_recordingStart.isValid())
-        m_recordingStart.start();
-    Clock::shared().callLater(std::chrono::milliseconds(10), this, [this] {
-        const qint64 elapsed = m_recordingStart.elapsed();
+    Clock& clock = Clock::shared();
+    if (!m_recordingStart)
+        m_recordingStart = clock.now();
+    clock.callLater(std::chrono::milliseconds(10), this, [this] {
+        const auto elapsed = (Clock::shared().now() - *m_recordingStart).count();
         if (elapsed > record::kMaximumDurationMs || m_state == RecordScreenState::Done)
             return;
         m_elapsedRecordingPercent = double(elapsed) / record::kMaximumDurationMs;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "app/record/RecordScreenState.h"
+#include "platform/concurrency/Clock.h"
 
-#include <QElapsedTimer>
 #include <QRect>
 #include <QWidget>
+
+#include <optional>
 
 namespace scrivlet {
 
@@ -31,7 +33,8 @@ private:
 
     RecordScreenState m_state = RecordScreenState::Selecting;
     double m_elapsedRecordingPercent = 0;
-    QElapsedTimer m_recordingStart;
+    // Set once, when the recording is first animated.
+    std::optional<Clock::Duration> m_recordingStart;
 };
 
 } // namespace scrivlet
