@@ -23,6 +23,7 @@ constexpr const char* kEncoderName = "libx264";
 // Movie times in milliseconds: the capture's own clock counts microseconds.
 constexpr AVRational kMovieTimeBase{1, 1000};
 constexpr int64_t kMicrosecondsPerMillisecond = 1000;
+constexpr int kUnpacedGrabRate = 1000;
 
 QString describe(int code)
 {
@@ -60,7 +61,10 @@ MediaResult<std::unique_ptr<ScreenCapture>> FfmpegScreenCapture::open(const Scre
                     .toUtf8()
                     .constData(),
                 0);
-    av_dict_set_int(&options, "framerate", area.framesPerSecond, 0);
+    // The recording asks for each frame when it is due. x11grab would also hold every read
+    // back to a grid of its own, begun when it opened, and so keep the recording's queue asleep
+    // for most of each interval; asked for a rate far above any real one, it reads at once.
+    av_dict_set_int(&options, "framerate", kUnpacedGrabRate, 0);
     av_dict_set_int(&options, "draw_mouse", area.drawsPointer ? 1 : 0, 0);
     const QByteArray url = QStringLiteral("%1+%2,%3")
                                .arg(area.display)
