@@ -11,8 +11,8 @@
 // Needs an X server:
 //   tests/support/desktop-session.sh build/bench/record
 #include "Timing.h"
-#include "app/record/RecordScreenController.h"
 #include "platform/media/MovieModule.h"
+#include "platform/media/RecordingSession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +35,7 @@
 namespace {
 
 namespace bench = scrivlet::bench;
-using scrivlet::RecordScreenController;
+using scrivlet::RecordingSession;
 
 constexpr int kSeconds = 5;
 constexpr int kFramesPerSecond = 30;
@@ -154,22 +154,34 @@ int main(int argc, char** argv)
     std::mutex lock;
     std::vector<double> frameMs;
     std::vector<double> queueMs;
-    RecordScreenController::Settings settings;
+    std::optional<std::optional<QString>> result;
+    QEventLoop recording;
+    // The recorder's own session: the capture and the movie on its serial queue.
+    RecordingSession::Settings settings;
+    settings.open = [](const scrivlet::ScreenCaptureArea& area) {
+        return scrivlet::MovieModule::openScreenCapture(area);
+    };
     settings.maximumDuration = std::chrono::seconds(kSeconds);
-    settings.frameTimed = [&](scrivlet::RecordingSession::Clock::duration time) {
+    settings.frameTimed = [&](RecordingSession::Clock::duration time) {
         const std::lock_guard<std::mutex> hold(lock);
         frameMs.push_back(std::chrono::duration<double, std::milli>(time).count());
         // Called on the queue's thread: its processor time from the first frame on.
         queueMs.push_back(bench::threadMs());
     };
-    std::optional<std::optional<QString>> result;
-    QEventLoop recording;
-    RecordScreenController recorder(
-        [&](std::optional<QString> movie) {
-            result = std::move(movie);
-            recording.quit();
-        },
-        std::move(settings));
+    settings.ended = [&](std::optional<QString> movie) {
+        QMetaObject::invokeMethod(
+            &recording,
+            [&, movie] {
+                result = movie;
+                recording.quit();
+            },
+            Qt::QueuedConnection);
+    };
+    const auto session = RecordingSession::make(std::move(settings));
+    scrivlet::ScreenCaptureArea area;
+    area.display = qEnvironmentVariable("DISPLAY");
+    area.pixels = kArea;
+    area.framesPerSecond = kFramesPerSecond;
 
     const QString path = folder.filePath(QStringLiteral("bench.mov"));
     // The threads' times just before the recording's end: the encoder's threads end with it.
@@ -177,7 +189,7 @@ int main(int argc, char** argv)
     std::map<QString, std::pair<QString, double>> nearEnd;
     QTimer::singleShot(kSeconds * 1000 - 100, [&nearEnd] { nearEnd = threadTimes(); });
     const bench::Times times = bench::timed([&] {
-        recorder.beginRecording(kArea, QGuiApplication::primaryScreen(), path);
+        session->begin(area, path, {kArea.width(), kArea.height(), kArea.width(), kArea.height()});
         QTimer::singleShot((kSeconds + 30) * 1000, &recording, &QEventLoop::quit);
         recording.exec();
     });

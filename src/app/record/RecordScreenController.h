@@ -4,7 +4,7 @@
 #include "app/ScreenRecorder.h"
 #include "app/record/RecordScreenDelegate.h"
 #include "app/record/RecordScreenState.h"
-#include "app/record/RecordingSession.h"
+#include "platform/media/RecordingSession.h"
 
 #include <QObject>
 #include <QPointer>

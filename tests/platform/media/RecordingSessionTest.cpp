@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/record/RecordingSession.h"
+#include "platform/media/RecordingSession.h"
 
 #include <QFile>
 #include <QTemporaryDir>
