@@ -139,7 +139,7 @@ TEST(ScreenCastPortalTest, WithoutAPortalTheStartSaysSoOnce)
 TEST(ScreenCastPortalTest, TheSelectionIsCroppedFromTheMonitorsBufferPixels)
 {
     struct Case {
-        const char* name;
+        const char* name = "";
         QRectF selection;
         QRect monitor;
         QSize buffer;
