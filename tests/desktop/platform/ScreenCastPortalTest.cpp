@@ -6,7 +6,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -54,10 +55,18 @@ public:
     FakeScreenCastPortal& operator=(const FakeScreenCastPortal&) = delete;
     bool started() const { return m_started; }
 
+    // Read with a plain call: QDBusInterface keeps what it learnt of the interface from an
+    // earlier stand-in portal of another kind, under the same name.
     QVariant test(const char* property) const
     {
-        QDBusInterface test(kPortal, kPath, QStringLiteral("org.scrivlet.Test"));
-        return test.property(property);
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            kPortal, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get << QStringLiteral("org.scrivlet.Test") << QString::fromLatin1(property);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
     }
 
 private:
