@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
+
+#include "app/record/RecordScreenController.h"
 #include "editor/protips/ProTipController.h"
 #include "editor/window/EditorDocumentWindow.h"
 #include "editor/window/EditorWindowWidget.h"
@@ -66,6 +68,10 @@ AppDelegate::AppDelegate(Environment environment) : m_environment(std::move(envi
     if (m_environment.captureTool.isEmpty())
         m_environment.captureTool =
             QDir(QCoreApplication::applicationDirPath()).filePath(app::captureToolName);
+    if (!m_environment.makeRecorder)
+        m_environment.makeRecorder = [](ScreenRecorder::Completion completion) {
+            return std::make_unique<RecordScreenController>(std::move(completion));
+        };
     if (!m_environment.track)
         m_environment.track = [](const QString& event) {
             SegmentAnalytics::sharedInstance().track(event);

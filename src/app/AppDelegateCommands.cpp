@@ -277,8 +277,7 @@ void AppDelegate::recordScreen()
 
 std::unique_ptr<ScreenRecorder> AppDelegate::makeRecorder()
 {
-    // FIXME: screen recording arrives with its own piece, which gives makeRecorder; until then
-    // the record command says that it cannot record.
+    // Empty only where a test takes recording away.
     if (!m_environment.makeRecorder)
         return nullptr;
     QPointer<AppDelegate> self(this);

@@ -353,7 +353,11 @@ public:
 
 TEST_F(AppDelegateCommandsTest, ARecordingThatCannotStartClosesNothingAndSaysSo)
 {
-    // This program has no recorder; one window at a time, with a document that would close.
+    // A program that cannot make a recorder; one window at a time, with a document that would
+    // close.
+    auto e = environment();
+    e.makeRecorder = [](ScreenRecorder::Completion) { return std::unique_ptr<ScreenRecorder>(); };
+    m_delegate = std::make_unique<AppDelegate>(e);
     const auto open = addOpenDocument(true);
     delegate().performAction(app::actions::recordScreen, nullptr);
     QTest::qWait(20);
@@ -364,6 +368,16 @@ TEST_F(AppDelegateCommandsTest, ARecordingThatCannotStartClosesNothingAndSaysSo)
               QStringLiteral("Screen recording is not available."));
     EXPECT_EQ(m_notificationService.shown[0].informativeText,
               QStringLiteral("This version of Scrivlet cannot record the screen."));
+}
+
+TEST_F(AppDelegateCommandsTest, TheProgramRecordsWithItsOwnRecorder)
+{
+    // No recorder given, as main() gives none: the command still shows the selection windows.
+    delegate().performAction(app::actions::recordScreen, nullptr);
+    ASSERT_NE(delegate().recordScreenController(), nullptr);
+    EXPECT_TRUE(delegate().recordScreenController()->isVisible());
+    EXPECT_FALSE(delegate().recordScreenController()->isRecording());
+    EXPECT_TRUE(m_notificationService.shown.empty());
 }
 
 TEST_F(AppDelegateCommandsTest, ARecordingStartsOnlyOnceTheOpenDocumentClosed)

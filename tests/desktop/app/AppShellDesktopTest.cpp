@@ -104,6 +104,10 @@ protected:
         environment.defaults = m_defaults.get();
         environment.captureTool = m_tool;
         environment.track = [this](const QString& event) { m_events << event; };
+        if (m_withoutRecorder)
+            environment.makeRecorder = [](ScreenRecorder::Completion) {
+                return std::unique_ptr<ScreenRecorder>();
+            };
         m_delegate = std::make_unique<AppDelegate>(environment);
         m_delegate->applicationDidFinishLaunching();
     }
@@ -142,6 +146,8 @@ protected:
     QStringList m_events;
     std::unique_ptr<test::XTestClient> m_tray;
     std::unique_ptr<AppDelegate> m_delegate;
+    // A program that cannot make a recorder.
+    bool m_withoutRecorder = false;
 };
 
 } // namespace
@@ -253,6 +259,7 @@ TEST_F(AppShellDesktopTest, AFileThatCannotBeOpenedLeavesTheCaptureAndAnAlertNam
 
 TEST_F(AppShellDesktopTest, RecordScreenWithoutARecorderKeepsTheCaptureAndSaysSo)
 {
+    m_withoutRecorder = true;
     launch();
     EditorWindowWidget* window = openPicture();
     ASSERT_NE(window, nullptr);

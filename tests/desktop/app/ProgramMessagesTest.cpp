@@ -61,13 +61,18 @@ TEST_F(ProgramMessagesTest, WithNoWindowOpenTheDesktopIsToldWhatCouldNotBeDone)
     EXPECT_EQ(notification(1),
               (QStringList{"The file “gone.png” could not be opened.", "There is no such file."}));
 
-    // A later launch asks the running program to record the screen, which it cannot.
+    // A later launch hands the running program a picture that does not decode.
+    QFile damaged(m_home.filePath(QStringLiteral("damaged.png")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("\x89PNG\r\n\x1a\n not a picture after all");
+    damaged.close();
     QProcess second;
-    launch(second, {QStringLiteral("--record-screen")});
+    launch(second, {damaged.fileName()});
     ASSERT_TRUE(second.waitForFinished(kWaitMs));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(notification(2), (QStringList{"Screen recording is not available.",
-                                            "This version of Scrivlet cannot record the screen."}));
+    EXPECT_EQ(notification(2),
+              (QStringList{"The file “damaged.png” could not be opened.",
+                           "The picture is damaged or in a form Scrivlet cannot read."}));
     EXPECT_EQ(m_running.state(), QProcess::Running) << "the program goes on";
 }
 

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStandardPaths>
 
 #include <array>
@@ -25,6 +28,9 @@ namespace {
 constexpr size_t kPathCapacity = 4096;
 std::array<char, kPathCapacity> g_crashPath{};
 QString g_folder;
+// The remote log is written from any thread (a recording's queue among them): one writer at a
+// time, and the folder read under the same lock as start() sets it.
+QMutex g_remoteLogMutex;
 bool g_started = false;
 std::terminate_handler g_previousTerminate = nullptr;
 constexpr std::array kSignals{SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -106,7 +112,10 @@ void CrashReporter::start(const QString& folder)
 {
     if (!PrivateFolder::ensure(folder))
         return;
-    g_folder = folder;
+    {
+        const QMutexLocker lock(&g_remoteLogMutex);
+        g_folder = folder;
+    }
     const QString name =
         QStringLiteral("crash-%1-%2.log")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))
@@ -141,9 +150,19 @@ QString CrashReporter::defaultFolder()
 
 void CrashReporter::remoteLog(const QString& line)
 {
+    const QMutexLocker lock(&g_remoteLogMutex);
     if (g_folder.isEmpty())
         return;
-    QFile file(QDir(g_folder).filePath(QStringLiteral("remote.log")));
+    const QDir folder(g_folder);
+    const QString path = folder.filePath(QStringLiteral("remote.log"));
+    // A log that grows without end (a recording dropping every frame) would fill the disk: past
+    // its bound it becomes remote.log.old, replacing the previous one, and a new one starts.
+    if (QFileInfo(path).size() >= kMaxRemoteLogBytes) {
+        const QString old = folder.filePath(QStringLiteral("remote.log.old"));
+        QFile::remove(old);
+        QFile::rename(path, old);
+    }
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
     file.write(QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + ' ' +

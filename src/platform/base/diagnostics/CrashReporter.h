@@ -17,7 +17,11 @@ public:
     static bool isStarted();
     static QString defaultFolder();
 
-    // Appends `line` with the time to the remote log.
+    // The size past which the remote log starts again (the previous one is kept as
+    // remote.log.old), so it never takes more than twice this.
+    static constexpr qint64 kMaxRemoteLogBytes = qint64(256) * 1024;
+
+    // Appends `line` with the time to the remote log. Safe from any thread.
     static void remoteLog(const QString& line);
 };
 

@@ -91,36 +91,46 @@ QString MovieModule::location()
     return l.location;
 }
 
+namespace {
+
+// The loaded module's entry, loading it first if needed; nullptr and the reason when it cannot.
+const MovieModuleEntry* loadedEntry(QString& why)
+{
+    Loader& l = loader();
+    const QMutexLocker lock(&l.mutex);
+    if (l.entry)
+        return l.entry;
+    const QStringList files =
+        l.location.isEmpty() ? MovieModule::candidates() : QStringList{l.location};
+    QStringList reasons;
+    for (const QString& file : files) {
+        if (!QFileInfo::exists(file)) {
+            reasons << QStringLiteral("%1 does not exist").arg(file);
+            continue;
+        }
+        QString reason;
+        l.entry = loadFrom(file, reason);
+        if (l.entry)
+            return l.entry;
+        reasons << reason;
+    }
+    why = reasons.join(QStringLiteral("; "));
+    Log::warning(kCategory, QStringLiteral("The movie module could not be loaded: %1").arg(why));
+    return nullptr;
+}
+
+} // namespace
+
 // The loaded module's entry, loading it first if needed.
 MediaResult<const MovieModuleEntry*> MovieModule::entry()
 {
     using Result = MediaResult<const MovieModuleEntry*>;
-    Loader& l = loader();
-    const QMutexLocker lock(&l.mutex);
-    if (!l.entry) {
-        const QStringList files = l.location.isEmpty() ? candidates() : QStringList{l.location};
-        QStringList reasons;
-        for (const QString& file : files) {
-            if (!QFileInfo::exists(file)) {
-                reasons << QStringLiteral("%1 does not exist").arg(file);
-                continue;
-            }
-            QString reason;
-            l.entry = loadFrom(file, reason);
-            if (l.entry)
-                break;
-            reasons << reason;
-        }
-        if (!l.entry) {
-            const QString why = reasons.join(QStringLiteral("; "));
-            Log::warning(kCategory,
-                         QStringLiteral("The movie module could not be loaded: %1").arg(why));
-            return Result::failure(QStringLiteral("Movies cannot be read: the movie module could "
-                                                  "not be loaded (%1).")
-                                       .arg(why));
-        }
-    }
-    return Result::success(l.entry);
+    QString why;
+    if (const MovieModuleEntry* loaded = loadedEntry(why))
+        return Result::success(loaded);
+    return Result::failure(
+        QStringLiteral("Movies cannot be read: the movie module could not be loaded (%1).")
+            .arg(why));
 }
 
 MediaResult<std::unique_ptr<MovieSource>> MovieModule::open(const QString& path)
@@ -137,6 +147,23 @@ MediaResult<std::unique_ptr<MovieFrameSequence>> MovieModule::openFrameSequence(
     if (!loaded)
         return loaded.forward<std::unique_ptr<MovieFrameSequence>>();
     return loaded.value()->openFrameSequence(path);
+}
+
+MediaResult<std::unique_ptr<ScreenCapture>>
+MovieModule::openScreenCapture(const ScreenCaptureArea& area)
+{
+    using Result = MediaResult<std::unique_ptr<ScreenCapture>>;
+    QString why;
+    const MovieModuleEntry* loaded = loadedEntry(why);
+    if (!loaded)
+        return Result::failure(
+            QStringLiteral("The screen cannot be recorded: the movie module could not be loaded "
+                           "(%1).")
+                .arg(why));
+    if (!loaded->openScreenCapture)
+        return Result::failure(
+            QStringLiteral("The screen cannot be recorded: the movie module cannot record."));
+    return loaded->openScreenCapture(area);
 }
 
 } // namespace scrivlet

@@ -27,6 +27,10 @@ public:
     static MediaResult<std::unique_ptr<MovieSource>> open(const QString& path);
     // Opens an existing movie file to be played from front to back, in the same way.
     static MediaResult<std::unique_ptr<MovieFrameSequence>> openFrameSequence(const QString& path);
+    // Starts capturing a screen area for a movie through the module, loading it first if needed.
+    // Called when a recording starts, so the program never loads the module to start up.
+    static MediaResult<std::unique_ptr<ScreenCapture>>
+    openScreenCapture(const ScreenCaptureArea& area);
 
     // Loads the module from this one file from now on (empty: search the candidates again). For
     // tests and benchmarks, which run from other folders than the program; a module already

@@ -4,6 +4,7 @@
 #include "platform/formats/media/MediaResult.h"
 #include "platform/formats/media/MovieFrameSequence.h"
 #include "platform/formats/media/MovieTrack.h"
+#include "platform/formats/media/ScreenCapture.h"
 
 #include <QImage>
 #include <QSize>
@@ -48,7 +49,7 @@ public:
 // this interface it was built against and its factory. A module of another version is refused,
 // so a stale installed copy gives an error instead of a crash.
 struct MovieModuleEntry {
-    static constexpr int kVersion = 2;
+    static constexpr int kVersion = 3;
     static constexpr const char* kSymbol = "scrivlet_movie_module";
     using Entry = const MovieModuleEntry* (*)();
 
@@ -58,6 +59,10 @@ struct MovieModuleEntry {
     // Opens an existing file to be played from front to back; failures as for `open`.
     MediaResult<std::unique_ptr<MovieFrameSequence>> (*openFrameSequence)(const QString& path) =
         nullptr;
+    // Starts capturing a screen area for a movie; a failure (the display, the
+    // area, no H.264 encoder) is a message worded for a person.
+    MediaResult<std::unique_ptr<ScreenCapture>> (*openScreenCapture)(
+        const ScreenCaptureArea& area) = nullptr;
 };
 
 } // namespace scrivlet

@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using namespace scrivlet;
 
@@ -80,6 +82,35 @@ TEST(CrashReporter, RemoteLogLinesStayInALocalFile)
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].endsWith(" upload started"));
     EXPECT_TRUE(lines[1].endsWith(" upload finished"));
+}
+
+TEST(CrashReporter, RemoteLogLinesFromManyThreadsStayWholeAndTheLogStaysBounded)
+{
+    QTemporaryDir folder;
+    CrashReporter::start(folder.path());
+    const QString line = QStringLiteral("frame dropped ") + QString(200, QLatin1Char('x'));
+    // Enough lines to pass the bound more than once.
+    const int perThread = int(CrashReporter::kMaxRemoteLogBytes / 230);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&] {
+            for (int i = 0; i < perThread; ++i)
+                CrashReporter::remoteLog(line);
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    qint64 total = 0;
+    for (const QString& name : {QStringLiteral("remote.log"), QStringLiteral("remote.log.old")}) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_LE(file.size(), CrashReporter::kMaxRemoteLogBytes + 300);
+        total += file.size();
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+            ASSERT_TRUE(lines[i].endsWith(line.toUtf8()))
+                << "a torn line in " << name.toStdString();
+    }
+    EXPECT_GT(total, CrashReporter::kMaxRemoteLogBytes);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "platform/formats/media/ffmpeg/FfmpegFrameSequence.h"
 
+#include "platform/formats/media/ffmpeg/FfmpegScreenCapture.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -365,8 +367,10 @@ MediaResult<QImage> FfmpegMovieSource::frameAt(double seconds)
 // The module's one exported symbol, looked up by MovieModule.
 extern "C" Q_DECL_EXPORT const scrivlet::MovieModuleEntry* scrivlet_movie_module()
 {
-    static const scrivlet::MovieModuleEntry entry{scrivlet::MovieModuleEntry::kVersion,
-                                                  &scrivlet::FfmpegMovieSource::open,
-                                                  &scrivlet::FfmpegFrameSequence::open};
+    static const scrivlet::MovieModuleEntry entry{
+        .version = scrivlet::MovieModuleEntry::kVersion,
+        .open = &scrivlet::FfmpegMovieSource::open,
+        .openFrameSequence = &scrivlet::FfmpegFrameSequence::open,
+        .openScreenCapture = &scrivlet::FfmpegScreenCapture::open};
     return &entry;
 }
