@@ -82,6 +82,8 @@ AppDelegate::AppDelegate(Environment environment) : m_environment(std::move(envi
 
 AppDelegate::~AppDelegate()
 {
+    // The welcome window calls back into the delegate that made it, so it goes first.
+    delete m_onboardingWindow.data();
     if (m_toolbarActions && &ToolbarExportActions::shared() == m_toolbarActions.get())
         ToolbarExportActions::setShared(nullptr);
     if (ResponderChain::shared().applicationDelegate() == this)

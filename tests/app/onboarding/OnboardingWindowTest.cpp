@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        if (QWidget* window = welcome().onboardingWindow())
+        if (QWidget* window = m_delegate ? welcome().onboardingWindow() : nullptr)
             window->close();
         AppFixture::TearDown();
         PrivateFolder::setTemporaryBaseForTesting(QString());
@@ -67,6 +67,16 @@ TEST_F(OnboardingWindowTest, ItOpensUnlessTheUserHidIt)
     EXPECT_EQ(controller()->crosshairView()->shortcutString(),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_5).toString(QKeySequence::NativeText));
     EXPECT_TRUE(controller()->showWindowButton()->isChecked());
+}
+
+TEST_F(OnboardingWindowTest, TheWindowGoesWithTheDelegateThatMadeIt)
+{
+    ShortcutSettings::registerDefaults(*m_defaults);
+    welcome().maybeShowOnboarding();
+    const QPointer<QWidget> window = welcome().onboardingWindow();
+    ASSERT_NE(window, nullptr);
+    m_delegate.reset();
+    EXPECT_EQ(window, nullptr) << "the window outlived the delegate its tiles call";
 }
 
 TEST_F(OnboardingWindowTest, EachTileClosesTheWindowAndStartsItsCapture)
