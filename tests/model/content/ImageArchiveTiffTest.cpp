@@ -42,7 +42,7 @@ constexpr unsigned char kSamples[] = {0x00, 0x00, 0x28, 0xff, 0x50, 0x00, 0x5a, 
                                       0x50, 0x78, 0x5a, 0x80, 0xa0, 0x78, 0x8c, 0x41};
 
 // An uncompressed little-endian RGB TIFF of kSamples with four samples a pixel, stating the
-// fourth as an extra sample of unspecified kind, or not stating it at all.
+// fourth as an extra sample of no stated kind, or not stating it at all.
 QByteArray tiff(bool statesExtraSample)
 {
     QByteArray t;
@@ -142,7 +142,7 @@ TEST(ImageArchiveTiff, AnAlphaOfNoStatedKindReopensAsItDraws)
     if (!QImageReader::supportedImageFormats().contains("tiff"))
         GTEST_SKIP() << "Qt's TIFF image plugin is not installed";
     for (const bool statesExtraSample : {true, false}) {
-        SCOPED_TRACE(statesExtraSample ? "extra sample of unspecified kind"
+        SCOPED_TRACE(statesExtraSample ? "extra sample of no stated kind"
                                        : "no extra samples stated");
         const auto opened =
             ImageArchive::unarchive(archiveHolding(tiff(statesExtraSample)), &pool());
