@@ -183,6 +183,10 @@ public:
                 QCoreApplication* app = QCoreApplication::instance();
                 if (!app)
                     return;
+                // Marked before the post, since the main thread may run the call before this
+                // thread comes back from queuing it, and again after it, since queuing writes
+                // the call.
+                ThreadHandOff::give(&detail::mainThreadDeliveries);
                 QMetaObject::invokeMethod(
                     app,
                     [out, event = std::move(event)] {
@@ -190,8 +194,6 @@ public:
                         event(out);
                     },
                     Qt::QueuedConnection);
-                // Marked once the call is queued, since queuing it writes the call; the main
-                // thread runs it on a later pass of its event loop.
                 ThreadHandOff::give(&detail::mainThreadDeliveries);
             };
             self.subscribe(

@@ -35,6 +35,9 @@ public:
     {
         ThreadHandOff::take(this);
         WorkerPool::Delivery delivery = m_task();
+        // Marked before the post, since the main thread may run the call before this thread
+        // comes back from queuing it, and again after it, since queuing writes the call.
+        ThreadHandOff::give(&deliveries);
         // The context outlives every running job (the pool's destructor waits), so posting to it
         // from here is safe; the receiver is only looked at on the main thread.
         QMetaObject::invokeMethod(
@@ -45,8 +48,6 @@ public:
                     delivery();
             },
             Qt::QueuedConnection);
-        // Marked once the call is queued, since queuing it writes the call; the main thread runs
-        // it on a later pass of its event loop.
         ThreadHandOff::give(&deliveries);
     }
 
