@@ -76,7 +76,7 @@ struct ScreenCaptureArea {
     QRect pixels;
     int framesPerSecond = 30;
     bool drawsPointer = true;
-    std::optional<ScreenCastSource> screenCast;
+    std::optional<ScreenCastSource> screenCast = std::nullopt;
 };
 
 // A screen area captured frame by frame into an H.264 QuickTime movie: the capture input and the
