@@ -225,7 +225,7 @@ void PipeWireTestSource::sendPicture()
         for (int y = 0; y < m_size.height(); ++y)
             for (int x = 0; x < m_size.width(); ++x) {
                 const QColor c = colour(QPoint(x, y));
-                uint8_t* p = pixels + y * stride + x * kBytesPerPixel;
+                uint8_t* p = pixels + qsizetype(y) * stride + qsizetype(x) * kBytesPerPixel;
                 p[0] = uint8_t(c.blue());
                 p[1] = uint8_t(c.green());
                 p[2] = uint8_t(c.red());
