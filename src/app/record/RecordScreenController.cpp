@@ -8,9 +8,14 @@
 #include "platform/formats/media/MovieModule.h"
 #include "platform/services/desktop/X11Compositing.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace scrivlet {
 
@@ -35,6 +40,26 @@ std::optional<ScreenCaptureArea> captureArea(QRectF rect, QScreen* screen)
     return area;
 }
 
+// The desktop's answer of the last screen cast this run: offered again, it may share the same
+// monitor without asking.
+QString& lastRestoreToken()
+{
+    static QString token;
+    return token;
+}
+
+// A descriptor of our own for the PipeWire connection, closed with the last copy of the area.
+std::shared_ptr<const int> ownedCopy(const QDBusUnixFileDescriptor& descriptor)
+{
+    const int fd =
+        descriptor.isValid() ? fcntl(descriptor.fileDescriptor(), F_DUPFD_CLOEXEC, 3) : -1;
+    return {new int(fd), [](const int* owned) {
+                if (*owned >= 0)
+                    ::close(*owned);
+                delete owned;
+            }};
+}
+
 } // namespace
 
 RecordScreenController::RecordScreenController(Completion completion)
@@ -51,6 +76,8 @@ RecordScreenController::RecordScreenController(Completion completion, Settings s
         };
     if (!m_settings.newMoviePath)
         m_settings.newMoviePath = [] { return Document::fileURLForNewVideo(); };
+    if (!m_settings.castsScreen)
+        m_settings.castsScreen = QGuiApplication::platformName() != QLatin1String("xcb");
     QPointer<RecordScreenController> self(this);
     // The session lives on its queue: what it tells comes back to the main thread, to a
     // controller that may be gone by then.
@@ -86,6 +113,8 @@ RecordScreenController::~RecordScreenController()
 
 void RecordScreenController::showWindows(QObject*)
 {
+    if (*m_settings.castsScreen && !m_portal)
+        startScreenCast();
     const bool seeThrough = X11Compositing::isActive();
     for (QScreen* screen : QGuiApplication::screens()) {
         // Taken before any window covers the screen.
@@ -116,6 +145,12 @@ bool RecordScreenController::isRecording() const
 
 void RecordScreenController::stopRecording()
 {
+    // Stopped before the desktop answered: nothing was recorded, and nothing will be.
+    if (dropWaitingRecording()) {
+        closeWindows();
+        callCompletion(std::nullopt);
+        return;
+    }
     m_session->stop();
 }
 
@@ -134,12 +169,89 @@ void RecordScreenController::beginRecordingSelectedScreenAreaRect(QRectF rect, Q
 void RecordScreenController::beginRecording(QRectF rect, QScreen* screen, const QString& path)
 {
     const double scale = screen ? screen->devicePixelRatio() : 1.0;
-    m_session->begin(captureArea(rect, screen), path,
-                     RecordScreenGeometry::pixelDensity(rect.size(), scale));
+    const PixelDensity density = RecordScreenGeometry::pixelDensity(rect.size(), scale);
+    if (!*m_settings.castsScreen) {
+        m_session->begin(captureArea(rect, screen), path, density);
+        return;
+    }
+    if (!m_portal)
+        startScreenCast();
+    if (!m_cast) {
+        // The user is still choosing in the desktop's dialogue.
+        QPointer<QScreen> onScreen(screen);
+        m_waitingPath = path;
+        m_waitingBegin = [this, rect, onScreen, path, density] {
+            m_session->begin(screenCastArea(rect, onScreen), path, density);
+        };
+        return;
+    }
+    m_session->begin(screenCastArea(rect, screen), path, density);
+}
+
+void RecordScreenController::startScreenCast()
+{
+    m_portal = std::make_unique<ScreenCastPortal>();
+    QPointer<RecordScreenController> self(this);
+    m_portal->start(lastRestoreToken(), [self](ScreenCastPortal::Result result) {
+        if (!self)
+            return;
+        if (!result.restoreToken.isEmpty())
+            lastRestoreToken() = result.restoreToken;
+        self->m_cast = std::move(result);
+        if (const auto begin = std::move(self->m_waitingBegin)) {
+            self->m_waitingBegin = nullptr;
+            self->m_waitingPath.reset();
+            begin();
+        }
+    });
+}
+
+std::optional<ScreenCaptureArea> RecordScreenController::screenCastArea(QRectF rect,
+                                                                        QScreen* screen) const
+{
+    if (!screen || !m_cast || m_cast->streams.empty())
+        return std::nullopt;
+    // The portal's places and the screens' are both the desktop's logical pixels.
+    const QRectF selection = rect.translated(screen->geometry().topLeft());
+    const ScreenCastPortal::Stream* shared = nullptr;
+    for (const ScreenCastPortal::Stream& stream : m_cast->streams)
+        if (QRectF(stream.area).contains(selection.center()))
+            shared = &stream;
+    // A desktop that does not say where its one shared monitor lies shares the whole screen.
+    ScreenCastPortal::Stream whole;
+    if (!shared && m_cast->streams.size() == 1 && m_cast->streams.front().area.isEmpty()) {
+        whole = {m_cast->streams.front().nodeId, screen->geometry()};
+        shared = &whole;
+    }
+    // The user may pick another monitor than the selection's in the desktop's dialogue.
+    if (!shared)
+        return std::nullopt;
+    ScreenCaptureArea area;
+    area.framesPerSecond = kFramesPerSecond;
+    ScreenCastSource cast;
+    cast.remote = ownedCopy(m_cast->pipeWire);
+    cast.nodeId = shared->nodeId;
+    cast.monitor = shared->area;
+    cast.selection = selection;
+    area.screenCast = cast;
+    return area;
+}
+
+bool RecordScreenController::dropWaitingRecording()
+{
+    if (!m_waitingBegin)
+        return false;
+    m_waitingBegin = nullptr;
+    // The movie's folder was made for it alone, and nothing is in it.
+    if (m_waitingPath)
+        QDir().rmdir(QFileInfo(*m_waitingPath).absolutePath());
+    m_waitingPath.reset();
+    return true;
 }
 
 void RecordScreenController::cancel()
 {
+    dropWaitingRecording();
     closeWindows();
     m_session->cancel();
     callCompletion(std::nullopt);

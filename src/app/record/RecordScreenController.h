@@ -5,6 +5,7 @@
 #include "app/record/RecordScreenDelegate.h"
 #include "app/record/RecordScreenState.h"
 #include "platform/formats/media/RecordingSession.h"
+#include "platform/services/desktop/ScreenCastPortal.h"
 
 #include <QObject>
 #include <QPointer>
@@ -33,6 +34,9 @@ public:
         // Where the movie goes; by default a new path of its own (Document::fileURLForNewVideo).
         std::function<std::optional<QString>()> newMoviePath;
         std::function<void(RecordingSession::Clock::duration)> frameTimed;
+        // Whether the screen is read through the desktop's screen-cast portal; by default on
+        // Wayland, where nothing else may read it.
+        std::optional<bool> castsScreen;
     };
 
     explicit RecordScreenController(Completion completion);
@@ -54,6 +58,20 @@ public:
 private:
     void closeWindows();
     void callCompletion(std::optional<QString> moviePath);
+    void startScreenCast();
+    // The area of `rect` on `screen` in the monitor the desktop shares; nothing when it shares
+    // none, or another one.
+    std::optional<ScreenCaptureArea> screenCastArea(QRectF rect, QScreen* screen) const;
+    // A recording that waits for the desktop's answer gives up, with its movie's folder.
+    bool dropWaitingRecording();
+
+    // Asked when the record command runs, so the desktop's dialogue comes before the selection
+    // and not in the middle of the recording's start.
+    std::unique_ptr<ScreenCastPortal> m_portal;
+    std::optional<ScreenCastPortal::Result> m_cast;
+    // The recording begun before the desktop answered: its movie's path.
+    std::optional<QString> m_waitingPath;
+    std::function<void()> m_waitingBegin;
 
     Completion m_completion;
     Settings m_settings;

@@ -5,11 +5,14 @@ Answers CreateSession, SelectSources and Start the way the portal does (a reques
 Response signal carries the results) and OpenPipeWireRemote with a file descriptor. What the
 client asked for is readable on the org.scrivlet.Test interface: "Selected" (the SelectSources
 options as "key=value" entries joined by ";") and "Closed" (whether the session was closed).
-Parameters: "sender" (the client's unique bus name, since request paths are made from it) and
-"refuse" (true: the user cancels the dialogue).
+Parameters: "sender" (the client's unique bus name, since request paths are made from it),
+"refuse" (true: the user cancels the dialogue), and the shared monitor: "node" (its PipeWire node,
+42 by default), "monitor" ([x, y, width, height] on the desktop) and "pipewire" (the PipeWire
+daemon's socket, connected for OpenPipeWireRemote; without it the client gets /dev/null).
 '''
 
 import os
+import socket
 
 import dbus
 from gi.repository import GLib
@@ -55,9 +58,10 @@ def select_sources(mock, session, options):
 def start(mock, session, parent, options):
     if mock.refuse:
         return respond(mock, options['handle_token'], 1, dbus.Dictionary({}, signature='sv'))
-    stream = dbus.Struct((dbus.UInt32(42), dbus.Dictionary({
-        'position': dbus.Struct((dbus.Int32(1280), dbus.Int32(0)), signature='ii'),
-        'size': dbus.Struct((dbus.Int32(1920), dbus.Int32(1080)), signature='ii'),
+    x, y, width, height = mock.monitor
+    stream = dbus.Struct((dbus.UInt32(mock.node), dbus.Dictionary({
+        'position': dbus.Struct((dbus.Int32(x), dbus.Int32(y)), signature='ii'),
+        'size': dbus.Struct((dbus.Int32(width), dbus.Int32(height)), signature='ii'),
     }, signature='sv')), signature='ua{sv}')
     return respond(mock, options['handle_token'], 0, dbus.Dictionary({
         'streams': dbus.Array([stream], signature='(ua{sv})'),
@@ -66,12 +70,22 @@ def start(mock, session, parent, options):
 
 
 def open_pipewire_remote(mock, session, options):
-    return dbus.types.UnixFd(os.open('/dev/null', os.O_RDONLY))
+    if not mock.pipewire:
+        return dbus.types.UnixFd(os.open('/dev/null', os.O_RDONLY))
+    remote = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    remote.connect(mock.pipewire)
+    # The message holds its own copy of the descriptor.
+    handed = dbus.types.UnixFd(remote.fileno())
+    remote.close()
+    return handed
 
 
 def load(mock, parameters):
     mock.sender = parameters['sender']
     mock.refuse = parameters.get('refuse', False)
+    mock.node = parameters.get('node', 42)
+    mock.monitor = parameters.get('monitor', [1280, 0, 1920, 1080])
+    mock.pipewire = parameters.get('pipewire', '')
     mock.AddProperty(MAIN_IFACE, 'version', dbus.UInt32(4))
     mock.AddProperty(MAIN_IFACE, 'AvailableCursorModes', dbus.UInt32(7))
     mock.AddProperty(MAIN_IFACE, 'AvailableSourceTypes', dbus.UInt32(3))

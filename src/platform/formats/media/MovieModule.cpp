@@ -160,10 +160,11 @@ MovieModule::openScreenCapture(const ScreenCaptureArea& area)
             QStringLiteral("The screen cannot be recorded: the movie module could not be loaded "
                            "(%1).")
                 .arg(why));
-    if (!loaded->openScreenCapture)
+    const auto open = area.screenCast ? loaded->openScreenCastCapture : loaded->openScreenCapture;
+    if (!open)
         return Result::failure(
             QStringLiteral("The screen cannot be recorded: the movie module cannot record."));
-    return loaded->openScreenCapture(area);
+    return open(area);
 }
 
 } // namespace scrivlet

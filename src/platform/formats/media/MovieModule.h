@@ -28,7 +28,8 @@ public:
     // Opens an existing movie file to be played from front to back, in the same way.
     static MediaResult<std::unique_ptr<MovieFrameSequence>> openFrameSequence(const QString& path);
     // Starts capturing a screen area for a movie through the module, loading it first if needed.
-    // Called when a recording starts, so the program never loads the module to start up.
+    // Called when a recording starts, so the program never loads the module to start up. An area
+    // with a screen cast is read from its PipeWire stream, else from its X11 display.
     static MediaResult<std::unique_ptr<ScreenCapture>>
     openScreenCapture(const ScreenCaptureArea& area);
 

@@ -49,7 +49,7 @@ public:
 // this interface it was built against and its factory. A module of another version is refused,
 // so a stale installed copy gives an error instead of a crash.
 struct MovieModuleEntry {
-    static constexpr int kVersion = 3;
+    static constexpr int kVersion = 4;
     static constexpr const char* kSymbol = "scrivlet_movie_module";
     using Entry = const MovieModuleEntry* (*)();
 
@@ -62,6 +62,11 @@ struct MovieModuleEntry {
     // Starts capturing a screen area for a movie; a failure (the display, the
     // area, no H.264 encoder) is a message worded for a person.
     MediaResult<std::unique_ptr<ScreenCapture>> (*openScreenCapture)(
+        const ScreenCaptureArea& area) = nullptr;
+    // Starts capturing part of a monitor the desktop shares (`area.screenCast`, set) for a
+    // movie; failures as for `openScreenCapture`. PipeWire is loaded with the module, so only
+    // a recording brings it in.
+    MediaResult<std::unique_ptr<ScreenCapture>> (*openScreenCastCapture)(
         const ScreenCaptureArea& area) = nullptr;
 };
 

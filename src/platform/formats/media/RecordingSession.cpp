@@ -82,7 +82,7 @@ void RecordingSession::setUp(std::optional<ScreenCaptureArea> area)
 {
     if (!area)
         return fail(QStringLiteral("RecordScreen: could not get display ID"),
-                    QStringLiteral("the selection's screen has no display to capture"));
+                    QStringLiteral("nothing can capture the selection's screen"));
     m_framesPerSecond = std::max(1, area->framesPerSecond);
     auto opened = m_settings.open(*area);
     if (!opened)

@@ -7,18 +7,76 @@
 #include <QSize>
 #include <QString>
 
+#include <QRectF>
+#include <QtGlobal>
+
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 namespace scrivlet {
 
-// What a screen recording captures: a rectangle of an X11 display's root window, in its pixels.
+// A monitor the desktop shares as a PipeWire stream (Wayland's screen-cast portal), and the part
+// of it to record.
+struct ScreenCastSource {
+    // The PipeWire connection the portal opened for this program. Every copy shares it; the
+    // last one closes it, so a recording still being set up never reads a closed descriptor.
+    std::shared_ptr<const int> remote;
+    quint32 nodeId = 0;
+    // Where the shared monitor lies on the desktop, and the selection, in logical pixels.
+    QRect monitor;
+    QRectF selection;
+
+    // The pixels of the stream's buffers (`bufferPixels`) that show `selection`: taken relative
+    // to the monitor, scaled by the buffer's pixels per logical pixel, rounded outward and kept
+    // within the buffer.
+    static QRect cropPixels(QRectF selection, QRect monitor, QSize bufferPixels)
+    {
+        if (monitor.isEmpty() || bufferPixels.isEmpty())
+            return {};
+        const double scaleX = double(bufferPixels.width()) / monitor.width();
+        const double scaleY = double(bufferPixels.height()) / monitor.height();
+        const QRectF local = selection.translated(-QPointF(monitor.topLeft()));
+        const int left = int(std::floor(local.left() * scaleX));
+        const int top = int(std::floor(local.top() * scaleY));
+        const int right = int(std::ceil(local.right() * scaleX));
+        const int bottom = int(std::ceil(local.bottom() * scaleY));
+        return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))
+            .intersected(QRect(QPoint(0, 0), bufferPixels));
+    }
+
+    // What is read of each buffer: the crop, grown to the encoder's smallest size (2 x 2) where
+    // the buffer allows, so a tiny selection still records.
+    QRect capturePixels(QSize bufferPixels) const
+    {
+        QRect crop = cropPixels(selection, monitor, bufferPixels);
+        if (crop.isEmpty())
+            return crop;
+        const QRect buffer(QPoint(0, 0), bufferPixels);
+        if (crop.width() < kMinSide)
+            crop.setWidth(std::min(kMinSide, bufferPixels.width()));
+        if (crop.height() < kMinSide)
+            crop.setHeight(std::min(kMinSide, bufferPixels.height()));
+        // Grown past the buffer's far edge: moved back inside.
+        crop.moveRight(std::min(crop.right(), buffer.right()));
+        crop.moveBottom(std::min(crop.bottom(), buffer.bottom()));
+        return crop;
+    }
+
+private:
+    static constexpr int kMinSide = 2;
+};
+
+// What a screen recording captures: a rectangle of an X11 display's root window, in its pixels,
+// or, with `screenCast`, part of a monitor the desktop shares.
 struct ScreenCaptureArea {
     // The display's name, as in $DISPLAY (":0").
     QString display;
     QRect pixels;
     int framesPerSecond = 30;
     bool drawsPointer = true;
+    std::optional<ScreenCastSource> screenCast = std::nullopt;
 };
 
 // A screen area captured frame by frame into an H.264 QuickTime movie: the capture input and the

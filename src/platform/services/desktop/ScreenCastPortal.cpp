@@ -2,12 +2,11 @@
 #include "platform/services/desktop/ScreenCastPortal.h"
 
 #include "platform/base/core/Log.h"
+#include "platform/formats/media/ScreenCapture.h"
 
 #include <QDBusArgument>
 #include <QDBusReply>
 #include <QTimer>
-
-#include <cmath>
 
 namespace scrivlet {
 
@@ -230,17 +229,7 @@ void ScreenCastPortal::onResponse(uint response, const QVariantMap& results,
 
 QRect ScreenCastPortal::cropPixels(QRectF selection, const Stream& stream, QSize bufferPixels)
 {
-    if (stream.area.isEmpty() || bufferPixels.isEmpty())
-        return {};
-    const double scaleX = double(bufferPixels.width()) / stream.area.width();
-    const double scaleY = double(bufferPixels.height()) / stream.area.height();
-    const QRectF local = selection.translated(-QPointF(stream.area.topLeft()));
-    const int left = int(std::floor(local.left() * scaleX));
-    const int top = int(std::floor(local.top() * scaleY));
-    const int right = int(std::ceil(local.right() * scaleX));
-    const int bottom = int(std::ceil(local.bottom() * scaleY));
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1))
-        .intersected(QRect(QPoint(0, 0), bufferPixels));
+    return ScreenCastSource::cropPixels(selection, stream.area, bufferPixels);
 }
 
 } // namespace scrivlet

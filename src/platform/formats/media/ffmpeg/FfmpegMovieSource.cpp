@@ -4,6 +4,7 @@
 #include "platform/formats/media/ffmpeg/FfmpegFrameSequence.h"
 
 #include "platform/formats/media/ffmpeg/FfmpegScreenCapture.h"
+#include "platform/formats/media/ffmpeg/PipeWireScreenCapture.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -371,6 +372,7 @@ extern "C" Q_DECL_EXPORT const scrivlet::MovieModuleEntry* scrivlet_movie_module
         .version = scrivlet::MovieModuleEntry::kVersion,
         .open = &scrivlet::FfmpegMovieSource::open,
         .openFrameSequence = &scrivlet::FfmpegFrameSequence::open,
-        .openScreenCapture = &scrivlet::FfmpegScreenCapture::open};
+        .openScreenCapture = &scrivlet::FfmpegScreenCapture::open,
+        .openScreenCastCapture = &scrivlet::PipeWireScreenCapture::open};
     return &entry;
 }

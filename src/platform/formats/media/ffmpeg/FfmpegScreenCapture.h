@@ -2,15 +2,15 @@
 #pragma once
 
 #include "platform/formats/media/ScreenCapture.h"
+#include "platform/formats/media/ffmpeg/FfmpegMovieWriter.h"
 
 #include <cstdint>
+#include <memory>
 
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
-struct AVStream;
-struct SwsContext;
 
 namespace scrivlet {
 
@@ -24,34 +24,23 @@ public:
     QSize frameSize() const override { return m_frameSize; }
     MediaStatus createWriter(const QString& path) override;
     FrameReport captureFrame() override;
-    bool isWriting() const override { return m_writing; }
-    int framesWritten() const override { return m_framesWritten; }
+    bool isWriting() const override { return m_writer && m_writer->isWriting(); }
+    int framesWritten() const override { return m_writer ? m_writer->framesWritten() : 0; }
     MediaStatus finish() override;
 
 private:
     FfmpegScreenCapture() = default;
-    MediaStatus startWriting(const AVFrame* first);
-    MediaStatus writeEncodedPackets();
     void closeInput();
 
     AVFormatContext* m_input = nullptr;
     AVCodecContext* m_decoder = nullptr;
-    AVFormatContext* m_output = nullptr;
-    AVCodecContext* m_encoder = nullptr;
-    AVStream* m_stream = nullptr;
-    SwsContext* m_scaler = nullptr;
     AVPacket* m_packet = nullptr;
     AVFrame* m_captured = nullptr;
-    AVFrame* m_converted = nullptr;
+    std::unique_ptr<FfmpegMovieWriter> m_writer;
     QSize m_frameSize;
     int m_framesPerSecond = 30;
-    bool m_writing = false;
-    bool m_inputFailed = false;
     bool m_finished = false;
-    int m_framesWritten = 0;
-    int64_t m_firstTime = 0;
     int64_t m_lastCaptureTime = -1;
-    int64_t m_lastPts = -1;
 };
 
 } // namespace scrivlet
