@@ -132,17 +132,45 @@ TEST_F(CopyAndDragJourney, CopyAndDragOutHandOverTheMarkedPictureAndItsFile)
     ASSERT_FALSE(copiedFile.isEmpty()) << "the copied file URL is not one local file";
     EXPECT_EQ(readFile(copiedFile), png) << "the copied file is not the copied picture";
 
-    // Alt held over the editor turns the picture into one to drag; it goes with the drop.
+    // Share > Drag turns the picture into one to drag; it goes with the drop. (Alt held does
+    // too, but the window manager here moves windows with an Alt-drag.)
     DropTarget target;
     const QRect drop = target.waitForWindow(kWaitMs);
     ASSERT_FALSE(drop.isEmpty()) << "the drop target did not come";
     desktop.activate(editor);
-    const QImage beforeAlt = settledLook(editor);
-    test::xdotool({QStringLiteral("keydown"), QStringLiteral("Alt_L")});
-    waitForChange(editor, beforeAlt);
-    step(QStringLiteral("Alt makes the picture draggable"));
-    // The picture shrinks about its middle; a point a little off the middle stays on it.
-    const QPoint from = desktop.geometry(editor).topLeft() + shown.center() + QPoint(-20, -20);
+    const QImage beforeDrag = settledLook(editor);
+    // The share button is the toolbar's last item. The first time, a tip about the menu comes
+    // before it, and goes with its button.
+    const std::vector<Desktop::Window> beforeShare = desktop.windowsOf(app.pid());
+    desktop.click(toolbarItems(editor).back());
+    // A tip shades the whole screen; its "Got It" button sits at the bottom right of the panel
+    // in the middle.
+    const auto dismissTip = [&](const std::vector<Desktop::Window>& before, const char* about) {
+        const Desktop::Window tip = waitForNewWindow(before);
+        ASSERT_TRUE(tip) << "no tip about " << about << " came";
+        settledLook(tip);
+        step(QStringLiteral("the tip about %1").arg(QString::fromLatin1(about)));
+        desktop.click(desktop.geometry(tip).center() + QPoint(149, 128));
+        ASSERT_TRUE(test::waitUntil([&] { return !desktop.isShown(tip); }, kWaitMs));
+    };
+    dismissTip(beforeShare, "the share menu");
+    ASSERT_FALSE(HasFatalFailure());
+    Desktop::Window menu = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (menu = desktop.popupOf(app.pid())) != 0; }, kWaitMs))
+        << "the share menu did not come";
+    settledLook(menu);
+    step(QStringLiteral("the share menu"));
+    // Drag is the menu's last item: one step up from the first.
+    const std::vector<Desktop::Window> beforeDragMode = desktop.windowsOf(app.pid());
+    desktop.key({QStringLiteral("Up"), QStringLiteral("Return")});
+    dismissTip(beforeDragMode, "dragging");
+    ASSERT_FALSE(HasFatalFailure());
+    waitForChange(editor, beforeDrag);
+    step(QStringLiteral("Drag makes the picture draggable"));
+    // The picture shrinks about its middle, under the "Drag" message; a point near its corner
+    // stays on the picture itself.
+    const QPoint from = desktop.geometry(editor).topLeft() + shown.center() +
+                        QPoint(-shown.width() / 4, shown.height() / 4);
     const auto at = [](QPoint p) {
         return QStringList{QStringLiteral("mousemove"), QString::number(p.x()),
                            QString::number(p.y())};
@@ -154,7 +182,6 @@ TEST_F(CopyAndDragJourney, CopyAndDragOutHandOverTheMarkedPictureAndItsFile)
                   at(from + QPoint(-20, 0)) + pause + at(drop.center() + QPoint(10, 0)) + pause +
                   at(drop.center()) + pause +
                   QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
-    test::xdotool({QStringLiteral("keyup"), QStringLiteral("Alt_L")});
     ASSERT_TRUE(test::waitUntil([&] { return target.hasReceived(); }, kWaitMs))
         << "nothing was dropped";
     step(QStringLiteral("dropped into the other program"));
@@ -164,7 +191,6 @@ TEST_F(CopyAndDragJourney, CopyAndDragOutHandOverTheMarkedPictureAndItsFile)
     const QString droppedFile = onlyFileIn(target.urls());
     ASSERT_FALSE(droppedFile.isEmpty()) << "the drop brought no file";
     expectMarked(QImage(droppedFile).convertToFormat(QImage::Format_RGB32), "the dropped file");
-    EXPECT_TRUE(waitForLook(editor, beforeAlt)) << "the editor did not come back after the drop";
 }
 
 } // namespace
