@@ -151,7 +151,8 @@ QPoint CaptureJourney::titleOf(Desktop::Window editor)
         ADD_FAILURE() << "the editor shows no title below its menu bar";
         return {};
     }
-    const auto [top, bottom] = bands[1];
+    const int top = bands[1].first;
+    const int bottom = bands[1].second;
     int left = look.width();
     int right = -1;
     for (int y = top; y < bottom; ++y) {
@@ -174,7 +175,8 @@ std::vector<QPoint> CaptureJourney::toolbarItems(Desktop::Window editor)
         ADD_FAILURE() << "the editor shows no toolbar below its title";
         return {};
     }
-    const auto [top, bottom] = bands[2];
+    const int top = bands[2].first;
+    const int bottom = bands[2].second;
     // An item is a run of columns that differ from the bar's own colour; items stand further
     // apart than this.
     constexpr int kGap = 5;

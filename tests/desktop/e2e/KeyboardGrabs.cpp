@@ -41,7 +41,7 @@ xcb_keycode_t KeyboardGrabs::keycodeOf(quint32 keysym)
     const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
     const int perKeycode = mapping->keysyms_per_keycode;
     for (int i = 0; i < count; ++i) {
-        if (keysyms[i * perKeycode] == keysym)
+        if (keysyms[qsizetype(i) * perKeycode] == keysym)
             return xcb_keycode_t(setup->min_keycode + i);
     }
     return 0;

@@ -70,7 +70,7 @@ TEST_F(WindowCaptureJourney, TheSavedWindowHasClearCornersAndItsShadow)
     }
     // Along each side the shadow is dark, fades outwards, and is gone at the picture's corners.
     const struct {
-        const char* side;
+        const char* side = nullptr;
         QPoint inner;
         QPoint outward;
     } sides[] = {
