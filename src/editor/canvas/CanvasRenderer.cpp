@@ -70,13 +70,6 @@ bool CanvasRenderer::isDrawnInBackdrop(const Graphic& graphic)
     return DrawingOrder::isPixelated(graphic) || DrawingOrder::isHighlight(graphic);
 }
 
-void CanvasRenderer::setCachingEnabled(bool on)
-{
-    m_caching = on;
-    m_rasters.clear();
-    m_backdrop.invalidateAll();
-}
-
 std::vector<Rect> CanvasRenderer::graphicDidChange(const Graphic& graphic, const Rect& rect,
                                                    const GraphicList* graphics)
 {
@@ -112,11 +105,6 @@ std::vector<Rect> CanvasRenderer::highlightDidChange(const Graphic& graphic, con
         return {rect};
     }
     KnownHighlight before = std::exchange(known->second, now);
-    if (!m_fastPaths) {
-        m_backdrop.invalidate(before.painted);
-        m_backdrop.invalidate(now.painted);
-        return {rect};
-    }
     if (before.outline != now.outline)
         m_backdrop.invalidate(veilChange(before.outline, now.outline, m_backdrop.grid()));
     // The veil changed only between the old and the new outline, and the outline itself, with
@@ -163,32 +151,19 @@ void CanvasRenderer::paint(QPainter& painter, const QRectF& logicalRect, const D
         return;
     const Rect area = grid.pointRectFor(device);
 
-    if (m_caching && m_fastPaths)
-        makePieces(device, area, scene, false, std::numeric_limits<size_t>::max());
+    makePieces(device, area, scene, false, std::numeric_limits<size_t>::max());
 
     // Passes 1 and 2, with the picture under them.
     const auto drawBackdrop = [this, &scene](GraphicsContext& gc, const Rect& part) {
         this->drawBackdrop(gc, part, scene);
     };
-    if (m_caching) {
-        m_backdrop.paint(painter, device, drawBackdrop);
-    } else {
-        painter.save();
-        painter.setClipRect(grid.logicalRectFor(device), Qt::IntersectClip);
-        {
-            GraphicsContext gc(painter, grid.height, grid.scale);
-            drawBackdrop(gc, area);
-        }
-        painter.restore();
-    }
+    m_backdrop.paint(painter, device, drawBackdrop);
 
     drawMarks(painter, area, grid, scene);
 }
 
 bool CanvasRenderer::prefetch(const DeviceGrid& grid, const CanvasScene& scene)
 {
-    if (!m_caching || !m_fastPaths)
-        return false;
     syncScene(grid, scene);
     const QRect device = grid.deviceBounds();
     if (device.isEmpty())
@@ -317,7 +292,7 @@ public:
     {
         const bool creating = &graphic == m_scene.creatingGraphic;
         const bool editing = &graphic == m_scene.editingText;
-        if (pass == DrawingPass::Marks && m_grid && m_renderer.m_caching && !creating && !editing &&
+        if (pass == DrawingPass::Marks && m_grid && !creating && !editing &&
             copyRaster(gc, index, target))
             return;
         gc.save();

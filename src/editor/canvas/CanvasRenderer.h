@@ -73,16 +73,6 @@ public:
     // budgets (nothing shown is pushed out for them). Answers whether more is left to make.
     bool prefetch(const DeviceGrid& grid, const CanvasScene& scene);
 
-    // With caching off every pass is drawn live, as an export draws it; for comparisons.
-    void setCachingEnabled(bool on);
-    bool isCachingEnabled() const { return m_caching; }
-    // With the fast paths off the renderer works as it first did, for comparisons: the pieces a
-    // paint lacks are made one after the other on the calling thread, nothing is made ahead,
-    // and a changed highlight redraws the veil over its whole old and new place and repaints
-    // the whole canvas.
-    void setFastPaths(bool on) { m_fastPaths = on; }
-    bool hasFastPaths() const { return m_fastPaths; }
-
     MarkRasterCache& rasters() { return m_rasters; }
     CanvasBackdrop& backdrop() { return m_backdrop; }
 
@@ -122,8 +112,6 @@ private:
     std::unordered_map<const Graphic*, KnownHighlight> m_highlights;
     // The veil covers the whole canvas as soon as there is one highlight and goes with the last.
     bool m_hadHighlight = false;
-    bool m_caching = true;
-    bool m_fastPaths = true;
 };
 
 } // namespace scrivlet
