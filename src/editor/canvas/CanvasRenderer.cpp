@@ -74,14 +74,24 @@ std::vector<Rect> CanvasRenderer::graphicDidChange(const Graphic& graphic, const
                                                    const GraphicList* graphics)
 {
     m_rasters.invalidate(&graphic);
+    const auto isPresent = [&] {
+        return graphics && std::any_of(graphics->begin(), graphics->end(),
+                                       [&](const auto& g) { return g.get() == &graphic; });
+    };
+    // Its address may come back as another mark's.
+    if (&graphic == m_firstLive && !isPresent())
+        m_firstLiveGone = true;
     if (DrawingOrder::isHighlight(graphic)) {
-        const bool present =
-            graphics && std::any_of(graphics->begin(), graphics->end(),
-                                    [&](const auto& g) { return g.get() == &graphic; });
-        return highlightDidChange(graphic, rect, present);
+        const bool present = isPresent();
+        std::vector<Rect> changed = highlightDidChange(graphic, rect, present);
+        for (const Rect& r : changed)
+            m_markTiles.invalidate(r);
+        return changed;
     }
     if (isDrawnInBackdrop(graphic))
         m_backdrop.invalidate(rect);
+    else
+        m_markTiles.invalidate(rect);
     return {rect};
 }
 
@@ -118,6 +128,8 @@ std::vector<Rect> CanvasRenderer::highlightDidChange(const Graphic& graphic, con
 void CanvasRenderer::backdropDidChange()
 {
     m_backdrop.invalidateAll();
+    // A mark may draw from the picture.
+    m_markTiles.invalidateAll();
     m_highlights.clear();
 }
 
@@ -125,6 +137,8 @@ void CanvasRenderer::syncScene(const DeviceGrid& grid, const CanvasScene& scene)
 {
     m_rasters.setGrid(grid);
     m_backdrop.setGrid(grid);
+    m_markTiles.setGrid(grid);
+    syncFirstLive(scene);
     const bool hasHighlight = scene.graphics && DrawingOrder::hasHighlight(*scene.graphics);
     if (hasHighlight != m_hadHighlight) {
         m_backdrop.invalidateAll();
@@ -152,12 +166,14 @@ void CanvasRenderer::paint(QPainter& painter, const QRectF& logicalRect, const D
     const Rect area = grid.pointRectFor(device);
 
     makePieces(device, area, scene, false, std::numeric_limits<size_t>::max());
+    updateMarkTiles(device, scene, false, std::numeric_limits<size_t>::max());
 
     // Passes 1 and 2, with the picture under them.
     const auto drawBackdrop = [this, &scene](GraphicsContext& gc, const Rect& part) {
         this->drawBackdrop(gc, part, scene);
     };
     m_backdrop.paint(painter, device, drawBackdrop);
+    m_markTiles.paint(painter, device);
 
     drawMarks(painter, area, grid, scene);
 }
@@ -171,7 +187,67 @@ bool CanvasRenderer::prefetch(const DeviceGrid& grid, const CanvasScene& scene)
     // A batch keeps every thread busy for a few milliseconds, so the window stays responsive
     // between batches.
     const size_t batch = size_t(ParallelJobs::concurrency());
-    return makePieces(device, grid.pointRectFor(device), scene, true, batch);
+    if (makePieces(device, grid.pointRectFor(device), scene, true, batch))
+        return true;
+    return updateMarkTiles(device, scene, true, batch);
+}
+
+bool CanvasRenderer::updateMarkTiles(const QRect& device, const CanvasScene& scene,
+                                     bool prefetching, size_t limit)
+{
+    if (!scene.graphics)
+        return false;
+    bool threadSafe = true;
+    const std::vector<Rect> painted = prepareForThreads(scene, &threadSafe);
+    const MarkTiles::Marks marks{scene.graphics, m_firstLiveIndex, &painted, targetFor(scene),
+                                 threadSafe};
+    return m_markTiles.update(device, marks, m_rasters, !prefetching, limit);
+}
+
+void CanvasRenderer::syncFirstLive(const CanvasScene& scene)
+{
+    const size_t count = scene.graphics ? scene.graphics->size() : 0;
+    const size_t now = firstLiveIndex(scene);
+    const Graphic* firstLive = now < count ? (*scene.graphics)[now].get() : nullptr;
+    m_firstLiveIndex = now;
+    if (firstLive == m_firstLive && !m_firstLiveGone)
+        return;
+    // The tiles hold the marks under the old one, wherever no change made them stale since: only
+    // the marks between the old and the new one are to be added or taken out.
+    size_t before = count; // with none drawn live, every mark was flattened
+    bool known = !m_firstLiveGone;
+    if (known && m_firstLive) {
+        before = 0;
+        while (before < count && (*scene.graphics)[before].get() != m_firstLive)
+            ++before;
+        known = before < count;
+    }
+    if (!known) {
+        m_markTiles.invalidateAll();
+    } else {
+        for (size_t i = std::min(before, now); i < std::max(before, now); ++i) {
+            const Graphic& g = *(*scene.graphics)[i];
+            if (DrawingOrder::passOf(g) == DrawingPass::Marks)
+                m_markTiles.invalidate(paintedBounds(g));
+        }
+    }
+    m_firstLive = firstLive;
+    m_firstLiveGone = false;
+}
+
+size_t CanvasRenderer::firstLiveIndex(const CanvasScene& scene)
+{
+    if (!scene.graphics)
+        return 0;
+    const GraphicList& graphics = *scene.graphics;
+    size_t first = graphics.size();
+    if (!scene.selectionIndexes.isEmpty())
+        first = std::min(first, *scene.selectionIndexes.begin());
+    for (size_t i = 0; i < first; ++i) {
+        if (graphics[i].get() == scene.creatingGraphic || graphics[i].get() == scene.editingText)
+            return i;
+    }
+    return first;
 }
 
 std::vector<Rect> CanvasRenderer::prepareForThreads(const CanvasScene& scene, bool* threadSafe)
@@ -201,7 +277,7 @@ std::vector<CanvasRenderer::RasterJob> CanvasRenderer::rasterJobs(const Rect& ar
     if (!scene.graphics)
         return jobs;
     qsizetype plannedBytes = 0;
-    for (size_t i = 0; i < scene.graphics->size(); ++i) {
+    for (size_t i = m_firstLiveIndex; i < scene.graphics->size(); ++i) {
         const auto& g = (*scene.graphics)[i];
         if (DrawingOrder::passOf(*g) != DrawingPass::Marks || g.get() == scene.creatingGraphic ||
             g.get() == scene.editingText || !painted[i].intersects(area) || m_rasters.find(g))
@@ -290,6 +366,9 @@ public:
     void drawMark(GraphicsContext& gc, const Graphic& graphic, size_t index, DrawingPass pass,
                   const DrawingTarget& target) override
     {
+        // Flattened into the mark tiles.
+        if (pass == DrawingPass::Marks && m_grid && index < m_renderer.m_firstLiveIndex)
+            return;
         const bool creating = &graphic == m_scene.creatingGraphic;
         const bool editing = &graphic == m_scene.editingText;
         if (pass == DrawingPass::Marks && m_grid && !creating && !editing &&

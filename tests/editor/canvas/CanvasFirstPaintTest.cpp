@@ -133,6 +133,7 @@ TEST_F(CanvasFirstPaintTest, TheFirstFrameShowsWhatIsInViewAndTheRestFollowsUnch
     // Opened afresh: nothing kept.
     renderer().rasters().clear();
     renderer().backdrop().clear();
+    renderer().markTiles().clear();
     const QImage first = painted(renderer(), visible);
     const QRect device = canvas().grid().deviceRectForLogical(QRectF(visible));
     EXPECT_EQ(largestDifference(part(first, device), part(reference, device)), 0);
@@ -142,6 +143,7 @@ TEST_F(CanvasFirstPaintTest, TheFirstFrameShowsWhatIsInViewAndTheRestFollowsUnch
     EXPECT_GT(firstRasters, 0u);
     EXPECT_LT(firstRasters, marksAboveTheVeil()) << "marks out of view are made later";
     EXPECT_LT(firstTiles, allTiles()) << "tiles out of view are made later";
+    EXPECT_LT(renderer().markTiles().tileCount(), allTiles());
 
     // The rest is made a batch per turn once the frame is shown.
     canvas().repaint(visible);
@@ -149,12 +151,54 @@ TEST_F(CanvasFirstPaintTest, TheFirstFrameShowsWhatIsInViewAndTheRestFollowsUnch
     waitForPrefetch();
     EXPECT_EQ(renderer().rasters().count(), marksAboveTheVeil());
     EXPECT_EQ(renderer().backdrop().tileCount(), allTiles());
+    EXPECT_EQ(renderer().markTiles().tileCount(), allTiles());
 
     // Painting from what was made ahead gives the paint made at once, pixel for pixel, and makes
     // nothing more.
     const QImage later = painted(renderer(), canvas().rect());
     EXPECT_EQ(largestDifference(later, reference), 0);
     EXPECT_EQ(renderer().rasters().count(), marksAboveTheVeil());
+}
+
+TEST_F(CanvasFirstPaintTest, ARepaintCopiesTheMarksFlattenedWithoutTheirRasters)
+{
+    const QImage before = painted(renderer(), canvas().rect());
+    // As when more marks than the raster budget holds pushed them out.
+    renderer().rasters().clear();
+    const QImage after = painted(renderer(), canvas().rect());
+    EXPECT_EQ(renderer().rasters().count(), 0u) << "no mark was drawn again";
+    EXPECT_EQ(largestDifference(after, before), 0);
+
+    // A selected mark and those above it are drawn on top of the marks under it, which stay
+    // flattened: only theirs are made.
+    size_t selected = 0;
+    while (DrawingOrder::passOf(*marks()[selected]) != DrawingPass::Marks)
+        ++selected;
+    selected += marksAboveTheVeil() / 2;
+    window.setSelectionIndexes({selected});
+    settle();
+    renderer().rasters().clear();
+    const QImage withSelection = painted(renderer(), canvas().rect());
+    size_t above = 0;
+    for (size_t i = selected; i < marks().size(); ++i)
+        above += DrawingOrder::passOf(*marks()[i]) == DrawingPass::Marks ? 1 : 0;
+    EXPECT_GT(renderer().rasters().count(), 0u);
+    EXPECT_LE(renderer().rasters().count(), above);
+    EXPECT_EQ(largestDifference(withSelection, fresh()), 0);
+    EXPECT_LE(largestDifference(withSelection, plain()), 2);
+
+    // The marks between go back into the tiles, or out of them, as the selection moves; a
+    // selected mark removed takes its place in the tiles with it.
+    for (const IndexSet& selection : {IndexSet{selected - 2}, IndexSet{selected + 1}, IndexSet{}}) {
+        window.setSelectionIndexes(selection);
+        settle();
+        EXPECT_EQ(largestDifference(painted(renderer(), canvas().rect()), fresh()), 0);
+    }
+    window.setSelectionIndexes({selected});
+    settle();
+    document.removeGraphicsAtIndexes({selected});
+    settle();
+    EXPECT_EQ(largestDifference(painted(renderer(), canvas().rect()), fresh()), 0);
 }
 
 TEST_F(CanvasFirstPaintTest, AChangedHighlightRedrawsOnlyWhereItsOutlineWent)
