@@ -36,6 +36,7 @@
 #include "support/PlainCanvasPainter.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -82,6 +83,16 @@ void settle()
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        // The offscreen platform's own screen (800 x 800 pixels) would cut the window to a
+        // fraction of its size: give it a 5K display's.
+        QFile screen(home.filePath(QStringLiteral("screen.json")));
+        if (screen.open(QIODevice::WriteOnly))
+            screen.write(R"({"screens": [{"name": "5K", "x": 0, "y": 0, "width": 5120,
+                                           "height": 2880, "logicalDpi": 96, "dpr": 1}]})");
+        screen.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
+    }
     bench::prepareEnvironment(home);
     // The backing scale of a 5K display.
     qputenv("QT_SCALE_FACTOR", "2");
@@ -153,6 +164,7 @@ int main(int argc, char** argv)
         [&] {
             renderer.rasters().clear();
             renderer.backdrop().clear();
+            renderer.markTiles().clear();
             QPainter painter(&sheet);
             renderer.paint(painter, QRectF(visible), canvas.grid(), canvas.scene());
         },
@@ -160,6 +172,7 @@ int main(int argc, char** argv)
     // What the first paint leaves for later, made a batch per turn of the event loop.
     renderer.rasters().clear();
     renderer.backdrop().clear();
+    renderer.markTiles().clear();
     canvas.repaint(visible);
     const bench::Times rest = bench::timed([&] {
         while (canvas.hasPendingPrefetch())
@@ -175,6 +188,7 @@ int main(int argc, char** argv)
     });
     const double coldRastersMs = measure(3, [&] {
         canvas.renderer().rasters().clear();
+        canvas.renderer().markTiles().invalidateAll();
         canvas.repaint(visible);
     });
 
@@ -266,7 +280,7 @@ int main(int argc, char** argv)
                 "(to %zu rasters, %zu tiles)\n",
                 rest.wallMs, rest.processorMs, restRasters, restTiles);
     std::printf("  backdrop tiles drawn again:     %8.2f ms\n", coldBackdropMs);
-    std::printf("  mark rasters drawn again:       %8.2f ms\n", coldRastersMs);
+    std::printf("  marks drawn again (no raster):  %8.2f ms\n", coldRastersMs);
     std::printf("full repaint, anchor (plain Qt):  %8.2f ms\n", liveMs);
     std::printf("one arrow moved by one point:     %8.2f ms (goal < 4; %d paints in 50 moves)\n",
                 moveMs, movePaints);
@@ -275,11 +289,11 @@ int main(int argc, char** argv)
                 highlightMove.runs);
     highlightMove.print();
     std::printf("mouse-move hit test and cursor:   %8.4f ms\n", hitMs);
-    std::printf("kept: %zu mark rasters (%.1f MB), %zu backdrop tiles (%.1f MB)\n",
-                canvas.renderer().rasters().count(),
-                double(canvas.renderer().rasters().bytes()) / (1 << 20),
-                canvas.renderer().backdrop().tileCount(),
-                double(canvas.renderer().backdrop().bytes()) / (1 << 20));
+    std::printf("kept: %zu mark rasters (%.1f MB), %zu backdrop tiles (%.1f MB), %zu mark tiles "
+                "(%.1f MB)\n",
+                renderer.rasters().count(), double(renderer.rasters().bytes()) / (1 << 20),
+                renderer.backdrop().tileCount(), double(renderer.backdrop().bytes()) / (1 << 20),
+                renderer.markTiles().tileCount(), double(renderer.markTiles().bytes()) / (1 << 20));
     std::printf("(%s)\n", bench::loadText().c_str());
     std::fflush(stdout);
 

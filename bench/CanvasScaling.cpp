@@ -76,6 +76,7 @@ void printScaling(CanvasView& canvas, Document& document, Size canvasPoints)
         document.insertGraphics(marks, firstIndexes(marks.size()));
         renderer.rasters().clear();
         renderer.backdrop().clear();
+        renderer.markTiles().clear();
     };
 
     std::printf("\ncost per mark (ours: CanvasRenderer, kept tiles and rasters made on every core; "
