@@ -203,6 +203,26 @@ std::vector<CanvasBackdrop::StalePart> CanvasBackdrop::staleParts(const QRect& d
     return parts;
 }
 
+QRegion CanvasBackdrop::staleRegion(const QRect& deviceRect) const
+{
+    QRegion stale;
+    const QRect area = deviceRect.intersected(m_grid.deviceBounds());
+    if (area.isEmpty())
+        return stale;
+    for (int row = area.top() / tileSize; row <= area.bottom() / tileSize; ++row) {
+        for (int column = area.left() / tileSize; column <= area.right() / tileSize; ++column) {
+            const Key key{column, row};
+            const QRect r = tileRect(key);
+            const auto it = m_tiles.find(key);
+            if (it == m_tiles.end())
+                stale += area.intersected(r);
+            else
+                stale += it->second.stale.translated(r.topLeft()).intersected(area);
+        }
+    }
+    return stale;
+}
+
 void CanvasBackdrop::makeRoomFor(qsizetype bytes, const QRect& keepDeviceRect)
 {
     while (bytes > 0 && m_bytes + bytes > m_budget) {

@@ -86,6 +86,9 @@ public:
     std::vector<StalePart> staleParts(const QRect& deviceRect, bool mayEvict,
                                       size_t limit = size_t(-1));
 
+    // The device pixels of `deviceRect` that are stale, or in tiles not made yet.
+    QRegion staleRegion(const QRect& deviceRect) const;
+
     size_t tileCount() const { return m_tiles.size(); }
     qsizetype bytes() const { return m_bytes; }
 

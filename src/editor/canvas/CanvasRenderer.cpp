@@ -268,27 +268,49 @@ std::vector<Rect> CanvasRenderer::prepareForThreads(const CanvasScene& scene, bo
     return painted;
 }
 
-std::vector<CanvasRenderer::RasterJob> CanvasRenderer::rasterJobs(const Rect& area,
-                                                                  const CanvasScene& scene,
-                                                                  const std::vector<Rect>& painted,
-                                                                  bool prefetching)
+std::vector<CanvasRenderer::RasterJob>
+CanvasRenderer::rasterJobs(const QRect& device, const Rect& area, const CanvasScene& scene,
+                           const std::vector<Rect>& painted, bool prefetching)
 {
     std::vector<RasterJob> jobs;
     if (!scene.graphics)
         return jobs;
     qsizetype plannedBytes = 0;
-    for (size_t i = m_firstLiveIndex; i < scene.graphics->size(); ++i) {
+    const auto plan = [&](size_t i) {
         const auto& g = (*scene.graphics)[i];
         if (DrawingOrder::passOf(*g) != DrawingPass::Marks || g.get() == scene.creatingGraphic ||
             g.get() == scene.editingText || !painted[i].intersects(area) || m_rasters.find(g))
-            continue;
+            return true;
         const QRect rect = m_rasters.rasterRectFor(painted[i]);
         if (rect.isEmpty())
-            continue;
+            return true;
         plannedBytes += qsizetype(rect.width()) * rect.height() * 4;
         if (prefetching && !m_rasters.hasRoomFor(plannedBytes))
-            break;
+            return false;
         jobs.push_back({g, rect, {}});
+        return true;
+    };
+    // The marks drawn live first: the flattened ones only fill the room left, so that none is
+    // pushed out before the tiles copy it.
+    for (size_t i = m_firstLiveIndex; i < scene.graphics->size(); ++i) {
+        if (!plan(i))
+            return jobs;
+    }
+    // The flattened marks the stale tiles want, drawn beside the backdrop's tiles rather than
+    // after them; the tiles make the others a batch at a time.
+    const QRegion stale = m_markTiles.staleRegion(device);
+    if (stale.isEmpty())
+        return jobs;
+    for (size_t i = 0; i < m_firstLiveIndex && i < scene.graphics->size(); ++i) {
+        if (!stale.intersects(m_rasters.grid().deviceRectFor(painted[i])))
+            continue;
+        const size_t before = jobs.size();
+        const qsizetype plannedBefore = plannedBytes;
+        if (!plan(i) || !m_rasters.hasRoomFor(plannedBytes)) {
+            jobs.resize(before);
+            plannedBytes = plannedBefore;
+            break;
+        }
     }
     return jobs;
 }
@@ -307,7 +329,7 @@ bool CanvasRenderer::makePieces(const QRect& device, const Rect& area, const Can
     using Piece = CanvasBackdrop::Job;
     std::vector<Piece> pieces = m_backdrop.jobsFor(device, drawBackdrop, !prefetching);
     // The marks above the veil that lack a raster, each drawn into its own.
-    std::vector<RasterJob> rasters = rasterJobs(area, scene, painted, prefetching);
+    std::vector<RasterJob> rasters = rasterJobs(device, area, scene, painted, prefetching);
     const DrawingTarget target = targetFor(scene);
     const DeviceGrid grid = m_rasters.grid();
     for (RasterJob& job : rasters) {

@@ -102,8 +102,9 @@ private:
     static size_t firstLiveIndex(const CanvasScene& scene);
     // Makes stale the tiles where the marks flattened change with the first mark drawn live.
     void syncFirstLive(const CanvasScene& scene);
-    std::vector<RasterJob> rasterJobs(const Rect& area, const CanvasScene& scene,
-                                      const std::vector<Rect>& painted, bool prefetching);
+    std::vector<RasterJob> rasterJobs(const QRect& device, const Rect& area,
+                                      const CanvasScene& scene, const std::vector<Rect>& painted,
+                                      bool prefetching);
     void syncScene(const DeviceGrid& grid, const CanvasScene& scene);
     // Makes the backdrop of `device` and the rasters of the marks wanted in `area` that are
     // missing, in parallel. For a prefetch at most `limit` pieces, none beyond the budgets;

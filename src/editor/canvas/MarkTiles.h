@@ -56,6 +56,9 @@ public:
     // y-down points, untransformed).
     void paint(QPainter& painter, const QRect& deviceRect);
 
+    // The device pixels of `deviceRect` an update would draw: stale, or of tiles not made yet.
+    QRegion staleRegion(const QRect& deviceRect) const { return m_tiles.staleRegion(deviceRect); }
+
     size_t tileCount() const { return m_tiles.tileCount(); }
     qsizetype bytes() const { return m_tiles.bytes(); }
 
