@@ -7,13 +7,19 @@
 //  - the repaint after one arrow moves by one point: the model's change, the notifications, and
 //    the paint of the old and new bounds alone;
 //  - the hit test and cursor choice of one mouse move over the marks.
-// Goal: a full repaint under 16 ms, a one-mark move under 4 ms. Times are the median processor
-// time of the main thread, so a busy machine does not blur them; the first paint of the document
-// and a highlight's move, whose work spreads over every core, are given in wall time and in the
-// processor time of all threads, each beside the anchor (the renderer without its fast paths:
-// every piece made in turn on the main thread, a highlight's whole place redrawn), the two run
-// in turn.
+//  - per mark, at 200, 1,000, 3,200 and 10,000 marks: the first paint of a document just opened,
+//    the repaint once everything is kept, and the export's render right after a change.
+// Goal: a full repaint under 16 ms, a one-mark move under 4 ms, and a per-mark cost at 10,000
+// marks within 1.5 times the cost at 200. Times are the median processor time of the main
+// thread, so a busy machine does not blur them; the first paint of the document and a
+// highlight's move, whose work spreads over every core, are given in wall time and in the
+// processor time of all threads. Each comparison sets ours (CanvasRenderer: backdrop tiles and
+// mark rasters kept, made on every core) beside the anchor (PlainCanvasPainter: the same marks
+// drawn live with plain Qt painting, nothing kept, one thread), the two taking turns, both
+// painting into the same picture.
 #include "BenchSupport.h"
+#include "CanvasMarks.h"
+#include "CanvasScaling.h"
 #include "editor/canvas/CanvasView.h"
 #include "editor/canvas/CanvasViewController.h"
 #include "editor/content/ContentView.h"
@@ -23,24 +29,20 @@
 #include "editor/window/WindowController.h"
 #include "model/content/Image.h"
 #include "model/document/Document.h"
-#include "model/marks/ArrowLine.h"
 #include "model/marks/ArrowNormal.h"
-#include "model/marks/OverlayCircle.h"
 #include "model/marks/OverlayRectangle.h"
-#include "model/marks/Pen.h"
-#include "model/marks/Pixelate.h"
-#include "model/marks/ShapeCircle.h"
-#include "model/marks/ShapeRectangle.h"
-#include "model/marks/Text.h"
 #include "platform/base/concurrency/WorkerPool.h"
 #include "platform/framework/settings/UserDefaults.h"
+#include "support/PlainCanvasPainter.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -50,84 +52,6 @@ namespace {
 
 constexpr Size canvasPoints(2560, 1440);
 constexpr QSize viewport(1600, 1000);
-
-std::shared_ptr<Graphic> withCorners(const GraphicClass& cls, Point a, Point b)
-{
-    auto g = cls.create(a);
-    HandleArray h = g->handles();
-    h[0] = {a.x, a.y};
-    h[1] = {b.x, a.y};
-    h[2] = {b.x, b.y};
-    h[3] = {a.x, b.y};
-    g->setHandles(h);
-    return g;
-}
-
-std::shared_ptr<Graphic> twoPoints(const GraphicClass& cls, Point a, Point b)
-{
-    auto g = cls.create(a);
-    HandleArray h = g->handles();
-    h[0] = a;
-    h[1] = b;
-    g->setHandles(h);
-    return g;
-}
-
-// 200 marks of every kind spread over the canvas (a third of them outside the viewport), in
-// z-order: arrows and lines, shapes, highlights, 300-point pen strokes, pixelated areas, texts.
-GraphicList mixedMarks()
-{
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> x(20, canvasPoints.width - 340);
-    std::uniform_real_distribution<double> y(20, canvasPoints.height - 340);
-    std::uniform_real_distribution<double> extent(40, 300);
-    std::normal_distribution<double> step(0, 3);
-    GraphicList marks;
-    for (int i = 0; i < 200; ++i) {
-        const Point a(x(rng), y(rng));
-        const Point b = a + Point(extent(rng), extent(rng) * 0.6);
-        std::shared_ptr<Graphic> g;
-        switch (i % 10) {
-        case 0:
-        case 1:
-            g = twoPoints(ArrowNormal::descriptor(), a, b);
-            break;
-        case 2:
-            g = twoPoints(ArrowLine::descriptor(), a, b);
-            break;
-        case 3:
-            g = withCorners(ShapeRectangle::descriptor(), a, b);
-            break;
-        case 4:
-            g = withCorners(ShapeCircle::descriptor(), a, b);
-            break;
-        case 5:
-            g = withCorners(
-                i % 20 == 5 ? OverlayRectangle::descriptor() : OverlayCircle::descriptor(), a, b);
-            break;
-        case 6: {
-            std::vector<Point> points{a};
-            for (int k = 1; k < 300; ++k)
-                points.push_back(points.back() + Point(1 + step(rng) * 0.3, step(rng)));
-            g = Pen::descriptor().create(a);
-            std::static_pointer_cast<Pen>(g)->setPoints(points);
-            break;
-        }
-        case 7:
-            g = withCorners(Pixelate::descriptor(), a, b);
-            break;
-        default: {
-            auto text = std::static_pointer_cast<Text>(Text::descriptor().create(a));
-            text->setContents(QStringLiteral("Note %1: check this figure").arg(i));
-            text->setSizeToMatchContents();
-            g = text;
-        }
-        }
-        g->setHasShadow(true);
-        marks.insert(marks.begin() + qsizetype(g->proposedIndexInGraphics(marks)), g);
-    }
-    return marks;
-}
 
 // Runs `f` `runs` times and answers the median of the main thread's processor time, in
 // milliseconds: painting happens on that thread alone.
@@ -159,6 +83,16 @@ void settle()
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        // The offscreen platform's own screen (800 x 800 pixels) would cut the window to a
+        // fraction of its size: give it a 5K display's.
+        QFile screen(home.filePath(QStringLiteral("screen.json")));
+        if (screen.open(QIODevice::WriteOnly))
+            screen.write(R"({"screens": [{"name": "5K", "x": 0, "y": 0, "width": 5120,
+                                           "height": 2880, "logicalDpi": 96, "dpr": 1}]})");
+        screen.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
+    }
     bench::prepareEnvironment(home);
     // The backing scale of a 5K display.
     qputenv("QT_SCALE_FACTOR", "2");
@@ -184,7 +118,7 @@ int main(int argc, char** argv)
     top.show();
     settle();
 
-    const GraphicList marks = mixedMarks();
+    const GraphicList marks = bench::mixedMarks(200, canvasPoints);
     {
         IndexSet at;
         for (size_t i = 0; i < marks.size(); ++i)
@@ -216,22 +150,29 @@ int main(int argc, char** argv)
     const double coldMs = measure(1, [&] { canvas.repaint(visible); });
 
     // The first paint of the document, as opening it again would give: nothing kept. Ours (every
-    // piece in view made on every core, the rest later) and the anchor (every piece made in turn
-    // on the main thread) alternate.
+    // piece in view made on every core, the rest later) and the anchor (every mark drawn live on
+    // this thread), into the same picture of the canvas, taking turns.
     CanvasRenderer& renderer = canvas.renderer();
-    const auto firstPaint = [&](bool fast) {
-        return [&, fast] {
-            renderer.setFastPaths(fast);
+    QImage sheet(canvas.grid().deviceBounds().size(), QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(canvas.grid().scale);
+    const auto paintAnchor = [&](const QRectF& where) {
+        QPainter painter(&sheet);
+        PlainCanvasPainter::paint(painter, where, canvas.grid(), canvas.scene());
+    };
+    const bench::Alternation first = bench::turnAbout(
+        7, [] {},
+        [&] {
             renderer.rasters().clear();
             renderer.backdrop().clear();
-            canvas.repaint(visible);
-        };
-    };
-    const bench::Alternation first = bench::alternate(7, firstPaint(true), firstPaint(false));
-    renderer.setFastPaths(true);
+            renderer.markTiles().clear();
+            QPainter painter(&sheet);
+            renderer.paint(painter, QRectF(visible), canvas.grid(), canvas.scene());
+        },
+        [&] { paintAnchor(QRectF(visible)); });
     // What the first paint leaves for later, made a batch per turn of the event loop.
     renderer.rasters().clear();
     renderer.backdrop().clear();
+    renderer.markTiles().clear();
     canvas.repaint(visible);
     const bench::Times rest = bench::timed([&] {
         while (canvas.hasPendingPrefetch())
@@ -247,14 +188,11 @@ int main(int argc, char** argv)
     });
     const double coldRastersMs = measure(3, [&] {
         canvas.renderer().rasters().clear();
+        canvas.renderer().markTiles().invalidateAll();
         canvas.repaint(visible);
     });
 
-    canvas.renderer().setCachingEnabled(false);
-    const double liveMs = measure(3, [&] { canvas.repaint(visible); });
-    canvas.renderer().setCachingEnabled(true);
-    canvas.repaint(visible);
-    settle();
+    const double liveMs = measure(3, [&] { paintAnchor(QRectF(visible)); });
 
     Graphic& arrow = *document.graphics()[arrowIndex];
     double direction = 1;
@@ -278,18 +216,33 @@ int main(int argc, char** argv)
             break;
         }
     }
-    const auto moveHighlight = [&](bool fast) {
-        return [&, fast] {
-            renderer.setFastPaths(fast);
-            highlight->translateWithDelta({direction, 0}, {});
-            direction = -direction;
-            settle();
-        };
+    // The anchor paints the highlight's old and new place afresh while the canvas paints nothing;
+    // the canvas catches up before each of our runs, untimed.
+    const auto moveHighlightPlainly = [&] {
+        const Rect before = CanvasRenderer::paintedBounds(*highlight);
+        canvas.setUpdatesEnabled(false);
+        highlight->translateWithDelta({direction, 0}, {});
+        direction = -direction;
+        settle();
+        const Rect changed = before.united(CanvasRenderer::paintedBounds(*highlight));
+        paintAnchor(canvas.grid().logicalRectFor(canvas.grid().deviceRectFor(changed)));
     };
     bench::Alternation highlightMove;
     if (highlight)
-        highlightMove = bench::alternate(21, moveHighlight(true), moveHighlight(false));
-    renderer.setFastPaths(true);
+        highlightMove = bench::turnAbout(
+            21,
+            [&] {
+                canvas.setUpdatesEnabled(true);
+                settle();
+            },
+            [&] {
+                highlight->translateWithDelta({direction, 0}, {});
+                direction = -direction;
+                settle();
+            },
+            moveHighlightPlainly);
+    canvas.setUpdatesEnabled(true);
+    settle();
 
     canvas.hide();
     const double moveModelMs = measure(50, [&] {
@@ -320,28 +273,32 @@ int main(int argc, char** argv)
                 "before the first paint)\n",
                 mosaic.wallMs, mosaic.processorMs);
     std::printf("first paint in this process:      %8.2f ms (fonts loaded)\n", coldMs);
-    std::printf("first paint of the document, median of %d, alternating (goal < 100 ms wall):\n",
+    std::printf("first paint of the document, median of %d, turn about (goal < 100 ms wall):\n",
                 first.runs);
     first.print();
     std::printf("  made after the first frame:     %8.2f ms wall, %8.2f ms processor "
                 "(to %zu rasters, %zu tiles)\n",
                 rest.wallMs, rest.processorMs, restRasters, restTiles);
     std::printf("  backdrop tiles drawn again:     %8.2f ms\n", coldBackdropMs);
-    std::printf("  mark rasters drawn again:       %8.2f ms\n", coldRastersMs);
-    std::printf("full repaint, all passes live:    %8.2f ms\n", liveMs);
+    std::printf("  marks drawn again (no raster):  %8.2f ms\n", coldRastersMs);
+    std::printf("full repaint, anchor (plain Qt):  %8.2f ms\n", liveMs);
     std::printf("one arrow moved by one point:     %8.2f ms (goal < 4; %d paints in 50 moves)\n",
                 moveMs, movePaints);
     std::printf("  of which model and events:      %8.2f ms\n", moveModelMs);
-    std::printf("one highlight moved by one point, median of %d, alternating (goal < 4 ms):\n",
+    std::printf("one highlight moved by one point, median of %d, turn about (goal < 4 ms):\n",
                 highlightMove.runs);
     highlightMove.print();
     std::printf("mouse-move hit test and cursor:   %8.4f ms\n", hitMs);
-    std::printf("kept: %zu mark rasters (%.1f MB), %zu backdrop tiles (%.1f MB)\n",
-                canvas.renderer().rasters().count(),
-                double(canvas.renderer().rasters().bytes()) / (1 << 20),
-                canvas.renderer().backdrop().tileCount(),
-                double(canvas.renderer().backdrop().bytes()) / (1 << 20));
-    window.setDocument(nullptr);
+    std::printf("kept: %zu mark rasters (%.1f MB), %zu backdrop tiles (%.1f MB), %zu mark tiles "
+                "(%.1f MB)\n",
+                renderer.rasters().count(), double(renderer.rasters().bytes()) / (1 << 20),
+                renderer.backdrop().tileCount(), double(renderer.backdrop().bytes()) / (1 << 20),
+                renderer.markTiles().tileCount(), double(renderer.markTiles().bytes()) / (1 << 20));
     std::printf("(%s)\n", bench::loadText().c_str());
+    std::fflush(stdout);
+
+    window.setSelectionIndexes({});
+    bench::printScaling(canvas, document, canvasPoints);
+    window.setDocument(nullptr);
     return 0;
 }

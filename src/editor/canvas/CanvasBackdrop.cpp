@@ -131,18 +131,17 @@ void CanvasBackdrop::refresh(const Key& key, Tile& tile, const QRect& needed,
     const QRegion todo = tile.stale.intersected(needed);
     if (todo.isEmpty())
         return;
-    drawRegion(key, tile.image, todo, draw);
+    drawRegion(tileRect(key), tile.image, todo, draw);
     tile.stale -= todo;
 }
 
-void CanvasBackdrop::drawRegion(const Key& key, QImage& image, const QRegion& todo,
+void CanvasBackdrop::drawRegion(const QRect& r, QImage& image, const QRegion& todo,
                                 const DrawFunction& draw) const
 {
     // One pass, clipped to the stale parts: every draw pass has a fixed cost, and the stale
     // parts of a tile are few (the old and new place of a mark, the band a highlight's edge
     // swept), so the pass covers their bounding box but draws only inside them.
     const QRect local = todo.boundingRect();
-    const QRect r = tileRect(key);
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& part : todo)
@@ -162,11 +161,26 @@ std::vector<CanvasBackdrop::Job> CanvasBackdrop::jobsFor(const QRect& deviceRect
                                                          const DrawFunction& draw, bool mayEvict)
 {
     std::vector<Job> jobs;
+    for (StalePart& part : staleParts(deviceRect, mayEvict)) {
+        const QRect bounds = part.todo.boundingRect();
+        jobs.push_back(
+            {[this, part, &draw] { drawRegion(part.tile, *part.image, part.todo, draw); },
+             part.finish, qsizetype(bounds.width()) * bounds.height()});
+    }
+    return jobs;
+}
+
+std::vector<CanvasBackdrop::StalePart> CanvasBackdrop::staleParts(const QRect& deviceRect,
+                                                                  bool mayEvict, size_t limit)
+{
+    std::vector<StalePart> parts;
     const QRect area = deviceRect.intersected(m_grid.deviceBounds());
     if (area.isEmpty())
-        return jobs;
+        return parts;
     for (int row = area.top() / tileSize; row <= area.bottom() / tileSize; ++row) {
         for (int column = area.left() / tileSize; column <= area.right() / tileSize; ++column) {
+            if (parts.size() >= limit)
+                return parts;
             const Key key{column, row};
             const QRect r = tileRect(key);
             if (!m_tiles.contains(key)) {
@@ -183,12 +197,30 @@ std::vector<CanvasBackdrop::Job> CanvasBackdrop::jobsFor(const QRect& deviceRect
             if (todo.isEmpty())
                 continue;
             // Map nodes stay where they are while no tile is added or dropped.
-            jobs.push_back({[this, key, t, todo, &draw] { drawRegion(key, t->image, todo, draw); },
-                            [t, todo] { t->stale -= todo; },
-                            qsizetype(todo.boundingRect().width()) * todo.boundingRect().height()});
+            parts.push_back({&t->image, r, todo, [t, todo] { t->stale -= todo; }});
         }
     }
-    return jobs;
+    return parts;
+}
+
+QRegion CanvasBackdrop::staleRegion(const QRect& deviceRect) const
+{
+    QRegion stale;
+    const QRect area = deviceRect.intersected(m_grid.deviceBounds());
+    if (area.isEmpty())
+        return stale;
+    for (int row = area.top() / tileSize; row <= area.bottom() / tileSize; ++row) {
+        for (int column = area.left() / tileSize; column <= area.right() / tileSize; ++column) {
+            const Key key{column, row};
+            const QRect r = tileRect(key);
+            const auto it = m_tiles.find(key);
+            if (it == m_tiles.end())
+                stale += area.intersected(r);
+            else
+                stale += it->second.stale.translated(r.topLeft()).intersected(area);
+        }
+    }
+    return stale;
 }
 
 void CanvasBackdrop::makeRoomFor(qsizetype bytes, const QRect& keepDeviceRect)

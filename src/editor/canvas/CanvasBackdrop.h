@@ -18,11 +18,14 @@ namespace scrivlet {
 
 class GraphicsContext;
 
-// What lies under every ordinary mark, kept as pixels: the picture (or the movie's frame), the
-// pixelated areas and the one dimming veil of the highlights. All of it changes rarely compared
-// with the marks above it, and drawing it is the dearest part of a repaint (a 5K picture, a veil
-// over all of it), so it is drawn once into tiles on the canvas's device grid and copied from
-// there.
+// Tiles of pixels on the canvas's device grid, drawn as they are shown and kept within a budget.
+// The renderer keeps two sets: the backdrop, and the marks flattened above it (MarkTiles).
+//
+// The backdrop is what lies under every ordinary mark, kept as pixels: the picture (or the movie's
+// frame), the pixelated areas and the one dimming veil of the highlights. All of it changes rarely
+// compared with the marks above it, and drawing it is the dearest part of a repaint (a 5K picture,
+// a veil over all of it), so it is drawn once into tiles on the canvas's device grid and copied
+// from there.
 //
 // Tiles are made as the canvas shows them, so a huge picture costs only the memory of what has
 // been looked at, within a budget (least recently used first). A change marks an area stale;
@@ -69,6 +72,23 @@ public:
     // are run and finished.
     std::vector<Job> jobsFor(const QRect& deviceRect, const DrawFunction& draw, bool mayEvict);
 
+    // A tile's part that wants drawing, for a caller that draws it in steps of its own: the
+    // tile's pixels, where they lie on the grid, and the stale part (in the tile's own pixels).
+    // The tile is fresh again once `finish` is called. The same rules as for jobsFor hold.
+    struct StalePart {
+        QImage* image = nullptr;
+        QRect tile;
+        QRegion todo;
+        std::function<void()> finish;
+    };
+    // The stale parts of the tiles of `deviceRect`, making the missing tiles (`mayEvict` as for
+    // jobsFor); at most `limit` of them.
+    std::vector<StalePart> staleParts(const QRect& deviceRect, bool mayEvict,
+                                      size_t limit = size_t(-1));
+
+    // The device pixels of `deviceRect` that are stale, or in tiles not made yet.
+    QRegion staleRegion(const QRect& deviceRect) const;
+
     size_t tileCount() const { return m_tiles.size(); }
     qsizetype bytes() const { return m_bytes; }
 
@@ -83,7 +103,7 @@ private:
 
     Tile* tile(const Key& key);
     void refresh(const Key& key, Tile& tile, const QRect& needed, const DrawFunction& draw);
-    void drawRegion(const Key& key, QImage& image, const QRegion& todo,
+    void drawRegion(const QRect& r, QImage& image, const QRegion& todo,
                     const DrawFunction& draw) const;
     QRect tileRect(const Key& key) const;
     void makeRoomFor(qsizetype bytes, const QRect& keepDeviceRect);

@@ -70,25 +70,28 @@ bool CanvasRenderer::isDrawnInBackdrop(const Graphic& graphic)
     return DrawingOrder::isPixelated(graphic) || DrawingOrder::isHighlight(graphic);
 }
 
-void CanvasRenderer::setCachingEnabled(bool on)
-{
-    m_caching = on;
-    m_rasters.clear();
-    m_backdrop.invalidateAll();
-}
-
 std::vector<Rect> CanvasRenderer::graphicDidChange(const Graphic& graphic, const Rect& rect,
                                                    const GraphicList* graphics)
 {
     m_rasters.invalidate(&graphic);
+    const auto isPresent = [&] {
+        return graphics && std::any_of(graphics->begin(), graphics->end(),
+                                       [&](const auto& g) { return g.get() == &graphic; });
+    };
+    // Its address may come back as another mark's.
+    if (&graphic == m_firstLive && !isPresent())
+        m_firstLiveGone = true;
     if (DrawingOrder::isHighlight(graphic)) {
-        const bool present =
-            graphics && std::any_of(graphics->begin(), graphics->end(),
-                                    [&](const auto& g) { return g.get() == &graphic; });
-        return highlightDidChange(graphic, rect, present);
+        const bool present = isPresent();
+        std::vector<Rect> changed = highlightDidChange(graphic, rect, present);
+        for (const Rect& r : changed)
+            m_markTiles.invalidate(r);
+        return changed;
     }
     if (isDrawnInBackdrop(graphic))
         m_backdrop.invalidate(rect);
+    else
+        m_markTiles.invalidate(rect);
     return {rect};
 }
 
@@ -112,11 +115,6 @@ std::vector<Rect> CanvasRenderer::highlightDidChange(const Graphic& graphic, con
         return {rect};
     }
     KnownHighlight before = std::exchange(known->second, now);
-    if (!m_fastPaths) {
-        m_backdrop.invalidate(before.painted);
-        m_backdrop.invalidate(now.painted);
-        return {rect};
-    }
     if (before.outline != now.outline)
         m_backdrop.invalidate(veilChange(before.outline, now.outline, m_backdrop.grid()));
     // The veil changed only between the old and the new outline, and the outline itself, with
@@ -130,6 +128,8 @@ std::vector<Rect> CanvasRenderer::highlightDidChange(const Graphic& graphic, con
 void CanvasRenderer::backdropDidChange()
 {
     m_backdrop.invalidateAll();
+    // A mark may draw from the picture.
+    m_markTiles.invalidateAll();
     m_highlights.clear();
 }
 
@@ -137,6 +137,8 @@ void CanvasRenderer::syncScene(const DeviceGrid& grid, const CanvasScene& scene)
 {
     m_rasters.setGrid(grid);
     m_backdrop.setGrid(grid);
+    m_markTiles.setGrid(grid);
+    syncFirstLive(scene);
     const bool hasHighlight = scene.graphics && DrawingOrder::hasHighlight(*scene.graphics);
     if (hasHighlight != m_hadHighlight) {
         m_backdrop.invalidateAll();
@@ -163,32 +165,21 @@ void CanvasRenderer::paint(QPainter& painter, const QRectF& logicalRect, const D
         return;
     const Rect area = grid.pointRectFor(device);
 
-    if (m_caching && m_fastPaths)
-        makePieces(device, area, scene, false, std::numeric_limits<size_t>::max());
+    makePieces(device, area, scene, false, std::numeric_limits<size_t>::max());
+    updateMarkTiles(device, scene, false, std::numeric_limits<size_t>::max());
 
     // Passes 1 and 2, with the picture under them.
     const auto drawBackdrop = [this, &scene](GraphicsContext& gc, const Rect& part) {
         this->drawBackdrop(gc, part, scene);
     };
-    if (m_caching) {
-        m_backdrop.paint(painter, device, drawBackdrop);
-    } else {
-        painter.save();
-        painter.setClipRect(grid.logicalRectFor(device), Qt::IntersectClip);
-        {
-            GraphicsContext gc(painter, grid.height, grid.scale);
-            drawBackdrop(gc, area);
-        }
-        painter.restore();
-    }
+    m_backdrop.paint(painter, device, drawBackdrop);
+    m_markTiles.paint(painter, device);
 
     drawMarks(painter, area, grid, scene);
 }
 
 bool CanvasRenderer::prefetch(const DeviceGrid& grid, const CanvasScene& scene)
 {
-    if (!m_caching || !m_fastPaths)
-        return false;
     syncScene(grid, scene);
     const QRect device = grid.deviceBounds();
     if (device.isEmpty())
@@ -196,7 +187,67 @@ bool CanvasRenderer::prefetch(const DeviceGrid& grid, const CanvasScene& scene)
     // A batch keeps every thread busy for a few milliseconds, so the window stays responsive
     // between batches.
     const size_t batch = size_t(ParallelJobs::concurrency());
-    return makePieces(device, grid.pointRectFor(device), scene, true, batch);
+    if (makePieces(device, grid.pointRectFor(device), scene, true, batch))
+        return true;
+    return updateMarkTiles(device, scene, true, batch);
+}
+
+bool CanvasRenderer::updateMarkTiles(const QRect& device, const CanvasScene& scene,
+                                     bool prefetching, size_t limit)
+{
+    if (!scene.graphics)
+        return false;
+    bool threadSafe = true;
+    const std::vector<Rect> painted = prepareForThreads(scene, &threadSafe);
+    const MarkTiles::Marks marks{scene.graphics, m_firstLiveIndex, &painted, targetFor(scene),
+                                 threadSafe};
+    return m_markTiles.update(device, marks, m_rasters, !prefetching, limit);
+}
+
+void CanvasRenderer::syncFirstLive(const CanvasScene& scene)
+{
+    const size_t count = scene.graphics ? scene.graphics->size() : 0;
+    const size_t now = firstLiveIndex(scene);
+    const Graphic* firstLive = now < count ? (*scene.graphics)[now].get() : nullptr;
+    m_firstLiveIndex = now;
+    if (firstLive == m_firstLive && !m_firstLiveGone)
+        return;
+    // The tiles hold the marks under the old one, wherever no change made them stale since: only
+    // the marks between the old and the new one are to be added or taken out.
+    size_t before = count; // with none drawn live, every mark was flattened
+    bool known = !m_firstLiveGone;
+    if (known && m_firstLive) {
+        before = 0;
+        while (before < count && (*scene.graphics)[before].get() != m_firstLive)
+            ++before;
+        known = before < count;
+    }
+    if (!known) {
+        m_markTiles.invalidateAll();
+    } else {
+        for (size_t i = std::min(before, now); i < std::max(before, now); ++i) {
+            const Graphic& g = *(*scene.graphics)[i];
+            if (DrawingOrder::passOf(g) == DrawingPass::Marks)
+                m_markTiles.invalidate(paintedBounds(g));
+        }
+    }
+    m_firstLive = firstLive;
+    m_firstLiveGone = false;
+}
+
+size_t CanvasRenderer::firstLiveIndex(const CanvasScene& scene)
+{
+    if (!scene.graphics)
+        return 0;
+    const GraphicList& graphics = *scene.graphics;
+    size_t first = graphics.size();
+    if (!scene.selectionIndexes.isEmpty())
+        first = std::min(first, *scene.selectionIndexes.begin());
+    for (size_t i = 0; i < first; ++i) {
+        if (graphics[i].get() == scene.creatingGraphic || graphics[i].get() == scene.editingText)
+            return i;
+    }
+    return first;
 }
 
 std::vector<Rect> CanvasRenderer::prepareForThreads(const CanvasScene& scene, bool* threadSafe)
@@ -217,27 +268,49 @@ std::vector<Rect> CanvasRenderer::prepareForThreads(const CanvasScene& scene, bo
     return painted;
 }
 
-std::vector<CanvasRenderer::RasterJob> CanvasRenderer::rasterJobs(const Rect& area,
-                                                                  const CanvasScene& scene,
-                                                                  const std::vector<Rect>& painted,
-                                                                  bool prefetching)
+std::vector<CanvasRenderer::RasterJob>
+CanvasRenderer::rasterJobs(const QRect& device, const Rect& area, const CanvasScene& scene,
+                           const std::vector<Rect>& painted, bool prefetching)
 {
     std::vector<RasterJob> jobs;
     if (!scene.graphics)
         return jobs;
     qsizetype plannedBytes = 0;
-    for (size_t i = 0; i < scene.graphics->size(); ++i) {
+    const auto plan = [&](size_t i) {
         const auto& g = (*scene.graphics)[i];
         if (DrawingOrder::passOf(*g) != DrawingPass::Marks || g.get() == scene.creatingGraphic ||
             g.get() == scene.editingText || !painted[i].intersects(area) || m_rasters.find(g))
-            continue;
+            return true;
         const QRect rect = m_rasters.rasterRectFor(painted[i]);
         if (rect.isEmpty())
-            continue;
+            return true;
         plannedBytes += qsizetype(rect.width()) * rect.height() * 4;
         if (prefetching && !m_rasters.hasRoomFor(plannedBytes))
-            break;
+            return false;
         jobs.push_back({g, rect, {}});
+        return true;
+    };
+    // The marks drawn live first: the flattened ones only fill the room left, so that none is
+    // pushed out before the tiles copy it.
+    for (size_t i = m_firstLiveIndex; i < scene.graphics->size(); ++i) {
+        if (!plan(i))
+            return jobs;
+    }
+    // The flattened marks the stale tiles want, drawn beside the backdrop's tiles rather than
+    // after them; the tiles make the others a batch at a time.
+    const QRegion stale = m_markTiles.staleRegion(device);
+    if (stale.isEmpty())
+        return jobs;
+    for (size_t i = 0; i < m_firstLiveIndex && i < scene.graphics->size(); ++i) {
+        if (!stale.intersects(m_rasters.grid().deviceRectFor(painted[i])))
+            continue;
+        const size_t before = jobs.size();
+        const qsizetype plannedBefore = plannedBytes;
+        if (!plan(i) || !m_rasters.hasRoomFor(plannedBytes)) {
+            jobs.resize(before);
+            plannedBytes = plannedBefore;
+            break;
+        }
     }
     return jobs;
 }
@@ -256,7 +329,7 @@ bool CanvasRenderer::makePieces(const QRect& device, const Rect& area, const Can
     using Piece = CanvasBackdrop::Job;
     std::vector<Piece> pieces = m_backdrop.jobsFor(device, drawBackdrop, !prefetching);
     // The marks above the veil that lack a raster, each drawn into its own.
-    std::vector<RasterJob> rasters = rasterJobs(area, scene, painted, prefetching);
+    std::vector<RasterJob> rasters = rasterJobs(device, area, scene, painted, prefetching);
     const DrawingTarget target = targetFor(scene);
     const DeviceGrid grid = m_rasters.grid();
     for (RasterJob& job : rasters) {
@@ -315,9 +388,12 @@ public:
     void drawMark(GraphicsContext& gc, const Graphic& graphic, size_t index, DrawingPass pass,
                   const DrawingTarget& target) override
     {
+        // Flattened into the mark tiles.
+        if (pass == DrawingPass::Marks && m_grid && index < m_renderer.m_firstLiveIndex)
+            return;
         const bool creating = &graphic == m_scene.creatingGraphic;
         const bool editing = &graphic == m_scene.editingText;
-        if (pass == DrawingPass::Marks && m_grid && m_renderer.m_caching && !creating && !editing &&
+        if (pass == DrawingPass::Marks && m_grid && !creating && !editing &&
             copyRaster(gc, index, target))
             return;
         gc.save();

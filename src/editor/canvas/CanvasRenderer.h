@@ -4,6 +4,7 @@
 #include "editor/canvas/CanvasBackdrop.h"
 #include "editor/canvas/DeviceGrid.h"
 #include "editor/canvas/MarkRasterCache.h"
+#include "editor/canvas/MarkTiles.h"
 #include "model/drawing/DrawingOrder.h"
 
 #include <QPainterPath>
@@ -27,10 +28,12 @@ struct CanvasScene;
 // Only what the paint's area touches is drawn; a highlight counts by its outline there, since
 // its drawing bounds are the whole canvas for the sake of its veil.
 //
-// Passes 1 and 2 with the picture are the backdrop, kept in tiles (CanvasBackdrop); the marks
-// of pass 3 are copied from rasters of their own (MarkRasterCache). Whoever changes what the
-// canvas shows tells the renderer (graphicDidChange, backdropDidChange) as well as asking for the
-// repaint.
+// Passes 1 and 2 with the picture are the backdrop, kept in tiles (CanvasBackdrop). The marks of
+// pass 3 under the first one drawn live (selected, being created, or the text being edited) are
+// flattened into tiles of their own (MarkTiles), so a repaint costs what its pixels cost however
+// many marks there are; that mark and those above it are copied from rasters of their own
+// (MarkRasterCache). Whoever changes what the canvas shows tells the renderer (graphicDidChange,
+// backdropDidChange) as well as asking for the repaint.
 //
 // A paint first makes the tiles and rasters it lacks, all at once on every core (ParallelJobs):
 // they are independent pictures, and the first paint of a document needs a hundred of them.
@@ -73,18 +76,9 @@ public:
     // budgets (nothing shown is pushed out for them). Answers whether more is left to make.
     bool prefetch(const DeviceGrid& grid, const CanvasScene& scene);
 
-    // With caching off every pass is drawn live, as an export draws it; for comparisons.
-    void setCachingEnabled(bool on);
-    bool isCachingEnabled() const { return m_caching; }
-    // With the fast paths off the renderer works as it first did, for comparisons: the pieces a
-    // paint lacks are made one after the other on the calling thread, nothing is made ahead,
-    // and a changed highlight redraws the veil over its whole old and new place and repaints
-    // the whole canvas.
-    void setFastPaths(bool on) { m_fastPaths = on; }
-    bool hasFastPaths() const { return m_fastPaths; }
-
     MarkRasterCache& rasters() { return m_rasters; }
     CanvasBackdrop& backdrop() { return m_backdrop; }
+    MarkTiles& markTiles() { return m_markTiles; }
 
 private:
     class PaintHooks;
@@ -103,14 +97,24 @@ private:
     // highlight's outline, the mosaic), and answers each mark's painted bounds; `threadSafe`
     // turns false when that could not be done (no memory for the mosaic).
     static std::vector<Rect> prepareForThreads(const CanvasScene& scene, bool* threadSafe);
-    std::vector<RasterJob> rasterJobs(const Rect& area, const CanvasScene& scene,
-                                      const std::vector<Rect>& painted, bool prefetching);
+    // The index of the first mark drawn live: the first selected one, the one being created or
+    // the text being edited; the number of marks when there is none.
+    static size_t firstLiveIndex(const CanvasScene& scene);
+    // Makes stale the tiles where the marks flattened change with the first mark drawn live.
+    void syncFirstLive(const CanvasScene& scene);
+    std::vector<RasterJob> rasterJobs(const QRect& device, const Rect& area,
+                                      const CanvasScene& scene, const std::vector<Rect>& painted,
+                                      bool prefetching);
     void syncScene(const DeviceGrid& grid, const CanvasScene& scene);
     // Makes the backdrop of `device` and the rasters of the marks wanted in `area` that are
     // missing, in parallel. For a prefetch at most `limit` pieces, none beyond the budgets;
     // answers whether pieces were left over.
     bool makePieces(const QRect& device, const Rect& area, const CanvasScene& scene,
                     bool prefetching, size_t limit);
+    // Brings the mark tiles of `device` up to date: for a prefetch at most `limit` tiles, none
+    // beyond the budget. Answers whether tiles were left over.
+    bool updateMarkTiles(const QRect& device, const CanvasScene& scene, bool prefetching,
+                         size_t limit);
     std::vector<Rect> highlightDidChange(const Graphic& graphic, const Rect& rect, bool present);
     void drawBackdrop(GraphicsContext& gc, const Rect& area, const CanvasScene& scene);
     void drawMarks(QPainter& painter, const Rect& area, const DeviceGrid& grid,
@@ -118,12 +122,17 @@ private:
 
     MarkRasterCache m_rasters;
     CanvasBackdrop m_backdrop;
+    MarkTiles m_markTiles;
+    // The first mark drawn live when the mark tiles were last brought up to date (null: none);
+    // the tiles hold every mark under it, so another one makes them all stale.
+    const Graphic* m_firstLive = nullptr;
+    // It left the document since.
+    bool m_firstLiveGone = false;
+    size_t m_firstLiveIndex = 0;
     // Where each highlight's outline was last known to lie, for the part of the veil it changes.
     std::unordered_map<const Graphic*, KnownHighlight> m_highlights;
     // The veil covers the whole canvas as soon as there is one highlight and goes with the last.
     bool m_hadHighlight = false;
-    bool m_caching = true;
-    bool m_fastPaths = true;
 };
 
 } // namespace scrivlet

@@ -165,7 +165,7 @@ void CanvasView::paintEvent(QPaintEvent* event)
 void CanvasView::schedulePrefetch()
 {
     // A turn later: the frame just painted reaches the screen first.
-    if (m_prefetchScheduled || !m_renderer.hasFastPaths())
+    if (m_prefetchScheduled)
         return;
     m_prefetchScheduled = true;
     QTimer::singleShot(0, this, [this] {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CanvasFixture.h"
+#include "support/PlainCanvasPainter.h"
 
 #include "editor/content/ViewGeometry.h"
 #include "model/drawing/DrawingOrder.h"
@@ -63,9 +64,9 @@ protected:
         ASSERT_FALSE(canvas().hasPendingPrefetch());
     }
 
-    // The part `logical` (widget points) of the canvas painted by `painter` into a picture of
-    // the whole canvas, transparent elsewhere.
-    QImage painted(CanvasRenderer& with, const QRect& logical)
+    // The part `logical` (widget points) of the canvas as `paint` draws it through a painter
+    // into a picture of the whole canvas, transparent elsewhere.
+    QImage painted(const std::function<void(QPainter&, const QRectF&)>& paint, const QRect& logical)
     {
         const DeviceGrid grid = canvas().grid();
         QImage out(grid.deviceBounds().size(), QImage::Format_ARGB32_Premultiplied);
@@ -73,17 +74,33 @@ protected:
         out.fill(Qt::transparent);
         {
             QPainter painter(&out);
-            with.paint(painter, QRectF(logical), grid, canvas().scene());
+            paint(painter, QRectF(logical));
         }
         return out;
     }
-
-    // The whole canvas as a renderer that makes every piece in turn, on this thread, draws it.
-    QImage synchronous()
+    QImage painted(CanvasRenderer& with, const QRect& logical)
     {
-        CanvasRenderer plain;
-        plain.setFastPaths(false);
-        return painted(plain, canvas().rect());
+        return painted(
+            [&](QPainter& painter, const QRectF& rect) {
+                with.paint(painter, rect, canvas().grid(), canvas().scene());
+            },
+            logical);
+    }
+
+    // The whole canvas as a renderer that kept nothing yet makes it in one paint.
+    QImage fresh()
+    {
+        CanvasRenderer renderer;
+        return painted(renderer, canvas().rect());
+    }
+    // The whole canvas drawn live with plain Qt painting.
+    QImage plain()
+    {
+        return painted(
+            [&](QPainter& painter, const QRectF& rect) {
+                PlainCanvasPainter::paint(painter, rect, canvas().grid(), canvas().scene());
+            },
+            canvas().rect());
     }
 
     static QImage part(const QImage& image, const QRect& device) { return image.copy(device); }
@@ -106,13 +123,17 @@ protected:
 
 TEST_F(CanvasFirstPaintTest, TheFirstFrameShowsWhatIsInViewAndTheRestFollowsUnchanged)
 {
-    const QImage reference = synchronous();
+    const QImage reference = fresh();
+    // Copying kept rasters over kept tiles rounds differently from drawing in place, by a step or
+    // two of a channel where shadows overlap.
+    EXPECT_LE(largestDifference(reference, plain()), 2);
     const QRect visible = canvas().visibleRegion().boundingRect();
     ASSERT_LT(visible.width() * visible.height(), pictureWidth * pictureHeight / 2);
 
     // Opened afresh: nothing kept.
     renderer().rasters().clear();
     renderer().backdrop().clear();
+    renderer().markTiles().clear();
     const QImage first = painted(renderer(), visible);
     const QRect device = canvas().grid().deviceRectForLogical(QRectF(visible));
     EXPECT_EQ(largestDifference(part(first, device), part(reference, device)), 0);
@@ -122,6 +143,7 @@ TEST_F(CanvasFirstPaintTest, TheFirstFrameShowsWhatIsInViewAndTheRestFollowsUnch
     EXPECT_GT(firstRasters, 0u);
     EXPECT_LT(firstRasters, marksAboveTheVeil()) << "marks out of view are made later";
     EXPECT_LT(firstTiles, allTiles()) << "tiles out of view are made later";
+    EXPECT_LT(renderer().markTiles().tileCount(), allTiles());
 
     // The rest is made a batch per turn once the frame is shown.
     canvas().repaint(visible);
@@ -129,12 +151,54 @@ TEST_F(CanvasFirstPaintTest, TheFirstFrameShowsWhatIsInViewAndTheRestFollowsUnch
     waitForPrefetch();
     EXPECT_EQ(renderer().rasters().count(), marksAboveTheVeil());
     EXPECT_EQ(renderer().backdrop().tileCount(), allTiles());
+    EXPECT_EQ(renderer().markTiles().tileCount(), allTiles());
 
-    // Painting from what was made ahead gives the synchronous paint, pixel for pixel, and makes
+    // Painting from what was made ahead gives the paint made at once, pixel for pixel, and makes
     // nothing more.
     const QImage later = painted(renderer(), canvas().rect());
     EXPECT_EQ(largestDifference(later, reference), 0);
     EXPECT_EQ(renderer().rasters().count(), marksAboveTheVeil());
+}
+
+TEST_F(CanvasFirstPaintTest, ARepaintCopiesTheMarksFlattenedWithoutTheirRasters)
+{
+    const QImage before = painted(renderer(), canvas().rect());
+    // As when more marks than the raster budget holds pushed them out.
+    renderer().rasters().clear();
+    const QImage after = painted(renderer(), canvas().rect());
+    EXPECT_EQ(renderer().rasters().count(), 0u) << "no mark was drawn again";
+    EXPECT_EQ(largestDifference(after, before), 0);
+
+    // A selected mark and those above it are drawn on top of the marks under it, which stay
+    // flattened: only theirs are made.
+    size_t selected = 0;
+    while (DrawingOrder::passOf(*marks()[selected]) != DrawingPass::Marks)
+        ++selected;
+    selected += marksAboveTheVeil() / 2;
+    window.setSelectionIndexes({selected});
+    settle();
+    renderer().rasters().clear();
+    const QImage withSelection = painted(renderer(), canvas().rect());
+    size_t above = 0;
+    for (size_t i = selected; i < marks().size(); ++i)
+        above += DrawingOrder::passOf(*marks()[i]) == DrawingPass::Marks ? 1 : 0;
+    EXPECT_GT(renderer().rasters().count(), 0u);
+    EXPECT_LE(renderer().rasters().count(), above);
+    EXPECT_EQ(largestDifference(withSelection, fresh()), 0);
+    EXPECT_LE(largestDifference(withSelection, plain()), 2);
+
+    // The marks between go back into the tiles, or out of them, as the selection moves; a
+    // selected mark removed takes its place in the tiles with it.
+    for (const IndexSet& selection : {IndexSet{selected - 2}, IndexSet{selected + 1}, IndexSet{}}) {
+        window.setSelectionIndexes(selection);
+        settle();
+        EXPECT_EQ(largestDifference(painted(renderer(), canvas().rect()), fresh()), 0);
+    }
+    window.setSelectionIndexes({selected});
+    settle();
+    document.removeGraphicsAtIndexes({selected});
+    settle();
+    EXPECT_EQ(largestDifference(painted(renderer(), canvas().rect()), fresh()), 0);
 }
 
 TEST_F(CanvasFirstPaintTest, AChangedHighlightRedrawsOnlyWhereItsOutlineWent)
@@ -182,7 +246,7 @@ TEST_F(CanvasFirstPaintTest, AChangedHighlightRedrawsOnlyWhereItsOutlineWent)
                 .toAlignedRect();
         EXPECT_TRUE((QRegion(handle) - paints.region).isEmpty());
     }
-    EXPECT_EQ(largestDifference(painted(renderer(), canvas().rect()), synchronous()), 0);
+    EXPECT_EQ(largestDifference(painted(renderer(), canvas().rect()), fresh()), 0);
     window.setSelectionIndexes({});
 
     struct Step {
@@ -236,7 +300,7 @@ TEST_F(CanvasFirstPaintTest, AChangedHighlightRedrawsOnlyWhereItsOutlineWent)
                       visible.width() * visible.height() / 4)
                 << step.what;
         const QImage kept = painted(renderer(), canvas().rect());
-        EXPECT_EQ(largestDifference(kept, synchronous()), 0) << step.what;
+        EXPECT_EQ(largestDifference(kept, fresh()), 0) << step.what;
     }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/framework/undo/UndoManager.h"
 #include "support/ManualPool.h"
 #include "support/MarkSamples.h"
+#include "support/PlainCanvasPainter.h"
 #include "support/SettingsGuard.h"
 
 #include <QApplication>
@@ -130,18 +131,17 @@ public:
 
     // The canvas as the screen shows it, through its own paint event and caches.
     QImage shown() { return canvas().grab().toImage().convertToFormat(QImage::Format_ARGB32); }
-    // The same scene drawn from scratch, every pass live.
+    // The same scene drawn from scratch, every pass live with plain Qt painting.
     QImage drawnLive()
     {
         QImage out(canvas().size() * canvas().devicePixelRatioF(),
                    QImage::Format_ARGB32_Premultiplied);
         out.setDevicePixelRatio(canvas().devicePixelRatioF());
         out.fill(Qt::transparent);
-        CanvasRenderer live;
-        live.setCachingEnabled(false);
         {
             QPainter painter(&out);
-            live.paint(painter, QRectF(canvas().rect()), canvas().grid(), canvas().scene());
+            PlainCanvasPainter::paint(painter, QRectF(canvas().rect()), canvas().grid(),
+                                      canvas().scene());
         }
         return out.convertToFormat(QImage::Format_ARGB32);
     }
