@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Ten-second 1280 × 720 recordings at 30 frames a second exported to animated GIFs by
-// VideoExporter (no crop, one pixel per point, a few marks laid over every frame), beside FFmpeg's
-// two palette pipelines on the same movies, all run by this program:
-//   single: a palette per frame, every frame written whole
-//       fps=10,split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1
-//   diff: one palette from what changes, only the changed rectangle of each frame written
-//       fps=10,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=diff_mode=rectangle
-// Of the two, the anchor is the smaller GIF at equal or better PSNR; when neither is both
-// smaller and as good, the figures are set beside each.
+// Ten-second 1280 × 720 recordings at 30 frames a second, with a few marks and a dimmed band laid
+// over every frame, made into animated GIFs at 10 frames a second: by VideoExporter (ours, the
+// gif-export program beside this one) and by FFmpeg's best two-pass pipeline (the anchor), one
+// palette from what changes and only the changed rectangle of each frame written, with
+// Sierra-2-4A error diffusion.
+//
+// Both sides make the same GIF of the same frames: the movie's frames 0, 3, 6 ... (the pictures
+// at each tenth of a second) with the same overlay picture laid over them. FFmpeg reads the marks
+// from the PNG file ours reads them from, and composites them with its overlay filter:
+//   [0:v]select=not(mod(n\,3))[m];[m][1:v]overlay=format=rgb,split[a][b];
+//   [a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=sierra2_4a:diff_mode=rectangle
+// Each side is a process of its own and is timed whole, start-up included: the processor time
+// (user and system, every thread) wait4 reports for the child, and its wall time.
 //
 // Two movies, both made here from FFmpeg's own sources and encoded with H.264 in a .mov:
 //   testsrc2: FFmpeg's full-motion test pattern.
@@ -15,21 +19,20 @@
 //       block of text and two pictures, a small box moving across it and a line of text that
 //       grows as it is typed.
 //
-// The sides alternate (ours, single, diff, then the other way round, and so on) so that a busy
-// machine slows each alike; each side's wall time and processor time (ours: this process's, all
-// threads; FFmpeg's: the child's, from wait4) are the medians over the rounds. The round count is
-// GIF_BENCH_ROUNDS (3 unless set).
+// The sides take turns (ours, FFmpeg, then the other way round, and so on) so that a busy machine
+// slows each alike; the figures are the medians over the rounds, GIF_BENCH_ROUNDS (5 unless set).
+// GIF_BENCH_BEFORE may name another build's gif-export, timed as a third side ("before"), so a
+// change to the encoder is shown beside the code before it in the same run.
 //
-// Each GIF is decoded here with giflib, sub-rectangles, transparency and disposal applied, and
-// compared with the movie's pictures decoded here with FFmpeg: FFmpeg's GIFs with the plain
-// pictures, ours with the pictures under the same marks (that is what our GIF is meant to show).
-// Two PSNR figures are printed for each: against the picture on screen at each tenth of a second
-// (the samples), and against the movie frame near it that the GIF frame matches best, since
-// FFmpeg's fps filter takes the frame after the sample and would otherwise be charged for the
-// motion in between. The goals compare the second.
+// Quality: each GIF is decoded here with giflib (sub-rectangles, transparency and disposal
+// applied) and every frame compared with the reference, the movie's frame decoded here with the
+// overlay drawn over it: PSNR and SSIM over red, green and blue. So neither side is charged for
+// what its input lacks, each side's input is compared with the reference too (FFmpeg's, as its
+// filters hand it to the palette; ours, as VideoExporter hands it to the encoder).
 #include "BenchMain.h"
 #include "BenchSupport.h"
 #include "GifFrames.h"
+#include "GifQuality.h"
 #include "model/content/Video.h"
 #include "model/export/VideoExporter.h"
 #include "platform/formats/media/MovieReader.h"
@@ -37,6 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,10 +51,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,35 +62,49 @@ extern char** environ;
 
 using namespace scrivlet;
 using scrivlet::bench::GifFrames;
+using scrivlet::bench::Likeness;
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr double kMovieRate = 30;
+// Movie frames per GIF frame: 30 frames a second made into 10.
+constexpr int kFrameStep = 3;
 
-const char* const kSinglePipeline =
-    "fps=10,split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1";
-const char* const kDiffPipeline = "fps=10,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]"
-                                  "paletteuse=diff_mode=rectangle";
+// The frames FFmpeg reads: every third movie frame with the marks over it.
+const char* const kInputGraph = "[0:v]select=not(mod(n\\,3))[m];[m][1:v]overlay=format=rgb";
+const char* const kAnchorPipeline = ",split[a][b];[a]palettegen=stats_mode=diff[p];"
+                                    "[b][p]paletteuse=dither=sierra2_4a:diff_mode=rectangle";
 
-// Mean PSNR of a GIF against the movie, two ways: against the picture at each tenth of a second
-// (the samples), and against whichever movie frame near that time the GIF frame matches best.
+// The mean likeness of a GIF's (or an input's) frames to the reference.
 struct Quality {
     int frames = 0;
-    double atSamples = 0;
-    double atFrameShown = 0;
-    // Movie frames between the sample and the frame shown, summed over the GIF's frames.
-    int offsets = 0;
+    Likeness mean;
+
+    void add(const Likeness& l)
+    {
+        mean.psnr += l.psnr;
+        mean.ssim += l.ssim;
+        ++frames;
+    }
+    // Sums to means, once every frame is added.
+    void finish()
+    {
+        if (frames > 0) {
+            mean.psnr /= frames;
+            mean.ssim /= frames;
+        }
+    }
 };
 
-// One way of making the GIF of a clip: ours, or an FFmpeg pipeline.
+// One way of making the GIF of a clip.
 struct Side {
-    Side(const char* n, const char* graph = nullptr) : name(n), pipeline(graph) {}
+    enum class Kind { Ours, Before, Ffmpeg };
+    Side(const char* n, Kind k) : name(n), kind(k) {}
 
     const char* name = "";
-    // The FFmpeg filter graph; null for ours.
-    const char* pipeline = nullptr;
+    Kind kind;
     std::vector<bench::Times> costs;
     QByteArray gif;
     Quality quality;
@@ -99,16 +115,15 @@ struct Clip {
 
     const char* name = "";
     QString movie;
-    std::unique_ptr<Video> video;
-    Side ours{"ours"};
-    Side single{"ffmpeg single", kSinglePipeline};
-    Side diff{"ffmpeg diff", kDiffPipeline};
+    Side ours{"ours", Side::Kind::Ours};
+    Side before{"ours before", Side::Kind::Before};
+    Side anchor{"ffmpeg", Side::Kind::Ffmpeg};
 };
 
 struct Workspace {
     QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> settings;
-    Picture overlay;
+    QString overlayFile;
+    QImage overlay;
     Clip testsrc2{"testsrc2"};
     Clip screen{"screen"};
 };
@@ -123,7 +138,12 @@ int rounds()
 {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("GIF_BENCH_ROUNDS", &ok);
-    return ok && n > 0 ? n : 3;
+    return ok && n > 0 ? n : 5;
+}
+
+QString beforeProgram()
+{
+    return qEnvironmentVariable("GIF_BENCH_BEFORE");
 }
 
 // Runs ffmpeg in the workspace folder (where the text files of the screen clip are).
@@ -201,7 +221,7 @@ bool makeScreen(Clip& clip)
 
 // A few marks as the document would draw them over a recording: an outlined rectangle, an
 // ellipse, a line with a head, and a dimmed band.
-Picture makeOverlay()
+QImage makeOverlay()
 {
     QImage marks(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     marks.fill(Qt::transparent);
@@ -221,18 +241,7 @@ Picture makeOverlay()
     p.fillPath(head, QColor(40, 120, 255));
     p.fillRect(QRectF(0, 0, kWidth, 60), QColor(0, 0, 0, 110));
     p.end();
-    return Picture::fromPixels(marks);
-}
-
-bool openVideo(Clip& clip)
-{
-    auto video = Video::fromFile(clip.movie, workspace().settings.get());
-    if (!video) {
-        std::fprintf(stderr, "%s\n", qPrintable(video.error()));
-        return false;
-    }
-    clip.video = std::move(video.value());
-    return true;
+    return marks;
 }
 
 bool prepare()
@@ -240,75 +249,88 @@ bool prepare()
     Workspace& w = workspace();
     if (!w.dir.isValid())
         return false;
-    w.settings = std::make_unique<UserDefaults>(w.dir.filePath(QStringLiteral("defaults.plist")));
     w.overlay = makeOverlay();
-    return makeTestsrc2(w.testsrc2) && makeScreen(w.screen) && openVideo(w.testsrc2) &&
-           openVideo(w.screen);
+    w.overlayFile = w.dir.filePath(QStringLiteral("marks.png"));
+    // Both sides and the reference read the marks from this file.
+    if (!w.overlay.save(w.overlayFile))
+        return false;
+    w.overlay = QImage(w.overlayFile).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return makeTestsrc2(w.testsrc2) && makeScreen(w.screen);
 }
 
 // ---- Timing ----
 
-std::optional<bench::Times> runOurs(const Clip& clip, QByteArray* gif)
+// `arguments` as a child of this process, so wait4 tells its own processor time.
+std::optional<bench::Times> runChild(const std::vector<std::string>& arguments)
 {
-    std::optional<Error> failure;
-    const bench::Times cost = bench::timed([&] {
-        VideoExporter::GIFDataForVideo(*clip.video, workspace().overlay)
-            .subscribe(Observer<QByteArray>{[&](const QByteArray& data) { *gif = data; },
-                                            [&](const Error& e) { failure = e; },
-                                            {}});
-    });
-    if (failure) {
-        std::fprintf(stderr, "%s: %s\n", clip.name, qPrintable(failure->description));
-        return std::nullopt;
-    }
-    return cost;
-}
-
-// FFmpeg as a child of this process, so wait4 tells its own processor time.
-std::optional<bench::Times> runFfmpeg(const Clip& clip, const char* pipeline, QByteArray* gif)
-{
-    const QString out = workspace().dir.filePath(QStringLiteral("ffmpeg.gif"));
-    const QByteArray movie = clip.movie.toLocal8Bit();
-    const QByteArray target = out.toLocal8Bit();
-    std::vector<const char*> arguments{
-        "ffmpeg",           "-v",   "error", "-y", "-i", movie.constData(), "-vf", pipeline,
-        target.constData(), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     const double wall = bench::wallMs();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, const_cast<char* const*>(arguments.data()),
-                     environ) != 0)
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return std::nullopt;
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s: ffmpeg -vf %s failed\n", clip.name, pipeline);
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
-    }
-    const bench::Times cost{bench::wallMs() - wall, bench::processorMs(usage)};
-    QFile file(out);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    *gif = file.readAll();
-    return cost;
+    return bench::Times{bench::wallMs() - wall, bench::processorMs(usage)};
 }
 
 bool run(const Clip& clip, Side& side)
 {
-    const std::optional<bench::Times> cost =
-        side.pipeline ? runFfmpeg(clip, side.pipeline, &side.gif) : runOurs(clip, &side.gif);
-    if (!cost)
+    const QString out = workspace().dir.filePath(QStringLiteral("out.gif"));
+    const std::string movie = clip.movie.toStdString();
+    const std::string target = out.toStdString();
+    const std::string marks = workspace().overlayFile.toStdString();
+    std::vector<std::string> arguments;
+    if (side.kind == Side::Kind::Ffmpeg) {
+        arguments = {"ffmpeg",
+                     "-v",
+                     "error",
+                     "-y",
+                     "-i",
+                     movie,
+                     "-i",
+                     marks,
+                     "-filter_complex",
+                     std::string(kInputGraph) + kAnchorPipeline,
+                     "-fps_mode",
+                     "passthrough",
+                     target};
+    } else {
+        const QString program = side.kind == Side::Kind::Ours
+                                    ? QCoreApplication::applicationDirPath() + "/gif-export"
+                                    : beforeProgram();
+        arguments = {program.toStdString(), movie, marks, target};
+    }
+    const std::optional<bench::Times> cost = runChild(arguments);
+    QFile file(out);
+    if (!cost || !file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s: %s failed\n", clip.name, side.name);
         return false;
+    }
+    side.gif = file.readAll();
     side.costs.push_back(*cost);
     return true;
 }
 
-// All sides of a clip, the order turned round every other round.
+std::vector<Side*> sidesOf(Clip& clip)
+{
+    std::vector<Side*> sides{&clip.ours, &clip.anchor};
+    if (!beforeProgram().isEmpty())
+        sides.push_back(&clip.before);
+    return sides;
+}
+
+// Every side of a clip, the order turned round every other round.
 void compare(benchmark::State& state, Clip* clip)
 {
+    const std::vector<Side*> sides = sidesOf(*clip);
     for (auto _ : state) {
-        Side* const sides[] = {&clip->ours, &clip->single, &clip->diff};
-        if (!bench::inTurn(rounds(), 3, bench::Order::TurnAbout,
-                           [&](int side) { return run(*clip, *sides[side]); })) {
+        if (!bench::inTurn(rounds(), int(sides.size()), bench::Order::TurnAbout,
+                           [&](int side) { return run(*clip, *sides[size_t(side)]); })) {
             state.SkipWithError("a GIF could not be made");
             return;
         }
@@ -317,81 +339,99 @@ void compare(benchmark::State& state, Clip* clip)
 
 // ---- Quality ----
 
-double psnr(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 0;
-    double squares = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const int dr = qRed(pa[x]) - qRed(pb[x]);
-            const int dg = qGreen(pa[x]) - qGreen(pb[x]);
-            const int db = qBlue(pa[x]) - qBlue(pb[x]);
-            squares += dr * dr + dg * dg + db * db;
-        }
+// Hands out the reference frames in order: movie frame kFrameStep × i, the marks drawn over it.
+class Reference {
+public:
+    explicit Reference(const QString& movie)
+    {
+        if (auto reader = MovieReader::open(movie))
+            m_reader = std::move(reader.value());
     }
-    const double mse = squares / (3.0 * a.width() * a.height());
-    return mse == 0 ? 100.0 : 10 * std::log10(255.0 * 255.0 / mse);
-}
 
-Quality measure(const QString& moviePath, const QByteArray& gif, bool withOverlay)
+    QImage next()
+    {
+        if (!m_reader)
+            return {};
+        auto picture = m_reader->frameAt(double(kFrameStep * m_index++) / kMovieRate);
+        if (!picture)
+            return {};
+        QImage frame = picture.value().convertToFormat(QImage::Format_RGB32);
+        QPainter(&frame).drawImage(0, 0, workspace().overlay);
+        return frame;
+    }
+
+private:
+    std::unique_ptr<MovieReader> m_reader;
+    int m_index = 0;
+};
+
+// The frames `next` hands out (a null picture after the last) set against the reference.
+Quality measure(const QString& movie, const std::function<QImage()>& next)
 {
     Quality q;
-    auto reader = MovieReader::open(moviePath);
-    if (!reader)
-        return q;
-    // Movie frames are 1/30 s apart; GIF frame i samples movie frame 3i. The candidates are the
-    // frames from 3i - 1 to 3i + 2, decoded once in order.
-    std::map<int, QImage> movie;
-    int decoded = -1;
-    auto movieFrame = [&](int k) -> const QImage* {
-        while (decoded < k) {
-            ++decoded;
-            auto picture = reader.value()->frameAt(double(decoded) / kMovieRate);
-            if (!picture)
-                return nullptr;
-            QImage frame = picture.value().convertToFormat(QImage::Format_RGB32);
-            if (withOverlay)
-                QPainter(&frame).drawImage(0, 0, workspace().overlay.pixels());
-            movie[decoded] = frame;
-            movie.erase(movie.begin(), movie.lower_bound(decoded - 4));
-        }
-        auto it = movie.find(k);
-        return it == movie.end() ? nullptr : &it->second;
-    };
+    Reference reference(movie);
+    for (QImage frame = next(); !frame.isNull(); frame = next())
+        q.add(bench::likeness(frame.convertToFormat(QImage::Format_RGB32), reference.next()));
+    q.finish();
+    return q;
+}
+
+Quality measureGif(const QString& movie, const QByteArray& gif)
+{
     GifFrames frames(gif);
-    for (QImage frame = frames.next(); !frame.isNull(); frame = frames.next()) {
-        const int sample = 3 * q.frames;
-        double best = -1;
-        int bestOffset = 0;
-        for (int k = std::max(0, sample - 1); k <= sample + 2; ++k) {
-            const QImage* picture = movieFrame(k);
-            if (!picture)
-                continue;
-            const double value = psnr(frame, *picture);
-            if (k == sample)
-                q.atSamples += value;
-            if (value > best) {
-                best = value;
-                bestOffset = k - sample;
-            }
-        }
-        q.atFrameShown += best;
-        q.offsets += bestOffset;
-        ++q.frames;
-    }
-    if (q.frames > 0) {
-        q.atSamples /= q.frames;
-        q.atFrameShown /= q.frames;
-    }
+    return measure(movie, [&] { return frames.next(); });
+}
+
+// The frames FFmpeg's filters hand to its palette, read from its standard output.
+Quality measureFfmpegInput(const Clip& clip)
+{
+    const QString command =
+        QStringLiteral("ffmpeg -v error -i '%1' -i '%2' -filter_complex '%3' -fps_mode passthrough "
+                       "-pix_fmt bgra -f rawvideo -")
+            .arg(clip.movie, workspace().overlayFile, QString::fromLatin1(kInputGraph));
+    FILE* pipe = popen(command.toLocal8Bit().constData(), "r");
+    if (!pipe)
+        return {};
+    const Quality q = measure(clip.movie, [&] {
+        QImage frame(kWidth, kHeight, QImage::Format_RGB32);
+        const size_t bytes = size_t(frame.sizeInBytes());
+        return std::fread(frame.bits(), 1, bytes, pipe) == bytes ? frame : QImage();
+    });
+    pclose(pipe);
+    return q;
+}
+
+// The frames VideoExporter hands to the GIF encoder, each set against the reference as it comes.
+Quality measureOurInput(const Clip& clip)
+{
+    UserDefaults settings(workspace().dir.filePath(QStringLiteral("defaults.plist")));
+    auto video = Video::fromFile(clip.movie, &settings);
+    if (!video)
+        return {};
+    std::optional<VideoExporter::Composition> composition;
+    VideoExporter::compositionAndVideoCompositionForVideo(*video.value(),
+                                                          Picture::fromPixels(workspace().overlay))
+        .subscribe(Observer<VideoExporter::Composition>{
+            [&](const VideoExporter::Composition& c) { composition = c; }, {}, {}});
+    if (!composition)
+        return {};
+    Quality q;
+    Reference reference(clip.movie);
+    VideoExporter::generateFramesFromComposition(*composition)
+        .subscribe(
+            Observer<QImage>{[&](const QImage& frame) {
+                                 q.add(bench::likeness(frame.convertToFormat(QImage::Format_RGB32),
+                                                       reference.next()));
+                             },
+                             {},
+                             {}});
+    q.finish();
     return q;
 }
 
 } // namespace
 
-// One benchmark per clip; each runs every side GIF_BENCH_ROUNDS times, alternating.
+// One benchmark per clip; each runs every side GIF_BENCH_ROUNDS times, in turn.
 BENCHMARK_CAPTURE(compare, screen, &workspace().screen)
     ->Iterations(1)
     ->UseRealTime()
@@ -403,57 +443,50 @@ BENCHMARK_CAPTURE(compare, testsrc2, &workspace().testsrc2)
 
 namespace {
 
-// A is at least as good as B: no larger, and no further from the movie (within a hundredth of a
-// decibel).
-bool dominates(const Side& a, const Side& b)
+void printGoals(const Side& side, const Side& anchor, double sizeGoal)
 {
-    return a.gif.size() <= b.gif.size() && a.quality.atFrameShown >= b.quality.atFrameShown - 0.01;
-}
-
-void printRatios(const Side& ours, const Side& anchor, double sizeGoal)
-{
-    const bench::Times o = bench::median(ours.costs);
+    const bench::Times o = bench::median(side.costs);
     const bench::Times a = bench::median(anchor.costs);
-    std::printf("  vs %-13s  processor %.3f (goal: at most 1)  wall %.3f  size %.3f (goal: at "
-                "most %.2f)  PSNR %+.2f dB at the frames shown, %+.2f dB at the samples (goal: "
-                "at least 0)\n",
-                anchor.name, o.processorMs / a.processorMs, o.wallMs / a.wallMs,
-                double(ours.gif.size()) / double(anchor.gif.size()), sizeGoal,
-                ours.quality.atFrameShown - anchor.quality.atFrameShown,
-                ours.quality.atSamples - anchor.quality.atSamples);
+    std::printf("  %s/%s: processor %.3f (goal: at most 0.8)  wall %.3f  size %.3f (goal: at most "
+                "%.2f)  PSNR %+.2f dB, SSIM %+.4f (goal: each at least 0)\n",
+                side.name, anchor.name, o.processorMs / a.processorMs, o.wallMs / a.wallMs,
+                double(side.gif.size()) / double(anchor.gif.size()), sizeGoal,
+                side.quality.mean.psnr - anchor.quality.mean.psnr,
+                side.quality.mean.ssim - anchor.quality.mean.ssim);
 }
 
 void summarizeClip(Clip& clip, double sizeGoal)
 {
-    if (clip.ours.costs.empty() || clip.single.costs.empty() || clip.diff.costs.empty())
-        return;
-    std::printf("\n%s (%zu rounds; medians)\n", clip.name, clip.ours.costs.size());
-    for (Side* side : {&clip.ours, &clip.single, &clip.diff}) {
-        side->quality = measure(clip.movie, side->gif, side->pipeline == nullptr);
+    std::vector<Side*> sides = sidesOf(clip);
+    for (const Side* side : sides)
+        if (side->costs.empty())
+            return;
+    std::printf("\n%s (%zu rounds; medians; %s)\n", clip.name, clip.ours.costs.size(),
+                bench::loadText().c_str());
+    const Quality ourInput = measureOurInput(clip);
+    const Quality ffmpegInput = measureFfmpegInput(clip);
+    std::printf("  input vs the reference: ours %d frames, PSNR %.2f dB, SSIM %.5f; ffmpeg's %d "
+                "frames, PSNR %.2f dB, SSIM %.5f\n",
+                ourInput.frames, ourInput.mean.psnr, ourInput.mean.ssim, ffmpegInput.frames,
+                ffmpegInput.mean.psnr, ffmpegInput.mean.ssim);
+    for (Side* side : sides) {
+        side->quality = measureGif(clip.movie, side->gif);
         const bench::Times c = bench::median(side->costs);
-        std::printf("  %-13s  wall %7.3f s  processor %7.3f s  %10lld bytes  %3d frames  PSNR "
-                    "%6.2f dB at the frames shown, %6.2f dB at the samples (%+d movie frames)\n",
+        std::printf("  %-12s  wall %7.3f s  processor %7.3f s  %10lld bytes  %3d frames  PSNR "
+                    "%6.2f dB  SSIM %.5f\n",
                     side->name, c.wallMs / 1000, c.processorMs / 1000,
                     static_cast<long long>(side->gif.size()), side->quality.frames,
-                    side->quality.atFrameShown, side->quality.atSamples, side->quality.offsets);
+                    side->quality.mean.psnr, side->quality.mean.ssim);
     }
-    const Side* anchor = dominates(clip.single, clip.diff)   ? &clip.single
-                         : dominates(clip.diff, clip.single) ? &clip.diff
-                                                             : nullptr;
-    if (anchor) {
-        std::printf("  anchor: %s (no larger, at equal or better PSNR)\n", anchor->name);
-        printRatios(clip.ours, *anchor, sizeGoal);
-        return;
-    }
-    std::printf("  anchor: neither pipeline is both smaller and as good; ours beside each\n");
-    printRatios(clip.ours, clip.single, sizeGoal);
-    printRatios(clip.ours, clip.diff, sizeGoal);
+    printGoals(clip.ours, clip.anchor, sizeGoal);
+    if (!clip.before.costs.empty())
+        printGoals(clip.before, clip.anchor, sizeGoal);
 }
 
 void summarize(const scrivlet::bench::SummaryReporter&)
 {
-    // Size: the screen recording must come out at most 0.8 of the anchor's; the full-motion
-    // clip keeps its quality lead, its size is only shown.
+    // Size: the screen recording must come out at most 0.8 of the anchor's, the full-motion clip
+    // no larger.
     summarizeClip(workspace().screen, 0.8);
     summarizeClip(workspace().testsrc2, 1.0);
 }

@@ -12,6 +12,9 @@ namespace scrivlet {
 
 namespace {
 
+// The most a GIF's colour table holds.
+constexpr int kColours = 256;
+
 struct Settings {
     int speed = 0;
     float ditheringLevel = 0;
@@ -47,10 +50,13 @@ using Attr = std::unique_ptr<liq_attr, AttrDeleter>;
 using Image = std::unique_ptr<liq_image, ImageDeleter>;
 using Result = std::unique_ptr<liq_result, ResultDeleter>;
 
-Attr makeAttr(int minimumQuality, int colours, int speed)
+// No minimum quality: a picture below it would get its best palette anyway, and a minimum only
+// makes the library refuse such a picture after the whole search, to be searched again (nearly
+// every full-motion frame falls below 90: that was a third of an export's time).
+Attr makeAttr(int colours, int speed)
 {
     Attr attr(liq_attr_create());
-    if (!attr || liq_set_quality(attr.get(), minimumQuality, FrameQuantizer::kTargetQuality) ||
+    if (!attr || liq_set_quality(attr.get(), 0, FrameQuantizer::kTargetQuality) ||
         liq_set_max_colors(attr.get(), colours) || liq_set_speed(attr.get(), speed))
         return nullptr;
     return attr;
@@ -88,7 +94,7 @@ std::optional<IndexedFrame> FrameQuantizer::quantize(const QImage& picture, QStr
         fail(failure, QStringLiteral("Out of memory for a GIF frame."));
         return std::nullopt;
     }
-    return quantizePixels(rgbx, {}, Effort::Thorough, failure);
+    return quantizePixels(rgbx, {}, kColours, Effort::Thorough, failure);
 }
 
 std::optional<IndexedFrame> FrameQuantizer::quantizeChange(const QImage& pixels,
@@ -102,12 +108,20 @@ std::optional<IndexedFrame> FrameQuantizer::quantizeChange(const QImage& pixels,
     }
     const bool keepsPixels = std::find(changed.begin(), changed.end(), 0) != changed.end();
     if (!keepsPixels)
-        return quantizePixels(pixels, {}, effort, failure);
-    // The colours are chosen for the changed pixels alone, one entry left for transparency.
-    std::vector<uint8_t> importance(count);
-    std::transform(changed.begin(), changed.end(), importance.begin(),
-                   [](uint8_t c) { return c ? uint8_t(255) : uint8_t(0); });
-    std::optional<IndexedFrame> frame = quantizePixels(pixels, importance, effort, failure);
+        return quantizePixels(pixels, {}, kColours, effort, failure);
+    // One entry is left for transparency. For a small change the colours are chosen for the
+    // changed pixels alone. Full motion (Quick) has them chosen for the whole rectangle, where
+    // nearly every pixel changed anyway: error diffusion runs over the kept pixels too, and a
+    // palette that leaves them out maps them far off and carries that error into the changed
+    // pixels beside them (0.6 dB less on FFmpeg's testsrc2).
+    std::vector<uint8_t> importance;
+    if (effort == Effort::Thorough) {
+        importance.resize(count);
+        std::transform(changed.begin(), changed.end(), importance.begin(),
+                       [](uint8_t c) { return c ? uint8_t(255) : uint8_t(0); });
+    }
+    std::optional<IndexedFrame> frame =
+        quantizePixels(pixels, std::move(importance), kColours - 1, effort, failure);
     if (!frame)
         return frame;
     frame->transparentIndex = int(frame->palette.size());
@@ -120,7 +134,8 @@ std::optional<IndexedFrame> FrameQuantizer::quantizeChange(const QImage& pixels,
 
 std::optional<IndexedFrame> FrameQuantizer::quantizePixels(const QImage& rgbx,
                                                            std::vector<uint8_t> importance,
-                                                           Effort effort, QString* failure)
+                                                           int colours, Effort effort,
+                                                           QString* failure)
 {
     const Settings settings = settingsFor(effort);
     const int width = rgbx.width();
@@ -129,8 +144,7 @@ std::optional<IndexedFrame> FrameQuantizer::quantizePixels(const QImage& rgbx,
     for (int y = 0; y < height; ++y)
         rows[size_t(y)] = rgbx.constScanLine(y);
 
-    const int colours = importance.empty() ? 256 : 255;
-    Attr attr = makeAttr(kMinimumQuality, colours, settings.speed);
+    Attr attr = makeAttr(colours, settings.speed);
     if (!attr) {
         fail(failure, QStringLiteral("The colour quantiser could not be set up."));
         return std::nullopt;
@@ -145,12 +159,7 @@ std::optional<IndexedFrame> FrameQuantizer::quantizePixels(const QImage& rgbx,
         return std::nullopt;
     }
     liq_result* raw = nullptr;
-    liq_error status = liq_image_quantize(image.get(), attr.get(), &raw);
-    if (status == LIQ_QUALITY_TOO_LOW) {
-        attr = makeAttr(0, colours, settings.speed);
-        if (attr)
-            status = liq_image_quantize(image.get(), attr.get(), &raw);
-    }
+    const liq_error status = liq_image_quantize(image.get(), attr.get(), &raw);
     Result result(raw);
     if (status != LIQ_OK || !result) {
         fail(failure, QStringLiteral("The colour quantiser failed (%1).").arg(int(status)));

@@ -15,17 +15,17 @@ namespace scrivlet {
 // Reduces one picture to a palette of at most 256 colours for it alone, with dithering, through
 // libimagequant. Whole pictures are taken as opaque: one with transparency is first laid
 // over black, as a GIF frame with no transparent colour shows it. For the changed part of a frame
-// (FrameDifference), the colours are chosen for the changed pixels alone and the pixels that stay
-// share one more entry, the frame's transparent index.
+// (FrameDifference), the pixels that stay share one more entry, the frame's transparent index;
+// the colours are chosen for the changed pixels alone when the change is small (Thorough), for
+// the whole rectangle in full motion (Quick).
 //
-// The quality asked for is 90 to 100. A picture too colourful to reach 90 (a photograph, a
-// gradient) still gets its best palette rather than no frame at all: a GIF of a film must not
-// fail because one frame is hard.
+// The quality aimed at is 100, with no minimum: a picture too colourful for any palette to come
+// close (a photograph, a gradient) still gets its best palette rather than no frame at all: a GIF
+// of a film must not fail because one frame is hard.
 //
 // Stateless; its functions may run on several threads at once.
 class FrameQuantizer {
 public:
-    static constexpr int kMinimumQuality = 90;
     static constexpr int kTargetQuality = 100;
 
     // How long to search for a palette.
@@ -51,10 +51,10 @@ public:
     static QImage opaqueRgbx(const QImage& picture);
 
 private:
-    // `rgbx` (8-bit RGBX) indexed in at most 256 colours, or 255 when an `importance` (one weight
-    // per pixel) is given.
+    // `rgbx` (8-bit RGBX) indexed in at most `colours` colours, weighing each pixel by its entry
+    // of `importance` when one is given (one per pixel).
     static std::optional<IndexedFrame> quantizePixels(const QImage& rgbx,
-                                                      std::vector<uint8_t> importance,
+                                                      std::vector<uint8_t> importance, int colours,
                                                       Effort effort, QString* failure);
 };
 

@@ -8,6 +8,11 @@
 
 #include <dlfcn.h>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SCRIVLET_CLEARS_UPPER_VECTOR_HALVES 1
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -39,6 +44,27 @@ void limitOpenMpToThisThread()
         reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
     if (setThreads)
         setThreads(1);
+}
+
+#ifdef SCRIVLET_CLEARS_UPPER_VECTOR_HALVES
+__attribute__((target("avx"))) void zeroUpperVectorHalves()
+{
+    _mm256_zeroupper();
+}
+#endif
+
+// libimagequant's vector code is plain SSE, built for any x86-64. On a thread whose upper halves
+// of the AVX registers are in use (left so by code that ran before, or taken over from the
+// thread that started it), every such instruction waits on them: a frame took about 1.5× the
+// time. Clearing them before each frame gives the library the clean state it was built for. Only
+// where the processor has AVX; elsewhere there is nothing to clear.
+void clearUpperVectorHalves()
+{
+#ifdef SCRIVLET_CLEARS_UPPER_VECTOR_HALVES
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        zeroUpperVectorHalves();
+#endif
 }
 
 int paletteSizeFor(size_t colours)
@@ -146,6 +172,7 @@ void GifWriter::State::work()
         Job job = std::move(queue.front());
         queue.pop_front();
         lock.unlock();
+        clearUpperVectorHalves();
         QString why;
         std::optional<IndexedFrame> indexed = indexChange(job.change, size, &why);
         job.change = {};
