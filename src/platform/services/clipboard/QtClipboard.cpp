@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace scrivlet {
@@ -63,6 +64,17 @@ QByteArray encodePng(const QImage& image)
     return PngWriter::encode(image, 0, 0).value_or(QByteArray());
 }
 
+// Whether the item offers a picture of any type, from its formats alone.
+bool offersPicture(const QMimeData& item)
+{
+    if (item.hasFormat(kPng) || item.hasImage())
+        return true;
+    const QStringList formats = item.formats();
+    return std::any_of(formats.begin(), formats.end(), [](const QString& format) {
+        return format.startsWith(QLatin1String("image/"));
+    });
+}
+
 // Any picture the item offers, as PNG; nullopt when it offers none.
 std::optional<QByteArray> pictureAsPng(const QMimeData& item)
 {
@@ -101,6 +113,22 @@ void QtClipboard::writeText(const QString& text)
     auto* item = new QMimeData;
     item->setText(text);
     clipboard->setMimeData(item);
+}
+
+ClipboardOffer QtClipboard::peekOffer()
+{
+    ClipboardOffer offer;
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* item = clipboard ? clipboard->mimeData() : nullptr;
+    if (!item)
+        return offer;
+    if (auto files = localFiles(*item)) {
+        offer.kind = ClipboardOffer::Kind::Files;
+        offer.filePaths = std::move(*files);
+    } else if (offersPicture(*item)) {
+        offer.kind = ClipboardOffer::Kind::Picture;
+    }
+    return offer;
 }
 
 ClipboardOffer QtClipboard::readOffer()
