@@ -19,6 +19,7 @@ namespace {
 
 const QString kPng = QStringLiteral("image/png");
 const QString kGnomeFiles = QStringLiteral("x-special/gnome-copied-files");
+const QString kUriList = QStringLiteral("text/uri-list");
 
 QMimeData* makeImageMimeData(const QByteArray& data, const QString& mimeType,
                              const QString& filePath)
@@ -64,14 +65,13 @@ QByteArray encodePng(const QImage& image)
     return PngWriter::encode(image, 0, 0).value_or(QByteArray());
 }
 
-// Whether the item offers a picture of any type, from its formats alone.
-bool offersPicture(const QMimeData& item)
+// Whether `formats` (an item's, asked once: each question about an item of another program is a
+// round trip to the display server) hold a picture of any type.
+bool offersPicture(const QStringList& formats)
 {
-    if (item.hasFormat(kPng) || item.hasImage())
-        return true;
-    const QStringList formats = item.formats();
     return std::any_of(formats.begin(), formats.end(), [](const QString& format) {
-        return format.startsWith(QLatin1String("image/"));
+        return format.startsWith(QLatin1String("image/")) ||
+               format == QLatin1String("application/x-qt-image");
     });
 }
 
@@ -122,10 +122,12 @@ ClipboardOffer QtClipboard::peekOffer()
     const QMimeData* item = clipboard ? clipboard->mimeData() : nullptr;
     if (!item)
         return offer;
-    if (auto files = localFiles(*item)) {
+    const QStringList formats = item->formats();
+    const bool listsFiles = formats.contains(kGnomeFiles) || formats.contains(kUriList);
+    if (auto files = listsFiles ? localFiles(*item) : std::nullopt) {
         offer.kind = ClipboardOffer::Kind::Files;
         offer.filePaths = std::move(*files);
-    } else if (offersPicture(*item)) {
+    } else if (offersPicture(formats)) {
         offer.kind = ClipboardOffer::Kind::Picture;
     }
     return offer;
