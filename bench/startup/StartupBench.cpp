@@ -9,7 +9,7 @@
 //             program is left to settle first (its drafts on disk, its processor idle), as it
 //             is when a person opens the next file;
 //   tray:     Scrivlet started (a fresh home past its first day) until the tray hosts its icon;
-//   shortcut → overlay: the area capture's global shortcut pressed (xdotool, whose own start
+//   shortcut to overlay: the area capture's global shortcut pressed (xdotool, whose own start
 //             counts against us) while Scrivlet idles in the tray, until the capture overlay
 //             is painted over the whole screen.
 //
@@ -68,6 +68,8 @@ void reportAfterFirstPaint(const char* side, const std::vector<MainThreadWatch::
 void report(const char* what, const std::vector<Times>& ours,
             const std::vector<std::pair<const char*, std::vector<Times>>>& floors, double goal)
 {
+    if (ours.empty())
+        return;
     const Times o = bench::median(ours);
     std::printf("%-20s wall %7.1f ms   cpu %7.1f ms\n", what, o.wallMs, o.processorMs);
     for (size_t i = 0; i < floors.size(); ++i) {
@@ -87,10 +89,14 @@ void report(const char* what, const std::vector<Times>& ours,
 int main(int argc, char** argv)
 {
     std::string before;
+    // One group of rows alone: launch, hand-off, after-paint, tray or overlay.
+    std::string only;
     std::vector<char*> arguments;
     for (int i = 0; i < argc; ++i) {
         if (std::string(argv[i]) == "--before" && i + 1 < argc)
             before = argv[++i];
+        else if (std::string(argv[i]) == "--only" && i + 1 < argc)
+            only = argv[++i];
         else
             arguments.push_back(argv[i]);
     }
@@ -118,9 +124,13 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    const auto runsOf = [&](const std::string& group) {
+        return only.empty() || only == group ? kRuns : 0;
+    };
+
     // Launch: ours and the floors in turn.
     std::vector<Times> oursLaunch, anchorLaunch, bareLaunch;
-    inTurn(kRuns, 3, Order::TurnAbout, [&](int side) {
+    inTurn(runsOf("launch"), 3, Order::TurnAbout, [&](int side) {
         if (side == 0)
             oursLaunch.push_back(coldStart(screen, {scrivlet, magenta}, kMagenta));
         else if (side == 1)
@@ -132,51 +142,54 @@ int main(int argc, char** argv)
 
     // Hand-off: one Scrivlet keeps running; each run hands it the capture of the other colour,
     // once it has settled after the last.
-    QTemporaryDir home;
-    const auto env = freshEnvironment(QDir(home.path()));
-    const QDir drafts(QDir(home.path()).filePath(QStringLiteral("XDG_DATA_HOME/scrivlet/Drafts")));
-    const pid_t running = spawn({scrivlet, magenta}, env);
-    if (!waitFor(screen, kMagenta, true)) {
-        std::fputs("startup: Scrivlet never showed its first picture\n", stderr);
-        killAndCpu(running);
-        return 1;
-    }
-    int documents = 1;
-    bool showsMagenta = true;
     std::vector<Times> oursHandOff, anchorHandOff, bareHandOff;
-    const bool handedOff = inTurn(kRuns, 3, Order::TurnAbout, [&](int side) {
-        const Marker& next = showsMagenta ? kTeal : kMagenta;
-        const std::string& picture = showsMagenta ? teal : magenta;
-        if (side == 1) {
-            anchorHandOff.push_back(coldStart(screen, {anchor, picture}, next));
+    if (runsOf("hand-off") > 0) {
+        QTemporaryDir home;
+        const auto env = freshEnvironment(QDir(home.path()));
+        const QDir drafts(
+            QDir(home.path()).filePath(QStringLiteral("XDG_DATA_HOME/scrivlet/Drafts")));
+        const pid_t running = spawn({scrivlet, magenta}, env);
+        if (!waitFor(screen, kMagenta, true)) {
+            std::fputs("startup: Scrivlet never showed its first picture\n", stderr);
+            killAndCpu(running);
+            return 1;
+        }
+        int documents = 1;
+        bool showsMagenta = true;
+        const bool handedOff = inTurn(kRuns, 3, Order::TurnAbout, [&](int side) {
+            const Marker& next = showsMagenta ? kTeal : kMagenta;
+            const std::string& picture = showsMagenta ? teal : magenta;
+            if (side == 1) {
+                anchorHandOff.push_back(coldStart(screen, {anchor, picture}, next));
+                return true;
+            }
+            if (side == 2) {
+                bareHandOff.push_back(coldStart(screen, {bare, bareColour, picture}, kBare));
+                return true;
+            }
+            settle(running, drafts, documents);
+            const double cpuBefore = runningCpu(running);
+            const double start = wallMs();
+            const pid_t launcher = spawn({scrivlet, picture}, env);
+            if (!waitFor(screen, next, true)) {
+                std::fputs("startup: the handed capture never showed\n", stderr);
+                killAndCpu(launcher);
+                return false;
+            }
+            const double wall = wallMs() - start;
+            oursHandOff.push_back({wall, runningCpu(running) - cpuBefore + waitAndCpu(launcher)});
+            showsMagenta = !showsMagenta;
+            ++documents;
             return true;
-        }
-        if (side == 2) {
-            bareHandOff.push_back(coldStart(screen, {bare, bareColour, picture}, kBare));
-            return true;
-        }
-        settle(running, drafts, documents);
-        const double cpuBefore = runningCpu(running);
-        const double start = wallMs();
-        const pid_t launcher = spawn({scrivlet, picture}, env);
-        if (!waitFor(screen, next, true)) {
-            std::fputs("startup: the handed capture never showed\n", stderr);
-            killAndCpu(launcher);
-            return false;
-        }
-        const double wall = wallMs() - start;
-        oursHandOff.push_back({wall, runningCpu(running) - cpuBefore + waitAndCpu(launcher)});
-        showsMagenta = !showsMagenta;
-        ++documents;
-        return true;
-    });
-    killAndCpu(running);
-    if (!handedOff)
-        return 1;
+        });
+        killAndCpu(running);
+        if (!handedOff)
+            return 1;
+    }
 
     // After the first paint: ours, and the earlier build when given, in turn.
     std::vector<MainThreadWatch::Result> oursAfter, beforeAfter;
-    inTurn(kRuns, before.empty() ? 1 : 2, Order::TurnAbout, [&](int side) {
+    inTurn(runsOf("after-paint"), before.empty() ? 1 : 2, Order::TurnAbout, [&](int side) {
         if (side == 0)
             oursAfter.push_back(afterFirstPaint(screen, scrivlet, magenta));
         else
@@ -186,7 +199,7 @@ int main(int argc, char** argv)
 
     // Tray: ours and a minimal tray icon in turn.
     std::vector<Times> oursTray, floorTray;
-    inTurn(kRuns, 2, Order::TurnAbout, [&](int side) {
+    inTurn(runsOf("tray"), 2, Order::TurnAbout, [&](int side) {
         (side == 0 ? oursTray : floorTray)
             .push_back(untilTrayIcon(screen, {side == 0 ? scrivlet : trayAnchor}));
         return true;
@@ -194,20 +207,23 @@ int main(int argc, char** argv)
 
     // Shortcut to overlay: a Scrivlet idles in the tray over a backdrop of one colour; in turn,
     // its capture shortcut, and a bare window over the whole screen.
-    screen.setBackdrop(kBackdrop.colour);
-    QTemporaryDir trayHome;
-    const pid_t idle = spawn({scrivlet}, freshEnvironment(QDir(trayHome.path()), FirstDay::Seen));
-    waitFor(screen, kBackdrop, true, 6);
-    settle(idle, QDir(), 0);
     std::vector<Times> oursOverlay, floorOverlay;
-    inTurn(kRuns, 2, Order::TurnAbout, [&](int side) {
-        if (side == 0)
-            oursOverlay.push_back(shortcutToOverlay(screen, idle));
-        else
-            floorOverlay.push_back(coldStart(screen, {bare, bareColour, "--screen"}, kBare, 6));
-        return true;
-    });
-    killAndCpu(idle);
+    if (runsOf("overlay") > 0) {
+        screen.setBackdrop(kBackdrop.colour);
+        QTemporaryDir trayHome;
+        const pid_t idle =
+            spawn({scrivlet}, freshEnvironment(QDir(trayHome.path()), FirstDay::Seen));
+        waitFor(screen, kBackdrop, true, 6);
+        settle(idle, QDir(), 0);
+        inTurn(kRuns, 2, Order::TurnAbout, [&](int side) {
+            if (side == 0)
+                oursOverlay.push_back(shortcutToOverlay(screen, idle));
+            else
+                floorOverlay.push_back(coldStart(screen, {bare, bareColour, "--screen"}, kBare, 6));
+            return true;
+        });
+        killAndCpu(idle);
+    }
 
     std::printf("\nMedian of %d runs, wall and processor time, ours beside each floor:\n", kRuns);
     report("launch", oursLaunch, {{"decode and paint", anchorLaunch}, {"bare window", bareLaunch}},
@@ -215,10 +231,11 @@ int main(int argc, char** argv)
     report("hand-off", oursHandOff,
            {{"decode and paint", anchorHandOff}, {"bare window", bareHandOff}}, 1.5);
     report("launch to tray icon", oursTray, {{"minimal tray icon", floorTray}}, 0);
-    report("shortcut → overlay", oursOverlay, {{"bare screen window", floorOverlay}}, 2);
+    report("shortcut to overlay", oursOverlay, {{"bare screen window", floorOverlay}}, 2);
     std::printf("\nAfter the first paint of a launch, until the draft is on disk (median of %d):\n",
                 kRuns);
-    reportAfterFirstPaint("ours", oursAfter);
+    if (!oursAfter.empty())
+        reportAfterFirstPaint("ours", oursAfter);
     if (!beforeAfter.empty())
         reportAfterFirstPaint("before", beforeAfter);
     std::printf("(%s)\n", loadText().c_str());
