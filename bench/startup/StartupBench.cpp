@@ -9,9 +9,9 @@
 //             program is left to settle first (its drafts on disk, its processor idle), as it
 //             is when a person opens the next file;
 //   tray:     Scrivlet started (a fresh home past its first day) until the tray hosts its icon;
-//   shortcut to overlay: the area capture's global shortcut pressed (xdotool, whose own start
-//             counts against us) while Scrivlet idles in the tray, until the capture overlay
-//             is painted over the whole screen.
+//   shortcut to overlay: the area capture's global shortcut pressed (from the end of the
+//             xdotool that sends it) while Scrivlet idles in the tray, until the capture
+//             overlay is painted over the whole screen.
 //
 // Each is the median of 5 runs beside its floors, started the same way, the sides taken in turn
 // (and turned about every other round) so a busy machine slows all alike:
@@ -213,6 +213,13 @@ int main(int argc, char** argv)
         QTemporaryDir trayHome;
         const pid_t idle =
             spawn({scrivlet}, freshEnvironment(QDir(trayHome.path()), FirstDay::Seen));
+        // Its shortcuts are taken before its tray icon is made: once the icon is in the tray, the
+        // shortcut reaches it.
+        if (!waitForTrayIcon(screen, idle)) {
+            std::fputs("startup: Scrivlet's tray icon never showed\n", stderr);
+            killAndCpu(idle);
+            return 1;
+        }
         waitFor(screen, kBackdrop, true, 6);
         settle(idle, QDir(), 0);
         inTurn(kRuns, 2, Order::TurnAbout, [&](int side) {
@@ -232,10 +239,12 @@ int main(int argc, char** argv)
            {{"decode and paint", anchorHandOff}, {"bare window", bareHandOff}}, 1.5);
     report("launch to tray icon", oursTray, {{"minimal tray icon", floorTray}}, 0);
     report("shortcut to overlay", oursOverlay, {{"bare screen window", floorOverlay}}, 2);
-    std::printf("\nAfter the first paint of a launch, until the draft is on disk (median of %d):\n",
-                kRuns);
-    if (!oursAfter.empty())
+    if (!oursAfter.empty()) {
+        std::printf("\nAfter the first paint of a launch, until the draft is on disk (median of "
+                    "%d):\n",
+                    kRuns);
         reportAfterFirstPaint("ours", oursAfter);
+    }
     if (!beforeAfter.empty())
         reportAfterFirstPaint("before", beforeAfter);
     std::printf("(%s)\n", loadText().c_str());

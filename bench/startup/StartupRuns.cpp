@@ -112,7 +112,7 @@ Times untilTrayIcon(ScreenWatch& screen, const std::vector<std::string>& argumen
     const auto env = freshEnvironment(QDir(home.path()), FirstDay::Seen);
     const double start = wallMs();
     const pid_t pid = spawn(arguments, env);
-    if (!waitUntil([&] { return screen.hostsTrayIconOf(pid); })) {
+    if (!waitForTrayIcon(screen, pid)) {
         killAndCpu(pid);
         std::fprintf(stderr, "startup: the tray never hosted the icon of %s\n",
                      arguments[0].c_str());
@@ -123,6 +123,11 @@ Times untilTrayIcon(ScreenWatch& screen, const std::vector<std::string>& argumen
     // The icon's window goes with the process; the next run starts with an empty tray.
     waitUntil([&] { return !screen.hostsTrayIconOf(pid); });
     return sample;
+}
+
+bool waitForTrayIcon(ScreenWatch& screen, pid_t pid)
+{
+    return waitUntil([&] { return screen.hostsTrayIconOf(pid); });
 }
 
 void settle(pid_t pid, const QDir& folder, int drafts)
@@ -146,8 +151,9 @@ void settle(pid_t pid, const QDir& folder, int drafts)
 Times shortcutToOverlay(ScreenWatch& screen, pid_t pid)
 {
     const double cpuBefore = runningCpu(pid);
-    const double start = wallMs();
     pressKeys("ctrl+shift+5");
+    // xdotool has sent the key once it has ended; its own start is no part of the path timed.
+    const double start = wallMs();
     if (!waitFor(screen, kDimmedBackdrop, true, kWholeScreen)) {
         std::fputs("startup: the shortcut never showed the capture overlay\n", stderr);
         std::exit(1);

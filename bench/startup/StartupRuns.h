@@ -41,11 +41,15 @@ Times coldStart(ScreenWatch& screen, const std::vector<std::string>& arguments,
 // hosts its icon; the process ends afterwards.
 Times untilTrayIcon(ScreenWatch& screen, const std::vector<std::string>& arguments);
 
+// Waits until the tray hosts the icon of `pid`.
+bool waitForTrayIcon(ScreenWatch& screen, pid_t pid);
+
 // Waits until the running `pid` has `drafts` drafts in `folder` and its processor time has
 // stood still for a while, so a run timed next finds it idle as a person would.
 void settle(pid_t pid, const QDir& folder, int drafts);
 
-// Presses the area capture's global shortcut while Scrivlet (`pid`) runs, and measures until
+// Presses the area capture's global shortcut while Scrivlet (`pid`) runs, and measures from the
+// key sent until
 // the capture overlay is painted over the backdrop (the processor time of the program and its
 // capture tool until then); Escape then ends the capture.
 Times shortcutToOverlay(ScreenWatch& screen, pid_t pid);
