@@ -144,10 +144,11 @@ bool AppDelegate::validateAction(const QString& action, QObject*) const
     return true;
 }
 
-// Picture data always counts; copied files only when every one of them is a picture.
+// Picture data always counts; copied files only when every one of them is a picture. Asked at
+// every focus change, so it looks at what is offered and fetches no picture.
 bool AppDelegate::clipboardHasOpenableContent() const
 {
-    const ClipboardOffer offer = clipboard().readOffer();
+    const ClipboardOffer offer = clipboard().peekOffer();
     switch (offer.kind) {
     case ClipboardOffer::Kind::Picture:
         return true;

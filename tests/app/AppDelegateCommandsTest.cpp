@@ -328,6 +328,9 @@ TEST_F(AppDelegateCommandsTest, TheClipboardItemIsEnabledForPicturesOnly)
     EXPECT_FALSE(enabled({ClipboardOffer::Kind::Files, {m_home.filePath("gone.png")}, {}}));
     EXPECT_TRUE(enabled({ClipboardOffer::Kind::Files, {}, {}})) << "copied files that are none";
     EXPECT_FALSE(enabled({}));
+    // Validation runs at every focus change: it looks at what is offered and never fetches (or
+    // converts) the picture itself, which can be a whole screen's worth from another program.
+    EXPECT_EQ(m_clipboard.reads, 0);
 }
 
 TEST_F(AppDelegateCommandsTest, BringToFrontNeedsAnOpenDocument)

@@ -27,10 +27,17 @@ class FakeClipboard : public Clipboard {
 public:
     void writeImage(const QByteArray&, const QString&, const QString&) override {}
     void writeText(const QString& text) override { written.append(text); }
-    ClipboardOffer readOffer() override { return offer; }
+    ClipboardOffer readOffer() override
+    {
+        ++reads;
+        return offer;
+    }
+    ClipboardOffer peekOffer() override { return {offer.kind, offer.filePaths, {}}; }
 
     ClipboardOffer offer;
     QStringList written;
+    // How often the whole offer, picture data and all, was read.
+    int reads = 0;
 };
 
 // A notification server that keeps what it is asked to show.

@@ -73,6 +73,7 @@ public:
     }
     void writeText(const QString& text) override { texts.append(text); }
     ClipboardOffer readOffer() override { return {}; }
+    ClipboardOffer peekOffer() override { return {}; }
 
     struct ImageItem {
         QByteArray data;

@@ -24,6 +24,10 @@ public:
     virtual void writeText(const QString& text) = 0;
     // What the clipboard holds that could be opened: copied files win over picture data.
     virtual ClipboardOffer readOffer() = 0;
+    // What readOffer() would answer, without the picture's data (pngData stays empty): only the
+    // formats and the list of files are read, so it is cheap enough to ask at every focus change,
+    // whatever size of picture another program offers.
+    virtual ClipboardOffer peekOffer() = 0;
 
     // The installed clipboard, or the Qt one when none is installed.
     static Clipboard& shared();

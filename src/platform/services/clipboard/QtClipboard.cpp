@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace scrivlet {
@@ -18,6 +19,7 @@ namespace {
 
 const QString kPng = QStringLiteral("image/png");
 const QString kGnomeFiles = QStringLiteral("x-special/gnome-copied-files");
+const QString kUriList = QStringLiteral("text/uri-list");
 
 QMimeData* makeImageMimeData(const QByteArray& data, const QString& mimeType,
                              const QString& filePath)
@@ -63,6 +65,16 @@ QByteArray encodePng(const QImage& image)
     return PngWriter::encode(image, 0, 0).value_or(QByteArray());
 }
 
+// Whether `formats` (an item's, asked once: each question about an item of another program is a
+// round trip to the display server) hold a picture of any type.
+bool offersPicture(const QStringList& formats)
+{
+    return std::any_of(formats.begin(), formats.end(), [](const QString& format) {
+        return format.startsWith(QLatin1String("image/")) ||
+               format == QLatin1String("application/x-qt-image");
+    });
+}
+
 // Any picture the item offers, as PNG; nullopt when it offers none.
 std::optional<QByteArray> pictureAsPng(const QMimeData& item)
 {
@@ -101,6 +113,24 @@ void QtClipboard::writeText(const QString& text)
     auto* item = new QMimeData;
     item->setText(text);
     clipboard->setMimeData(item);
+}
+
+ClipboardOffer QtClipboard::peekOffer()
+{
+    ClipboardOffer offer;
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* item = clipboard ? clipboard->mimeData() : nullptr;
+    if (!item)
+        return offer;
+    const QStringList formats = item->formats();
+    const bool listsFiles = formats.contains(kGnomeFiles) || formats.contains(kUriList);
+    if (auto files = listsFiles ? localFiles(*item) : std::nullopt) {
+        offer.kind = ClipboardOffer::Kind::Files;
+        offer.filePaths = std::move(*files);
+    } else if (offersPicture(formats)) {
+        offer.kind = ClipboardOffer::Kind::Picture;
+    }
+    return offer;
 }
 
 ClipboardOffer QtClipboard::readOffer()

@@ -17,6 +17,8 @@ public:
     // files only: a browser copying a picture adds its web address, which is not a file. Picture
     // data is taken as PNG when offered so, else decoded from any image type and re-encoded.
     ClipboardOffer readOffer() override;
+    // Transfers no picture and decodes nothing.
+    ClipboardOffer peekOffer() override;
 };
 
 } // namespace scrivlet

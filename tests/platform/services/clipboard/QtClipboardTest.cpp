@@ -26,6 +26,7 @@ public:
     }
     void writeText(const QString&) override {}
     ClipboardOffer readOffer() override { return {}; }
+    ClipboardOffer peekOffer() override { return {}; }
     struct Item {
         QByteArray data;
         QString mimeType;
@@ -104,6 +105,11 @@ TEST_P(QtClipboardOfferTest, ReadsWhatCouldBeOpened)
     const ClipboardOffer offer = QtClipboard().readOffer();
     EXPECT_EQ(offer.kind, GetParam().kind);
     EXPECT_EQ(offer.filePaths, GetParam().files);
+    // A look without the data tells the same.
+    const ClipboardOffer peeked = QtClipboard().peekOffer();
+    EXPECT_EQ(peeked.kind, GetParam().kind);
+    EXPECT_EQ(peeked.filePaths, GetParam().files);
+    EXPECT_TRUE(peeked.pngData.isEmpty());
     if (offer.kind == ClipboardOffer::Kind::Picture) {
         const QImage picture = QImage::fromData(offer.pngData, "PNG");
         EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32), smallPicture());
@@ -187,6 +193,35 @@ INSTANTIATE_TEST_SUITE_P(
                               ClipboardOffer::Kind::Nothing,
                               {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An item that counts what is asked of its data, as another program serving a large picture sees
+// each transfer.
+class CountingItem final : public QMimeData {
+public:
+    QStringList formats() const override { return {QStringLiteral("image/bmp")}; }
+    bool hasFormat(const QString& format) const override { return formats().contains(format); }
+    mutable int transfers = 0;
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType) const override
+    {
+        ++transfers;
+        return format == QLatin1String("image/bmp") ? encoded(smallPicture(), "BMP") : QVariant();
+    }
+};
+
+TEST(QtClipboard, ALookAtTheOfferTransfersNoPicture)
+{
+    auto* item = new CountingItem;
+    QGuiApplication::clipboard()->setMimeData(item);
+    EXPECT_EQ(QtClipboard().peekOffer().kind, ClipboardOffer::Kind::Picture);
+    EXPECT_EQ(item->transfers, 0);
+    // Reading it does transfer it, and turns it into PNG.
+    const ClipboardOffer offer = QtClipboard().readOffer();
+    EXPECT_GT(item->transfers, 0);
+    EXPECT_EQ(QImage::fromData(offer.pngData, "PNG").convertToFormat(QImage::Format_RGB32),
+              smallPicture());
+}
 
 TEST(QtClipboard, AnnouncedPictureWithoutDataIsAnEmptyPicture)
 {
