@@ -188,11 +188,25 @@ void ServiceFakes::setState(State state)
     }
 }
 
+void ServiceFakes::holdAnswers(bool held)
+{
+    for (auto& [host, fake] : m_fakes)
+        fake->relay->hold(held);
+}
+
 const std::vector<test::FakeHttpRequest>& ServiceFakes::requestsTo(const QString& host) const
 {
     static const std::vector<test::FakeHttpRequest> none;
     const auto it = m_fakes.find(host);
     return it == m_fakes.end() ? none : it->second->server.requests();
+}
+
+size_t ServiceFakes::requestCount() const
+{
+    size_t count = 0;
+    for (const auto& [host, fake] : m_fakes)
+        count += fake->server.requests().size();
+    return count;
 }
 
 test::FakeHttpResponse ServiceFakes::link(const QString& link, const char* field)

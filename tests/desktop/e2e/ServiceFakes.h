@@ -55,11 +55,15 @@ public:
     std::vector<std::pair<QString, QString>> settings() const;
 
     void setState(State state);
+    // Keeps every fake's answers from the program until let go (TlsRelay::hold).
+    void holdAnswers(bool held);
 
     // The links the fakes handed out, oldest first: the services' links and the shortener's.
     const QStringList& links() const { return m_links; }
     // The requests each fake got, by host name.
     const std::vector<test::FakeHttpRequest>& requestsTo(const QString& host) const;
+    // How many requests the fakes got in all.
+    size_t requestCount() const;
 
 private:
     struct Fake;

@@ -26,6 +26,25 @@ TlsRelay::~TlsRelay()
     m_server.close();
 }
 
+void TlsRelay::hold(bool held)
+{
+    m_held = held;
+    if (held)
+        return;
+    for (QSslSocket* client : m_server.findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly))
+        handOn(client);
+}
+
+void TlsRelay::handOn(QSslSocket* client)
+{
+    auto* fake = client->findChild<QTcpSocket*>(QStringLiteral("fake"));
+    if (m_held || !fake)
+        return;
+    client->write(fake->readAll());
+    if (fake->state() == QAbstractSocket::UnconnectedState)
+        client->disconnectFromHost();
+}
+
 bool TlsRelay::listen(const QHostAddress& address, quint16 port)
 {
     return m_server.listen(address, port);
@@ -39,12 +58,9 @@ void TlsRelay::relay(QSslSocket* client)
         // Written as soon as the fake's socket connects: QTcpSocket keeps it until then.
         fake->write(client->readAll());
     });
-    QObject::connect(fake, &QTcpSocket::readyRead, client,
-                     [client, fake] { client->write(fake->readAll()); });
-    QObject::connect(fake, &QTcpSocket::disconnected, client, [client, fake] {
-        client->write(fake->readAll());
-        client->disconnectFromHost();
-    });
+    fake->setObjectName(QStringLiteral("fake"));
+    QObject::connect(fake, &QTcpSocket::readyRead, client, [this, client] { handOn(client); });
+    QObject::connect(fake, &QTcpSocket::disconnected, client, [this, client] { handOn(client); });
     QObject::connect(fake, &QTcpSocket::errorOccurred, client,
                      [client](QAbstractSocket::SocketError error) {
                          if (error != QAbstractSocket::RemoteHostClosedError)

@@ -23,11 +23,16 @@ public:
     QString errorString() const { return m_server.errorString(); }
     // Stops taking connections: the service is down.
     void close() { m_server.close(); }
+    // While held, the fake's answers wait here (the fake has answered; the program has not
+    // heard yet); letting go hands on everything kept.
+    void hold(bool held);
 
 private:
     void relay(QSslSocket* client);
+    void handOn(QSslSocket* client);
 
     quint16 m_target;
+    bool m_held = false;
     QSslServer m_server;
 };
 
