@@ -12,6 +12,9 @@
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QStandardPaths>
+
+#include <algorithm>
 
 namespace scrivlet::e2e {
 
@@ -152,6 +155,22 @@ void ServiceFakes::install(ScrivletApp& app) const
     app.addSettings(settings());
     app.bindFile(m_dir.filePath(QStringLiteral("hosts")), QStringLiteral("/etc/hosts"));
     app.bindFile(m_dir.filePath(QStringLiteral("certs")), QStringLiteral("/etc/ssl/certs"));
+    // The sign-in page's web engine trusts what the user's NSS database (in the home) does.
+    if (!QStandardPaths::findExecutable(QStringLiteral("certutil")).isEmpty()) {
+        const QString database = QStringLiteral("sql:") + app.path(QStringLiteral(".pki/nssdb"));
+        QDir().mkpath(app.path(QStringLiteral(".pki/nssdb")));
+        for (const QStringList& arguments :
+             {QStringList{QStringLiteral("-N"), QStringLiteral("-d"), database,
+                          QStringLiteral("--empty-password")},
+              QStringList{QStringLiteral("-A"), QStringLiteral("-d"), database,
+                          QStringLiteral("-n"), QStringLiteral("journey services"),
+                          QStringLiteral("-t"), QStringLiteral("CP,,"), QStringLiteral("-i"),
+                          m_dir.filePath(QStringLiteral("certificate.pem"))}}) {
+            QProcess certutil;
+            certutil.start(QStringLiteral("certutil"), arguments);
+            certutil.waitForFinished(60000);
+        }
+    }
     // What newer TLS stacks read in place of the folder above.
     app.setEnvironment(QStringLiteral("SSL_CERT_DIR"), m_dir.filePath(QStringLiteral("certs")));
     app.setEnvironment(QStringLiteral("SSL_CERT_FILE"),
@@ -199,6 +218,22 @@ const std::vector<test::FakeHttpRequest>& ServiceFakes::requestsTo(const QString
     static const std::vector<test::FakeHttpRequest> none;
     const auto it = m_fakes.find(host);
     return it == m_fakes.end() ? none : it->second->server.requests();
+}
+
+QString ServiceFakes::describeRequests() const
+{
+    std::vector<std::pair<quint64, QString>> lines;
+    for (const auto& [host, fake] : m_fakes) {
+        for (const test::FakeHttpRequest& request : fake->server.requests())
+            lines.emplace_back(request.sequence,
+                               host + u' ' +
+                                   QString::fromLatin1(request.method + ' ' + request.path));
+    }
+    std::sort(lines.begin(), lines.end());
+    QString out;
+    for (const auto& [sequence, line] : lines)
+        out += line + u'\n';
+    return out;
 }
 
 size_t ServiceFakes::requestCount() const
@@ -290,6 +325,21 @@ std::optional<test::FakeHttpResponse> ServiceFakes::orvelt(const QString& host,
 {
     if (host == u"shots-1.s3.test")
         return test::FakeHttpResponse{204, ""};
+    if (host == u"www.orvelt.test" &&
+        (request.path == "/create?oauth" || request.path == "/login?oauth")) {
+        // The service's sign-in page, reduced to its button: a click stores the profile and hands
+        // the token over in the title, as the real page does once the person has signed in.
+        return test::FakeHttpResponse{
+            200,
+            "<html><body style='margin:0'><button id='in' style='width:100vw;height:100vh;"
+            "font-size:40px' onclick=\"localStorage.firstName='Ada';"
+            "localStorage.lastName='Lovelace';localStorage.email='" +
+                kEmail.toUtf8() +
+                "';localStorage.userId='u-1';"
+                "document.title='Signed in token:orvelt-journey-token';\">Sign in to Orvelt"
+                "</button></body></html>",
+            "text/html; charset=utf-8"};
+    }
     if (host != u"api.orvelt.test")
         return test::FakeHttpResponse{404, "{}"};
     if (request.path == "/files") {

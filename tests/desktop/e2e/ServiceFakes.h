@@ -62,6 +62,8 @@ public:
     const QStringList& links() const { return m_links; }
     // The requests each fake got, by host name.
     const std::vector<test::FakeHttpRequest>& requestsTo(const QString& host) const;
+    // Every request the fakes got, a line each ("host METHOD path"), for a failure's message.
+    QString describeRequests() const;
     // How many requests the fakes got in all.
     size_t requestCount() const;
 

@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QUrlQuery>
+#include <cstdio>
+
 #include <signal.h>
 
 namespace scrivlet::e2e {
@@ -41,6 +43,9 @@ void UploadJourney::TearDown()
         EXPECT_TRUE(app.waitForExit(kWaitMs)) << "the program did not end on SIGTERM";
         EXPECT_TRUE(app.exitedNormally()) << "the program crashed as it ended";
     }
+    if (HasFailure())
+        std::fprintf(stderr, "The service fakes were asked:\n%s",
+                     qPrintable(fakes.describeRequests()));
     JourneyTest::TearDown();
     notifications.stop();
     keyring.stop();
