@@ -3,6 +3,7 @@
 // command to the running one and ends; the first one starts the application.
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "platform/framework/document/DocumentController.h"
 #include "platform/services/desktop/ApplicationId.h"
 #include "platform/services/desktop/LocalInstanceChannel.h"
 #include "platform/services/desktop/TerminationSignals.h"
@@ -102,5 +103,12 @@ int main(int argc, char** argv)
     answer(appDelegate, parsed->request);
     const int code = QApplication::exec();
     delegate = nullptr;
+    // Documents still open (their drafts are written) go now, while the application exists:
+    // the shared controller would otherwise free their windows after it, at exit, and a
+    // window's widgets cannot outlive the application.
+    DocumentController& documents = DocumentController::shared();
+    const auto open = documents.documents();
+    for (const auto& document : open)
+        documents.removeDocument(document.get());
     return code;
 }

@@ -24,7 +24,8 @@ Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp -noreset \
     >"$runtime/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
-for _ in $(seq 1 100); do
+# A loaded machine (several suites starting at once) can take Xvfb well over ten seconds.
+for _ in $(seq 1 300); do
     read -r -t 0.1 -u "$display_fd" display && break
     kill -0 "$xvfb_pid" 2>/dev/null || break
 done

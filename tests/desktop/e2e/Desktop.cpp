@@ -3,6 +3,7 @@
 
 #include "../platform/DesktopTestSupport.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -266,8 +267,13 @@ bool Desktop::hasTray()
 // window of `pid` sits inside a window of the process that holds the tray selection.
 bool Desktop::hostsTrayIconOf(qint64 pid)
 {
+    return trayIconOf(pid) != 0;
+}
+
+Desktop::Window Desktop::trayIconOf(qint64 pid)
+{
     if (!m_screen)
-        return false;
+        return 0;
     xcb_generic_error_t* error = nullptr;
     const auto owner =
         checked(xcb_get_selection_owner_reply(
@@ -275,11 +281,11 @@ bool Desktop::hostsTrayIconOf(qint64 pid)
                     xcb_get_selection_owner(m_connection, atom("_NET_SYSTEM_TRAY_S0")), &error),
                 error);
     if (!owner || owner->owner == XCB_WINDOW_NONE)
-        return false;
+        return 0;
     const std::vector<quint32> host =
         cardinals(owner->owner, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
     if (host.size() != 1)
-        return false;
+        return 0;
     const xcb_atom_t pidAtom = atom("_NET_WM_PID");
     // The host's windows may sit in a frame of the window manager: look one level below the
     // root's children too.
@@ -289,27 +295,88 @@ bool Desktop::hostsTrayIconOf(qint64 pid)
             candidates.push_back(child);
         for (const Window window : candidates) {
             const std::vector<quint32> client = cardinals(window, pidAtom, XCB_ATOM_CARDINAL);
-            if (client.size() == 1 && client.front() == host.front() &&
-                treeHoldsWindowOf(window, pid, kPanelDepth))
-                return true;
+            if (client.size() != 1 || client.front() != host.front())
+                continue;
+            if (const Window icon = windowOfIn(window, pid, kPanelDepth))
+                return icon;
         }
     }
-    return false;
+    return 0;
 }
 
 bool Desktop::treeHoldsWindowOf(Window window, qint64 pid, int depth)
 {
+    return windowOfIn(window, pid, depth) != 0;
+}
+
+Desktop::Window Desktop::windowOfIn(Window window, qint64 pid, int depth)
+{
     if (depth == 0)
-        return false;
+        return 0;
     const xcb_atom_t pidAtom = atom("_NET_WM_PID");
     for (const Window child : children(window)) {
         const std::vector<quint32> client = cardinals(child, pidAtom, XCB_ATOM_CARDINAL);
         if (client.size() == 1 && client.front() == pid && isShown(child))
-            return true;
-        if (treeHoldsWindowOf(child, pid, depth - 1))
-            return true;
+            return child;
+        if (const Window found = windowOfIn(child, pid, depth - 1))
+            return found;
     }
-    return false;
+    return 0;
+}
+
+namespace {
+
+// The parent of process `pid`, from /proc; 0 when it cannot be read.
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return after.size() > 1 ? after[1].toLongLong() : 0;
+}
+
+} // namespace
+
+Desktop::Window Desktop::overlayOfChildOf(qint64 parentPid)
+{
+    if (!m_screen)
+        return 0;
+    const QRect screen(QPoint(0, 0), screenSize());
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    for (const Window top : children(m_screen->root)) {
+        std::vector<Window> candidates{top};
+        for (const Window child : children(top))
+            candidates.push_back(child);
+        for (const Window window : candidates) {
+            const std::vector<quint32> owner = cardinals(window, pidAtom, XCB_ATOM_CARDINAL);
+            if (owner.size() == 1 && parentOf(owner.front()) == parentPid && isShown(window) &&
+                geometry(window).contains(screen))
+                return window;
+        }
+    }
+    return 0;
+}
+
+bool Desktop::keyboardIsGrabbed()
+{
+    if (!m_screen)
+        return false;
+    xcb_generic_error_t* error = nullptr;
+    const auto reply = checked(
+        xcb_grab_keyboard_reply(m_connection,
+                                xcb_grab_keyboard(m_connection, 0, m_screen->root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                &error),
+        error);
+    if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        return false;
+    }
+    return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 
 // ---- Pixels

@@ -71,6 +71,15 @@ public:
     bool hasTray();
     // Whether the tray hosts an icon window of process `pid`.
     bool hostsTrayIconOf(qint64 pid);
+    // The icon window of process `pid` the tray hosts, or 0.
+    Window trayIconOf(qint64 pid);
+
+    // ---- Capture overlays
+    // A shown window that covers the whole screen, of a process started by process
+    // `parentPid` (the capture tool a program runs), or 0.
+    Window overlayOfChildOf(qint64 parentPid);
+    // Whether a client holds the keyboard (a capture overlay takes it while it is up).
+    bool keyboardIsGrabbed();
 
     // ---- Pixels
     // What the screen shows in `area` (clipped to the screen), as RGB32.
@@ -98,6 +107,7 @@ private:
     QString stringProperty(Window window, xcb_atom_t property, xcb_atom_t type);
     std::vector<Window> children(Window window);
     bool treeHoldsWindowOf(Window window, qint64 pid, int depth);
+    Window windowOfIn(Window window, qint64 pid, int depth);
 
     xcb_connection_t* m_connection = nullptr;
     xcb_screen_t* m_screen = nullptr;

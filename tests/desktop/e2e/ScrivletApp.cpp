@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace scrivlet::e2e {
 
@@ -15,6 +16,22 @@ namespace {
 
 constexpr int kStartMs = 20000;
 constexpr int kEndMs = 10000;
+
+// The namespace binds: as root a mount namespace alone; otherwise in a user namespace of its
+// own as well, where the test's user may mount.
+QStringList unshareArguments()
+{
+    QStringList arguments{QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                          QStringLiteral("private")};
+    if (::geteuid() != 0)
+        arguments << QStringLiteral("--map-root-user");
+    return arguments;
+}
+
+QString xmlEscaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
 
 } // namespace
 
@@ -51,13 +68,78 @@ void ScrivletApp::writeSettings() const
     QDir().mkpath(path(QStringLiteral("config/scrivlet")));
     QFile file(path(QStringLiteral("config/scrivlet/defaults.plist")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray entries;
+    for (const auto& [key, value] : m_settings) {
+        entries += "  <key>" + xmlEscaped(key).toUtf8() + "</key><string>" +
+                   xmlEscaped(value).toUtf8() + "</string>\n";
+    }
     file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                "<plist version=\"1.0\">\n<dict>\n"
                "  <key>kShownRenamedAppMessageKey</key><true/>\n"
-               "  <key>userWantsOnboardingHidden</key><true/>\n"
-               "</dict>\n</plist>\n");
+               "  <key>userWantsOnboardingHidden</key><true/>\n" +
+               entries + "</dict>\n</plist>\n");
+}
+
+void ScrivletApp::forgetSettings() const
+{
+    const QString file = path(QStringLiteral("config/scrivlet/defaults.plist"));
+    EXPECT_TRUE(!QFile::exists(file) || QFile::remove(file)) << file.toStdString();
+}
+
+void ScrivletApp::addSettings(const std::vector<std::pair<QString, QString>>& settings)
+{
+    m_settings.insert(m_settings.end(), settings.begin(), settings.end());
+    writeSettings();
+}
+
+void ScrivletApp::setEnvironment(const QString& name, const QString& value)
+{
+    if (value.isNull())
+        m_environment.remove(name);
+    else
+        m_environment.insert(name, value);
+}
+
+void ScrivletApp::prependToPath(const QString& folder)
+{
+    const QString path = m_environment.value(QStringLiteral("PATH"));
+    m_environment.insert(QStringLiteral("PATH"),
+                         path.isEmpty() ? folder : folder + QLatin1Char(':') + path);
+}
+
+void ScrivletApp::bindFile(const QString& source, const QString& target)
+{
+    m_binds.emplace_back(source, target);
+}
+
+bool ScrivletApp::canBindFiles()
+{
+    static const bool can = [] {
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), unshareArguments() << QStringLiteral("true"));
+        return probe.waitForFinished(kStartMs) && probe.exitStatus() == QProcess::NormalExit &&
+               probe.exitCode() == 0;
+    }();
+    return can;
+}
+
+std::pair<QString, QStringList> ScrivletApp::command(const QStringList& arguments) const
+{
+    if (m_binds.empty())
+        return {QStringLiteral(SCRIVLET_APP), arguments};
+    // unshare and the shell each replace themselves with the next program, so the process id
+    // the test knows stays the program's own.
+    QStringList line = unshareArguments();
+    line << QStringLiteral("sh") << QStringLiteral("-c")
+         << QStringLiteral("set -e; while [ \"$1\" != -- ]; do mount --bind \"$1\" \"$2\"; "
+                           "shift 2; done; shift; exec \"$@\"")
+         << QStringLiteral("scrivlet-binds");
+    for (const auto& [source, target] : m_binds)
+        line << source << target;
+    line << QStringLiteral("--") << QStringLiteral(SCRIVLET_APP) << arguments;
+    return {QStringLiteral("unshare"), line};
 }
 
 QString ScrivletApp::path(const QString& relative) const
@@ -96,7 +178,8 @@ void ScrivletApp::start(const QStringList& arguments)
     ASSERT_FALSE(isRunning()) << "the program already runs";
     m_process = std::make_unique<QProcess>();
     prepare(*m_process);
-    m_process->start(QStringLiteral(SCRIVLET_APP), arguments);
+    const auto [program, line] = command(arguments);
+    m_process->start(program, line);
     ASSERT_TRUE(m_process->waitForStarted(kStartMs))
         << "scrivlet did not start: " << m_process->errorString().toStdString();
     m_pid = m_process->processId();
@@ -145,7 +228,8 @@ int ScrivletApp::launchAgain(const QStringList& arguments, int timeoutMs)
 {
     QProcess second;
     prepare(second);
-    second.start(QStringLiteral(SCRIVLET_APP), arguments);
+    const auto [program, line] = command(arguments);
+    second.start(program, line);
     if (!second.waitForFinished(timeoutMs)) {
         second.kill();
         second.waitForFinished(kEndMs);

@@ -9,7 +9,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace scrivlet::e2e {
 
@@ -54,11 +57,32 @@ public:
     // manager; answers its exit status, or -1 when it did not end within `timeoutMs`.
     int launchAgain(const QStringList& arguments, int timeoutMs);
 
+    // ---- Before start(): how the program's world differs from the test's
+    // Removes the settings file, so the next start is the program's very first one.
+    void forgetSettings() const;
+    // Adds string settings to the settings file (rewritten with them; forgetSettings() undoes
+    // it).
+    void addSettings(const std::vector<std::pair<QString, QString>>& settings);
+    // Sets (or, with a null value, removes) an environment variable of the program.
+    void setEnvironment(const QString& name, const QString& value);
+    // Puts `folder` first on the program's PATH.
+    void prependToPath(const QString& folder);
+    // Shows the program `source` in place of the machine's file or folder `target` (the
+    // trusted certificates, the host names), for its process alone: it runs in a mount
+    // namespace of its own where `source` is bound over `target`. Needs the right to make one
+    // (root, or unprivileged user namespaces); canBindFiles() says whether this machine gives it.
+    void bindFile(const QString& source, const QString& target);
+    static bool canBindFiles();
+
 private:
     void prepare(QProcess& process) const;
     void writeSettings() const;
+    // The program and its arguments as they are run: directly, or through the binds.
+    std::pair<QString, QStringList> command(const QStringList& arguments) const;
 
     QTemporaryDir m_home;
+    std::vector<std::pair<QString, QString>> m_settings;
+    std::vector<std::pair<QString, QString>> m_binds;
     QProcessEnvironment m_environment;
     std::unique_ptr<QProcess> m_process;
     qint64 m_pid = 0;
