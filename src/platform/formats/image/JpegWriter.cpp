@@ -83,8 +83,8 @@ void layOverWhite(const QRgb* in, QRgb* out, int width)
 // Nothing with a destructor lives in this function: libjpeg's errors jump out of the middle of it.
 void encodeBand(const QImage& image, const Settings& settings, bool headers, Band& band)
 {
-    jpeg_compress_struct info;
-    ErrorManager errors;
+    jpeg_compress_struct info{};
+    ErrorManager errors{};
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = onError;
     errors.manager.emit_message = onMessage;
