@@ -9,7 +9,7 @@
 // in practice. At the end it prints the render time, the encode times and file sizes, and the
 // fastest zlib level whose file stays within 10 % of the default's; and the whole export, render
 // and encode, right after a change and repeated, each with its encode time (goal: under 300 ms),
-// beside the JPEG encode.
+// beside the JPEG encode and the way JPEG was written before.
 #include "BenchMain.h"
 #include "BenchSupport.h"
 #include "model/ModelConstants.h"
@@ -254,6 +254,31 @@ void encodeJpeg(benchmark::State& state)
     sizes()["encode/jpeg"] = size;
 }
 
+// JPEG as it was written before JpegWriter: the picture painted over white into a bitmap of its
+// own, then Qt's writer at the same quality, on one thread. The anchor of encode/jpeg.
+void encodeJpegQt(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    qint64 size = 0;
+    for (auto _ : state) {
+        QImage flat(f.rendered.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        {
+            QPainter painter(&flat);
+            painter.drawImage(0, 0, f.rendered);
+        }
+        flat.setColorSpace(QColorSpace::SRgb);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(ImageWriter::kJpegQuality);
+        writer.write(flat);
+        size = bytes.size();
+    }
+    sizes()["encode/jpeg_qt"] = size;
+}
+
 // Our PNG writer at each zlib level, to choose the export's.
 void encodePng(benchmark::State& state)
 {
@@ -307,6 +332,7 @@ BENCHMARK(exportPng)
 // levels.
 BENCHMARK(encodeOurs)->Name("encode/ours")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(encodeJpeg)->Name("encode/jpeg")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(encodeJpegQt)->Name("encode/jpeg_qt")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(encodePng)
     ->Name("encode/png")
     ->DenseRange(1, 6)
@@ -348,12 +374,18 @@ void summarize(const scrivlet::bench::SummaryReporter& reporter)
          ("encode (ours, level " + std::to_string(ImageWriter::kPngLevel) + "):").c_str());
     line("encode/jpeg",
          ("encode (JPEG, quality " + std::to_string(ImageWriter::kJpegQuality) + "):").c_str());
+    line("encode/jpeg_qt", "encode (JPEG as before: over white, then Qt's writer):");
     line("encode/qt/-1", "encode (Qt default, 6):");
     for (const auto& [name, label] :
          {std::pair{"export/after_change:1", "export after a change (render + encode):"},
           std::pair{"export/after_change:0", "export repeated (render + encode):"}}) {
-        if (ms.count(name))
-            std::printf("%-58s%8.1f ms (goal: under 300 ms)\n", label, ms.at(name));
+        if (!ms.count(name))
+            continue;
+        std::printf("%-58s%8.1f ms (goal: under 300 ms)", label, ms.at(name));
+        const auto counters = reporter.counters.find(name);
+        if (counters != reporter.counters.end() && counters->second.count("encode_ms"))
+            std::printf(", of which encode %.1f ms", counters->second.at("encode_ms"));
+        std::printf("\n");
     }
     const std::string defaultName = "encode/qt/-1";
     std::string fastest;

@@ -24,14 +24,19 @@ public:
             const std::string name = run.run_name.function_name +
                                      (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !m_medians.count(name)))
+            if (median || (run.run_type == Run::RT_Iteration && !m_medians.count(name))) {
                 milliseconds[name] = run.real_accumulated_time * 1000.0 / double(run.iterations);
+                for (const auto& [counter, value] : run.counters)
+                    counters[name][counter] = value.value;
+            }
             if (median)
                 m_medians.insert(name);
         }
     }
 
     std::map<std::string, double> milliseconds;
+    // The user counters of the same runs, by benchmark name and counter name.
+    std::map<std::string, std::map<std::string, double>> counters;
 
 private:
     std::set<std::string> m_medians;

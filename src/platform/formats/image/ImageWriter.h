@@ -20,8 +20,9 @@ enum class ImageFileType { Png, Jpeg };
 // write 96 dpi into every file it is not told otherwise about, and other programs would then
 // show our pictures at three quarters of their size.
 //
-// PNG goes through PngWriter, made for screen pictures. JPEG goes through Qt's writer at quality
-// 75, tagged sRGB, which is what the model draws in. JPEG has no alpha channel: left to itself
+// PNG goes through PngWriter, made for screen pictures. JPEG goes through JpegWriter at quality
+// 75 (the pixels of Qt's writer at that quality, on every core), tagged sRGB, which is what the
+// model draws in. JPEG has no alpha channel: left to itself
 // the encoder drops the alpha of premultiplied pixels, which turns every transparent area (the
 // margin around a window's shadow, its rounded corners) black; we lay the picture over white
 // instead, the colour such areas show on most pages.
