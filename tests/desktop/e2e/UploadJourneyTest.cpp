@@ -133,6 +133,63 @@ TEST_F(UploadToServiceJourney, CloudApp)
     uploadAndFollowTheLink(editor);
 }
 
+// The maker's own service, chosen elsewhere than in the pane (it is stored), signed in to on its
+// web page in the sign-in window.
+TEST_F(UploadToServiceJourney, TheMakersService)
+{
+    app.addSettings({{QStringLiteral("kUploadServiceTypeKey"), QStringLiteral("3")}});
+    // The web engine as it runs here: as root, without its sandbox, and on no GPU.
+    app.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    app.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                       QStringLiteral("--disable-gpu"));
+    const Desktop::Window editor = openEditor();
+    ASSERT_TRUE(editor);
+    const Desktop::Window preferences = openServicesPane(editor);
+    ASSERT_TRUE(preferences);
+    const QImage signedOut = settledLook(preferences);
+    step(QStringLiteral("the maker's service is chosen"));
+    pressSignIn(preferences);
+    // The window is made again as the web engine takes it over: each look asks for it anew.
+    const auto signInWindow = [&] {
+        return desktop.waitForWindow(app.pid(), QStringLiteral("Orvelt"), 0);
+    };
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return signInWindow() != 0 &&
+                   !fakes.requestsTo(QStringLiteral("www.orvelt.test")).empty();
+        },
+        3 * kWaitMs))
+        << "no sign-in window came, or it asked for no page";
+    step(QStringLiteral("the sign-in window is open"));
+    // The page's button fills the window, its dark label across the middle: the page has been
+    // drawn once a dark pixel shows on the middle row.
+    Desktop::Window signIn = 0;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            signIn = signInWindow();
+            const QImage look = signIn ? desktop.grabWindow(signIn) : QImage();
+            for (int x = 0; x < look.width(); ++x) {
+                if (qGray(look.pixel(x, look.height() / 2)) < 100)
+                    return true;
+            }
+            return false;
+        },
+        3 * kWaitMs))
+        << "the sign-in page was never drawn";
+    step(QStringLiteral("the sign-in page is open"));
+    desktop.activate(signIn);
+    desktop.click(desktop.geometry(signIn).center());
+    ASSERT_TRUE(test::waitUntil([&] { return signInWindow() == 0; }, kWaitMs))
+        << "the sign-in window stayed after the page handed the token over";
+    waitForChange(preferences, signedOut);
+    step(QStringLiteral("signed in to the maker's service"));
+    desktop.key({QStringLiteral("Escape")});
+    desktop.activate(editor);
+    uploadAndFollowTheLink(editor);
+    EXPECT_FALSE(fakes.requestsTo(QStringLiteral("shots-1.s3.test")).empty())
+        << "the picture never reached the storage";
+}
+
 // A service that is down, or that answers with something that is no answer.
 class FailingServiceJourney : public UploadToServiceJourney,
                               public testing::WithParamInterface<ServiceFakes::State> {};
