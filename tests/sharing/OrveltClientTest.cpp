@@ -201,6 +201,18 @@ TEST_F(OrveltClientTest, ANewSignInReplacesTheWindowAndKeepsItPastTheEarlierRele
     m_windows.reports[1](signedIn(QStringLiteral("ada@example.com")));
 }
 
+TEST_F(OrveltClientTest, QuittingLetsAnOpenSignInWindowGo)
+{
+    // The client outlives the application object; a window kept past it would take its web page
+    // past the web engine's profile.
+    client().authenticateWithCompletion({});
+    ASSERT_EQ(m_windows.windows.size(), 1u);
+    ASSERT_FALSE(m_windows.windows[0].isNull());
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    EXPECT_EQ(client().loginWindowController(), nullptr);
+    EXPECT_TRUE(m_windows.windows[0].isNull());
+}
+
 TEST_F(OrveltClientTest, TheEditorsSignInOpensTheWindowAndACancelShowsNothing)
 {
     defaults().setValue(sharing::keys::uploadServiceType, 3);

@@ -172,6 +172,13 @@ void OrveltClient::authenticateWithCompletion(SignInCompletion completion)
     // Replacing the controller first closes the earlier window, whose report then reaches no
     // one: its sign-in was given up for this one.
     m_loginWindowController.reset();
+    if (QCoreApplication* app = QCoreApplication::instance(); app && !m_releasesAtQuit) {
+        // The window's web page must go before the web engine's profile, which goes with the
+        // application object; this client lives on until the program's statics go, after it.
+        m_releasesAtQuit = true;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &m_context,
+                         [this] { m_loginWindowController.reset(); });
+    }
     auto controller = std::make_shared<QPointer<QObject>>();
     m_loginWindowController = loginWindowFactory()([this, controller, pending](const Login& login) {
         loginReported(controller->data(), login, pending);

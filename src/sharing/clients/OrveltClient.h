@@ -42,7 +42,8 @@ public:
     };
     using LoginCompletion = std::function<void(const Login& login)>;
     // Makes and shows the window of one sign-in, which reports to the completion. The client
-    // keeps it until 2 seconds after its first report, or until the next sign-in replaces it.
+    // keeps it until 2 seconds after its first report, until the next sign-in replaces it, or
+    // until the application quits.
     using LoginWindowFactory = std::function<std::unique_ptr<QObject>(LoginCompletion completion)>;
     using SignInCompletion = std::function<void(const std::optional<Error>& error)>;
     // Forgets the cookies named `name` that the sign-in pages at `url` set.
@@ -105,6 +106,7 @@ private:
     std::vector<Disposable> m_uploads;
     // Owns the delayed releases, so none runs after the client has gone.
     QObject m_context;
+    bool m_releasesAtQuit = false;
 };
 
 } // namespace scrivlet

@@ -134,6 +134,8 @@ bool OrveltLoginWindowController::isShowingNoInternetView() const
 
 void OrveltLoginWindowController::reachabilityChanged(bool offline)
 {
+    if (!m_pageView)
+        return;
     m_stack->setCurrentWidget(offline ? m_noInternetView.data() : m_pageView.data());
 }
 
@@ -283,8 +285,22 @@ void OrveltLoginWindowController::windowWillClose()
     m_closed = true;
     if (m_page)
         m_page->setHandlers({});
+    // A closed window's page would go on running its scripts and holding the web engine, hidden,
+    // until the window goes; it goes now, unless the profile is still being read from it.
+    if (m_state != State::ReadingProfile)
+        releasePage();
     if (!m_hasFoundToken)
         report(failure(sharing::OrveltLoginCanceled, QStringLiteral("Login canceled")));
+}
+
+void OrveltLoginWindowController::releasePage()
+{
+    if (!m_page)
+        return;
+    // The page's view is the window's: it goes by itself, and the page object after it.
+    QWidget* view = m_page->view();
+    m_page.reset();
+    delete view;
 }
 
 void OrveltLoginWindowController::report(const OrveltClient::Login& login)

@@ -77,6 +77,7 @@ private:
     void pageLoaded();
     void growTo(double width, double height);
     void windowWillClose();
+    void releasePage();
     void report(const OrveltClient::Login& login);
 
     Completion m_completion;

@@ -4,6 +4,8 @@
 #include "UploadJourney.h"
 #include "../platform/DesktopTestSupport.h"
 
+#include <csignal>
+
 namespace scrivlet::e2e {
 namespace {
 
@@ -131,6 +133,101 @@ TEST_F(UploadToServiceJourney, CloudApp)
     desktop.key({QStringLiteral("Escape")});
     desktop.activate(editor);
     uploadAndFollowTheLink(editor);
+}
+
+// The maker's own service, chosen elsewhere than in the pane (it is stored), signed in to on its
+// web page in the sign-in window.
+class TheMakersServiceJourney : public UploadToServiceJourney {
+protected:
+    void SetUp() override
+    {
+        UploadToServiceJourney::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        app.addSettings({{QStringLiteral("kUploadServiceTypeKey"), QStringLiteral("3")}});
+        // The web engine as it runs here: as root, without its sandbox, and on no GPU.
+        app.setEnvironment(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+        app.setEnvironment(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                           QStringLiteral("--disable-gpu"));
+    }
+
+    // The sign-in window, 0 when it is not shown. It is made again as the web engine takes it
+    // over, so each look asks for it anew.
+    Desktop::Window signInWindow()
+    {
+        return desktop.waitForWindow(app.pid(), QStringLiteral("Orvelt"), 0);
+    }
+
+    // Presses Sign in in the pane and waits until the service's page shows in the sign-in
+    // window; answers that window.
+    Desktop::Window openSignInPage(Desktop::Window preferences)
+    {
+        pressSignIn(preferences);
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                return signInWindow() != 0 &&
+                       !fakes.requestsTo(QStringLiteral("www.orvelt.test")).empty();
+            },
+            3 * kWaitMs))
+            << "no sign-in window came, or it asked for no page";
+        step(QStringLiteral("the sign-in window is open"));
+        // The page's button fills the window, its dark label across the middle: the page has
+        // been drawn once a dark pixel shows on the middle row.
+        Desktop::Window signIn = 0;
+        const bool drawn = test::waitUntil(
+            [&] {
+                signIn = signInWindow();
+                const QImage look = signIn ? desktop.grabWindow(signIn) : QImage();
+                for (int x = 0; x < look.width(); ++x) {
+                    if (qGray(look.pixel(x, look.height() / 2)) < 100)
+                        return true;
+                }
+                return false;
+            },
+            3 * kWaitMs);
+        EXPECT_TRUE(drawn) << "the sign-in page was never drawn";
+        if (!drawn)
+            return 0;
+        step(QStringLiteral("the sign-in page is open"));
+        return signIn;
+    }
+};
+
+TEST_F(TheMakersServiceJourney, SignsInOnItsPageAndUploads)
+{
+    const Desktop::Window editor = openEditor();
+    ASSERT_TRUE(editor);
+    const Desktop::Window preferences = openServicesPane(editor);
+    ASSERT_TRUE(preferences);
+    const QImage signedOut = settledLook(preferences);
+    step(QStringLiteral("the maker's service is chosen"));
+    const Desktop::Window signIn = openSignInPage(preferences);
+    ASSERT_TRUE(signIn);
+    desktop.activate(signIn);
+    desktop.click(desktop.geometry(signIn).center());
+    ASSERT_TRUE(test::waitUntil([&] { return signInWindow() == 0; }, kWaitMs))
+        << "the sign-in window stayed after the page handed the token over";
+    waitForChange(preferences, signedOut);
+    step(QStringLiteral("signed in to the maker's service"));
+    desktop.key({QStringLiteral("Escape")});
+    desktop.activate(editor);
+    uploadAndFollowTheLink(editor);
+    EXPECT_FALSE(fakes.requestsTo(QStringLiteral("shots-1.s3.test")).empty())
+        << "the picture never reached the storage";
+}
+
+// A logout while the sign-in page is open: the program ends as after Quit (the page has to go
+// before the web engine it runs in).
+TEST_F(TheMakersServiceJourney, EndsCleanlyWhileTheSignInPageIsOpen)
+{
+    const Desktop::Window editor = openEditor();
+    ASSERT_TRUE(editor);
+    const Desktop::Window preferences = openServicesPane(editor);
+    ASSERT_TRUE(preferences);
+    ASSERT_TRUE(openSignInPage(preferences));
+    app.signal(SIGTERM);
+    ASSERT_TRUE(app.waitForExit(kWaitMs)) << "the program did not end on SIGTERM";
+    EXPECT_TRUE(app.exitedNormally()) << "the program crashed as it ended";
 }
 
 // A service that is down, or that answers with something that is no answer.

@@ -221,6 +221,27 @@ TEST_F(OrveltLoginWindowControllerTest, SuccessIsReportedOnce)
     EXPECT_EQ(m_reports[0].token, QStringLiteral("one"));
 }
 
+TEST_F(OrveltLoginWindowControllerTest, ClosingTheWindowLetsThePageGoOnceNothingIsReadFromIt)
+{
+    // Closed before any token: the page goes with the close, before the window does.
+    open();
+    QPointer<QWidget> view = m_page->view();
+    m_controller->window()->close();
+    EXPECT_TRUE(view.isNull());
+    ASSERT_EQ(m_reports.size(), 1u);
+    EXPECT_EQ(m_reports[0].error->code, 4);
+
+    // Closed while the profile is read: the page stays until the sign-in is reported.
+    m_reports.clear();
+    open();
+    view = m_page->view();
+    m_page->show(kServicePage, QStringLiteral("token:one"));
+    m_controller->window()->close();
+    EXPECT_FALSE(view.isNull());
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_EQ(m_reports[0].token, QStringLiteral("one"));
+}
+
 TEST_F(OrveltLoginWindowControllerTest, AWindowGoneBeforeTheProfileArrivesReportsNothing)
 {
     open();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/services/notifications/UserNotificationCenter.h"
 
+#include "platform/services/desktop/X11InputFocus.h"
 #include "platform/services/notifications/FreedesktopNotificationService.h"
 
 #include <QGuiApplication>
@@ -8,7 +9,13 @@
 namespace scrivlet {
 
 UserNotificationCenter::UserNotificationCenter(NotificationService* service)
-    : m_isActive([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
+    : m_isActive([] {
+          // The server's focus first: the application's state follows it a moment late, and an
+          // upload that ends in that moment would go unannounced.
+          if (const std::optional<bool> focused = X11InputFocus::isInThisProgram())
+              return *focused;
+          return QGuiApplication::applicationState() == Qt::ApplicationActive;
+      })
 {
     setService(service);
 }
