@@ -8,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QTest>
 #include <QUrlQuery>
 #include <cstdio>
 
@@ -169,11 +168,6 @@ void UploadJourney::lookElsewhere()
     const auto window = Desktop::Window(elsewhere->winId());
     ASSERT_TRUE(test::waitUntil([&] { return desktop.isShown(window); }, kWaitMs));
     desktop.activate(window);
-    // Qt on X counts a program inactive only 400 ms after its window lost the focus (the focus
-    // may be passing between its own windows), and nothing outside the program shows when that
-    // happened; a person's glance away lasts far longer. Without this pause an answer that comes
-    // at once finds the program still active, and rightly no notification is shown.
-    QTest::qWait(kFocusOutDeferralMs * 4);
 }
 
 int UploadJourney::notificationCount()

@@ -50,8 +50,6 @@ protected:
     // Turns to another program's window, as a person does while an upload runs; the program
     // tells of what ends meanwhile with a notification.
     void lookElsewhere();
-    // How long Qt on X waits after a window lost the focus before it counts the program inactive.
-    static constexpr int kFocusOutDeferralMs = 400;
 
     SecretService keyring;
     ServiceFakes fakes;
