@@ -32,17 +32,40 @@ QString installedFamily(const QString& name)
 
 } // namespace
 
+namespace {
+
+QString emojiFamily()
+{
+    return QStringLiteral("Noto Color Emoji");
+}
+
+} // namespace
+
 QFont TextFormat::font() const
 {
     // Qt's own fallback passes over colour fonts, so emoji would come out as the outlines of a
     // text face; naming the emoji face right after the mark's font draws them in colour.
     QFont f;
-    f.setFamilies({installedFamily(fontName), QStringLiteral("Noto Color Emoji")});
+    f.setFamilies({installedFamily(fontName), emojiFamily()});
     f.setPointSizeF(fontSize);
     f.setBold(isBold);
     f.setItalic(isItalic);
     f.setUnderline(isUnderlined);
     f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+QFont TextFormat::faceFont() const
+{
+    QFont f = font();
+    f.setFamilies({installedFamily(fontName)});
+    return f;
+}
+
+QFont TextFormat::emojiFont() const
+{
+    QFont f = font();
+    f.setFamilies({emojiFamily(), installedFamily(fontName)});
     return f;
 }
 

@@ -22,6 +22,11 @@ struct TextFormat {
     // off so glyph advances scale exactly with the size and a box measured once holds its text at
     // every drawing scale.
     QFont font() const;
+    // The font for emoji: the colour emoji face first. A text face may have line drawings of
+    // emoji of its own (DejaVu Sans has hundreds), which font() would draw in their place.
+    QFont emojiFont() const;
+    // The text face alone, without the emoji face behind it.
+    QFont faceFont() const;
 
     bool operator==(const TextFormat&) const = default;
 };

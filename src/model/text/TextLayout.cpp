@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/text/TextLayout.h"
 
+#include "model/text/TextLimits.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
+#include <QTextCharFormat>
 #include <QTextLine>
 
 #include <algorithm>
@@ -53,6 +57,44 @@ bool shapesAlike(const TextFormat& a, const TextFormat& b)
            a.isItalic == b.isItalic && a.isUnderlined == b.isUnderlined;
 }
 
+// Whether a grapheme cluster shows as an emoji that the text face has a line drawing of: it
+// holds a pictograph, or asks for the emoji form of a symbol (the variation selector, a keycap),
+// and the face has a glyph for one of its characters.
+bool faceDrawsEmoji(QStringView cluster, const QRawFont& face)
+{
+    bool emoji = false;
+    bool drawn = false;
+    for (const char32_t c : cluster.toUcs4()) {
+        emoji = emoji || (c >= 0x10000 && TextLimits::isEmoji(c)) || c == 0xFE0F || c == 0x20E3;
+        drawn = drawn || (TextLimits::isEmoji(c) && face.supportsCharacter(c));
+    }
+    return emoji && drawn;
+}
+
+// The emoji a text face would draw as line drawings of its own, in the emoji font. (The face
+// comes first so letters and digits are its own, and the colour face only fills in what it
+// lacks; but where it has a glyph, it wins.) Elsewhere the paragraph is left to its font, so
+// the lines of a face without emoji keep the heights they always had.
+QList<QTextLayout::FormatRange> emojiRanges(const QString& paragraph, const TextFormat& format)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    const QRawFont face = QRawFont::fromFont(format.faceFont());
+    QTextCharFormat emoji;
+    emoji.setFont(format.emojiFont(), QTextCharFormat::FontPropertiesAll);
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, paragraph);
+    qsizetype start = 0;
+    for (qsizetype end = clusters.toNextBoundary(); end >= 0; end = clusters.toNextBoundary()) {
+        if (faceDrawsEmoji(QStringView(paragraph).sliced(start, end - start), face)) {
+            if (!ranges.isEmpty() && ranges.last().start + ranges.last().length == start)
+                ranges.last().length += int(end - start);
+            else
+                ranges.append({int(start), int(end - start), emoji});
+        }
+        start = end;
+    }
+    return ranges;
+}
+
 } // namespace
 
 TextLayout& TextLayout::shared()
@@ -90,6 +132,7 @@ std::unique_ptr<TextLayout::Laid> TextLayout::shape(const QString& shown, const 
         auto layout = std::make_unique<QTextLayout>(paragraph, font, pointDevice());
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
+        layout->setFormats(emojiRanges(paragraph, format));
         // The glyphs are made as the first lines are, and kept while the layout stays open.
         layout->beginLayout();
         laid->paragraphs.push_back(std::move(layout));

@@ -3,6 +3,7 @@
 #include "editor/text/TextEditingView.h"
 #include "model/ModelConstants.h"
 #include "model/document/DocumentLimits.h"
+#include "model/export/ExportRenderer.h"
 #include "platform/formats/archive/LegacyColorCodec.h"
 
 #include "CanvasFixture.h"
@@ -92,6 +93,50 @@ TEST_F(InPlaceTextEditorTest, TheTextStaysOnTheSamePixelsWhenItsEditingEnds)
         EXPECT_LE(std::abs(afterwards.right() - whileEditing.right()), 1) << c.name;
         EXPECT_LE(std::abs(afterwards.top() - whileEditing.top()), 1) << c.name;
         EXPECT_LE(std::abs(afterwards.bottom() - whileEditing.bottom()), 1) << c.name;
+
+        document.removeGraphicsAtIndexes({0});
+        settle();
+    }
+}
+
+// Disabled: shows a fault not mended yet. Right after editing ends, the canvas's raster of a
+// text whose box lies on a half point is one pixel off the export; the mark's bounds are the
+// same before and after, the mark's own kept pixels are not the cause, and dropping the raster
+// (or an undo and redo) makes it right.
+TEST_F(InPlaceTextEditorTest, DISABLED_TheCanvasShowsAnEditedTextAsTheExportHasIt)
+{
+    // Once editing ends, the canvas shows the text where the picture made of the document has
+    // it, on the same pixels, before any undo or redo has made the mark again.
+    const SettingsGuard guard{keys::color, keys::hasOutline, keys::isBold, keys::fontSize};
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setValue(keys::hasOutline, true);
+    defaults.setValue(keys::fontSize, 28);
+    for (const Point at : {Point(60, 160), Point(83.4, 121.7)}) {
+        SCOPED_TRACE(std::to_string(at.x) + ", " + std::to_string(at.y));
+        window.setCurrentTool(Tool::Text);
+        canvas().setFocus();
+        settle();
+        canvasController().interaction().mouseDown(at, 1);
+        canvasController().interaction().mouseUp(at);
+        settle();
+        TextEditingView* field = canvasController().textView();
+        ASSERT_NE(field, nullptr);
+        for (QChar ch : QStringLiteral("Journey")) {
+            QKeyEvent press(QEvent::KeyPress, int(ch.unicode()), Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(field, &press);
+        }
+        settle();
+        canvasController().stopEditingText();
+        window.setSelectionIndexes({});
+        settle();
+
+        const auto exported = ExportRenderer::render(*document.image(), marks(), true, false);
+        ASSERT_TRUE(exported);
+        const QImage picture = exported->pixels().convertToFormat(QImage::Format_ARGB32);
+        const QImage onCanvas = shown().copy(QRect(QPoint(0, 0), picture.size()));
+        EXPECT_EQ(largestDifference(onCanvas, picture), 0);
+        const QImage live = drawnLive().copy(QRect(QPoint(0, 0), picture.size()));
+        EXPECT_EQ(largestDifference(live, picture), 0);
 
         document.removeGraphicsAtIndexes({0});
         settle();

@@ -300,3 +300,30 @@ TEST_F(TextDrawingTest, AnOutlinedEmojiDrawsInColourAndKeepsItsSize)
         EXPECT_EQ(text->bounds().width(), measured);
     }
 }
+
+TEST_F(TextDrawingTest, AnEmojiIsInColourWhateverFaceTheTextHas)
+{
+    // A text face may carry a line drawing of an emoji of its own (DejaVu Sans does, and it is
+    // what an unknown font name comes to); the emoji still shows as the picker shows it, in
+    // colours of its own, not in the text's colour with an outline around it.
+    const Color textColor = Graphic::defaultColor();
+    const int textHue = textColor.toQt().hsvHue();
+    for (const char* face : {"DejaVu Sans", "Helvetica Neue", "No Such Face"}) {
+        SCOPED_TRACE(face);
+        auto text = makeText({20, 150}, QString::fromUtf16(u"\U0001F600"), textColor, true, 48);
+        text->setFontName(QString::fromLatin1(face));
+        text->setSizeToMatchContents();
+        const QImage image = drawText(*text, QSize(400, 400), 2);
+        // Opaque, saturated pixels of a hue far from the text's: the face's brown and red.
+        int otherHue = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor p = QColor::fromRgba(image.pixel(x, y));
+                const int apart = std::abs(p.hsvHue() - textHue);
+                if (p.alpha() == 255 && p.hsvSaturation() > 100 && p.value() > 60 &&
+                    std::min(apart, 360 - apart) > 25)
+                    ++otherHue;
+            }
+        EXPECT_GT(otherHue, 40);
+    }
+}
