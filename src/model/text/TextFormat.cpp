@@ -30,10 +30,6 @@ QString installedFamily(const QString& name)
     return family;
 }
 
-} // namespace
-
-namespace {
-
 QString emojiFamily()
 {
     return QStringLiteral("Noto Color Emoji");

@@ -135,20 +135,14 @@ ClipboardOffer QtClipboard::peekOffer()
 
 ClipboardOffer QtClipboard::readOffer()
 {
-    ClipboardOffer offer;
+    // What is offered is told apart as peekOffer() does; only a picture is then fetched.
+    ClipboardOffer offer = peekOffer();
+    if (offer.kind != ClipboardOffer::Kind::Picture)
+        return offer;
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QMimeData* item = clipboard ? clipboard->mimeData() : nullptr;
-    if (!item)
-        return offer;
-    if (auto files = localFiles(*item)) {
-        offer.kind = ClipboardOffer::Kind::Files;
-        offer.filePaths = std::move(*files);
-        return offer;
-    }
-    if (auto png = pictureAsPng(*item)) {
-        offer.kind = ClipboardOffer::Kind::Picture;
+    if (auto png = item ? pictureAsPng(*item) : std::nullopt)
         offer.pngData = std::move(*png);
-    }
     return offer;
 }
 
