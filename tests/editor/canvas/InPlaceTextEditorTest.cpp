@@ -99,11 +99,10 @@ TEST_F(InPlaceTextEditorTest, TheTextStaysOnTheSamePixelsWhenItsEditingEnds)
     }
 }
 
-// Disabled: shows a fault not mended yet. Right after editing ends, the canvas's raster of a
-// text whose box lies on a half point is one pixel off the export; the mark's bounds are the
-// same before and after, the mark's own kept pixels are not the cause, and dropping the raster
-// (or an undo and redo) makes it right.
-TEST_F(InPlaceTextEditorTest, DISABLED_TheCanvasShowsAnEditedTextAsTheExportHasIt)
+// A text whose box lies on a half point: its outline is drawn from the mark's own raster, whose
+// top-left is on the canvas, while the glyphs were first drawn straight into it, reaching above
+// its top; both must land where the export puts them.
+TEST_F(InPlaceTextEditorTest, TheCanvasShowsAnEditedTextAsTheExportHasIt)
 {
     // Once editing ends, the canvas shows the text where the picture made of the document has
     // it, on the same pixels, before any undo or redo has made the mark again.

@@ -30,6 +30,32 @@ double nearestBoundary(double v)
     return std::floor(v + 0.5 + 1e-9);
 }
 
+// Draws `image` over `target` in the painter's user space. When the image lands on the device
+// pixel for pixel, it is put on the nearest whole pixels by our own rule: Qt rounds such a
+// position one way for positive device coordinates and the other way for negative ones, so the
+// same drawing made into a raster whose top-left lies elsewhere (a mark's own raster, a layer)
+// would come out a pixel apart from one made straight on the canvas or the export.
+void drawImageOnPixelGrid(QPainter& p, const QRectF& target, const QImage& image)
+{
+    const QPaintDevice* device = p.device();
+    const double ratio = device && device->devicePixelRatio() > 0 ? device->devicePixelRatio() : 1;
+    const QTransform t = p.worldTransform() * QTransform::fromScale(ratio, ratio);
+    if (t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0) {
+        const QRectF onDevice = t.mapRect(target);
+        constexpr double tolerance = 1e-6;
+        if (std::abs(onDevice.width() - image.width()) < tolerance &&
+            std::abs(onDevice.height() - image.height()) < tolerance) {
+            p.save();
+            p.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+            p.drawImage(QPointF(nearestBoundary(onDevice.left()), nearestBoundary(onDevice.top())),
+                        image);
+            p.restore();
+            return;
+        }
+    }
+    p.drawImage(target, image, QRectF(image.rect()));
+}
+
 } // namespace
 
 GraphicsContext::GraphicsContext(QPainter& painter, double pointHeight, double pixelScale)
@@ -221,7 +247,7 @@ void GraphicsContext::drawImage(const QImage& image, const Rect& dest, double op
         p.translate(d.left(), d.bottom());
         p.scale(1, -1);
         p.setOpacity(p.opacity() * opacity);
-        p.drawImage(QRectF(0, 0, d.width(), d.height()), image, QRectF(image.rect()));
+        drawImageOnPixelGrid(p, QRectF(0, 0, d.width(), d.height()), image);
         p.restore();
     };
     drawShadowed(d, draw);

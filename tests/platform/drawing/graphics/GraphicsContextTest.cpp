@@ -264,6 +264,34 @@ TEST(GraphicsContext, ImagesAppearUpright)
     }
 }
 
+// An image that lands pixel for pixel at half a device pixel goes to the same whole pixels
+// wherever the device's origin lies: a mark drawn into a raster of its own, partly above or left
+// of the raster's corner, must match the same mark drawn into the whole picture.
+TEST(GraphicsContext, AnImageOnAHalfPixelLandsAlikeOnEitherSideOfTheOrigin)
+{
+    struct Case {
+        double scale;
+        double x;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {1, -0.5, {"####...."}},
+        {1, 3.5, {"....####"}},
+        // A quarter point is half a pixel at two pixels per point.
+        {2, -0.25, {"####....", "####...."}},
+        {2, 1.75, {"....####", "....####"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " px/pt at x " + std::to_string(c.x));
+        QImage picture(4, int(c.scale), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(0xffff0000);
+        const QImage image = render({QSize(8, int(c.scale)), c.scale}, [&](GraphicsContext& gc) {
+            gc.drawImage(picture, Rect(c.x, 0, 4 / c.scale, 1));
+        });
+        EXPECT_EQ(coverage(image), c.expected);
+    }
+}
+
 TEST(GraphicsContext, ImageOpacityScalesItsAlpha)
 {
     QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
