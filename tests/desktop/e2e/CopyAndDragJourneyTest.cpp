@@ -103,7 +103,7 @@ TEST_F(CopyAndDragJourney, CopyAndDragOutHandOverTheMarkedPictureAndItsFile)
     // A level arrow across the middle, with the tool the editor starts with.
     dragOnShown(editor, shown, {0.2, 0.5}, {0.8, 0.5});
     desktop.key({QStringLiteral("Escape")});
-    waitForChange(editor, fresh);
+    const QImage marked = waitForChange(editor, fresh);
     step(QStringLiteral("drew an arrow"));
     // Where the arrow's shaft is, and a corner far from it.
     const QPoint onArrow(area.width() / 2, area.height() / 2);
@@ -191,6 +191,15 @@ TEST_F(CopyAndDragJourney, CopyAndDragOutHandOverTheMarkedPictureAndItsFile)
     const QString droppedFile = onlyFileIn(target.urls());
     ASSERT_FALSE(droppedFile.isEmpty()) << "the drop brought no file";
     expectMarked(QImage(droppedFile).convertToFormat(QImage::Format_RGB32), "the dropped file");
+
+    // With the drop the mode ends: the picture is back at full size and the "Drag" message is
+    // gone, every pixel of it.
+    desktop.activate(editor);
+    QImage afterDrop;
+    const bool back = waitForLook(editor, marked, &afterDrop);
+    step(QStringLiteral("back from Drag"));
+    EXPECT_TRUE(back) << "the editor does not look as it did before Drag once the picture is "
+                         "dropped";
 }
 
 } // namespace
