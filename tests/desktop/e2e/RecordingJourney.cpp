@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QProcess>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace scrivlet::e2e {
@@ -58,8 +59,16 @@ Desktop::Window RecordingJourney::recordPattern(int ms)
     }
     m_pattern = std::make_unique<ChangingPattern>(kPictureColor, kArea.topLeft() + kStripInArea);
     m_pattern->show();
+    // A window not painted yet is black, and reads as a count of 0: the pattern is shown once
+    // its own colour is on the screen too.
+    const QPoint outside(kArea.right() + 100, kArea.bottom() + 100);
+    const auto colorAt = [&](QPoint p) { return desktop.grab(QRect(p, QSize(1, 1))).pixel(0, 0); };
     const bool patternShown = test::waitUntil(
-        [&] { return ChangingPattern::countIn(desktop.grab(kArea), kStripInArea) >= 0; }, kWaitMs);
+        [&] {
+            return colorAt(outside) == kPictureColor.rgb() &&
+                   ChangingPattern::countIn(desktop.grab(kArea), kStripInArea) >= 0;
+        },
+        kWaitMs);
     if (!patternShown) {
         ADD_FAILURE() << "the changing pattern did not show";
         return 0;
@@ -71,7 +80,25 @@ Desktop::Window RecordingJourney::recordPattern(int ms)
         ADD_FAILURE() << "the recording shortcut did not show the area selection";
         return 0;
     }
+    // The selection shows the screen as it was, under a veil (no compositor here, so the
+    // program shows a picture of it).
+    const auto veiled = [](QRgb c) {
+        const auto channel = [](int v) { return int(std::lround(v * 0.6)); };
+        return QColor(channel(qRed(c)), channel(qGreen(c)), channel(qBlue(c))).rgb();
+    };
+    QRgb shownOutside = 0;
+    const bool veilShown = test::waitUntil(
+        [&] {
+            shownOutside = colorAt(outside);
+            const QRgb expected = veiled(kPictureColor.rgb());
+            return std::abs(qRed(shownOutside) - qRed(expected)) <= 2 &&
+                   std::abs(qGreen(shownOutside) - qGreen(expected)) <= 2 &&
+                   std::abs(qBlue(shownOutside) - qBlue(expected)) <= 2;
+        },
+        kWaitMs);
     step(QStringLiteral("the recording shortcut shows the area selection"));
+    EXPECT_TRUE(veilShown) << "the area selection does not show the screen under its veil: "
+                           << std::hex << shownOutside;
     desktop.drag(kArea.topLeft(), kArea.bottomRight() + QPoint(1, 1));
     step(QStringLiteral("dragged the area"));
 
