@@ -8,9 +8,13 @@
 #include "platform/services/keyboard/KeyboardLayout.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace scrivlet {
 
@@ -24,6 +28,13 @@ QFont fontOr(const QString& family, double points, const QFont& fallback)
     font.setPointSizeF(points);
     return font;
 }
+
+// Where the word starts and the room it has; the shortcut follows it and keeps a margin on the
+// right.
+constexpr double kTextLeft = 35.0;
+constexpr double kTextWidth = 70.0;
+constexpr double kShortcutGap = 6.0;
+constexpr double kShortcutRightMargin = 6.0;
 
 } // namespace
 
@@ -79,15 +90,45 @@ void RecordScreenControlView::paintEvent(QPaintEvent*)
     markPath.addRoundedRect(mark, square ? 2.0 : 12.0, square ? 2.0 : 12.0);
     painter.fillPath(markPath, square ? QColor(Qt::white) : QColor(Qt::red));
 
+    painter.setFont(textFont());
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(kTextLeft, 0, kTextWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     m_text);
+    const ShortcutLayout shortcut = shortcutLayout();
+    painter.setFont(shortcut.font);
+    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.4));
+    painter.drawText(shortcut.rect, Qt::AlignVCenter | Qt::AlignRight, shortcut.text);
+}
+
+QFont RecordScreenControlView::textFont() const
+{
     QFont textFont = fontOr(QStringLiteral("BrandonText-Bold"), 12.0, font());
     textFont.setBold(true);
-    painter.setFont(textFont);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(35.0, 0, 70.0, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
-    painter.setFont(fontOr(QStringLiteral("LucidaGrande"), 18.0, font()));
-    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.4));
-    painter.drawText(QRectF(width() - 6.0 - 70.0, 0, 70.0, height()),
-                     Qt::AlignVCenter | Qt::AlignRight, m_shortcutText);
+    return textFont;
+}
+
+RecordScreenControlView::ShortcutLayout RecordScreenControlView::shortcutLayout() const
+{
+    // Right of the widest of the words, so the shortcut stays put as the word changes.
+    const QFontMetricsF words(textFont());
+    double wordsWidth = 0;
+    for (const char* word : {"RECORD", "STOP", "DONE"})
+        wordsWidth = std::max(wordsWidth, words.horizontalAdvance(QString::fromLatin1(word)));
+    const double left = kTextLeft + std::min(wordsWidth, kTextWidth) + kShortcutGap;
+    const double right = width() - kShortcutRightMargin;
+    const QRectF rect(left, 0, std::max(right - left, 0.0), height());
+    QFont shortcut = fontOr(QStringLiteral("LucidaGrande"), 18.0, font());
+    // Smaller steps down to a size still legible; past it, the shortcut is elided.
+    constexpr double smallest = 6.0;
+    while (QFontMetricsF(shortcut).horizontalAdvance(m_shortcutText) > rect.width()) {
+        const double points =
+            shortcut.pointSizeF() > 0 ? shortcut.pointSizeF() : QFontInfo(shortcut).pointSizeF();
+        if (points - 0.5 < smallest)
+            break;
+        shortcut.setPointSizeF(points - 0.5);
+    }
+    return {rect, shortcut,
+            QFontMetricsF(shortcut).elidedText(m_shortcutText, Qt::ElideLeft, rect.width())};
 }
 
 void RecordScreenControlView::mousePressEvent(QMouseEvent* event)

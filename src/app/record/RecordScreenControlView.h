@@ -20,6 +20,16 @@ public:
     QString text() const { return m_text; }
     QString shortcutText() const { return m_shortcutText; }
 
+    // Where the shortcut is drawn, in which font and as what: the room right of the word, with
+    // the font made smaller when a long shortcut (Ctrl+Shift+8 rather than three symbols) needs
+    // it, and the front of the text elided when even the smallest is too wide.
+    struct ShortcutLayout {
+        QRectF rect;
+        QFont font;
+        QString text;
+    };
+    ShortcutLayout shortcutLayout() const;
+
 signals:
     void clicked();
 
@@ -29,6 +39,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QFont textFont() const;
+
     RecordScreenState m_state = RecordScreenState::Selecting;
     QString m_text;
     QString m_shortcutText;

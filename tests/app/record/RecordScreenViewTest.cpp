@@ -10,8 +10,14 @@
 #include "app/record/RecordScreenSelectionView.h"
 #include "platform/base/concurrency/ManualClock.h"
 #include "platform/base/core/NotificationCenter.h"
+#include "platform/framework/settings/StoredShortcut.h"
 #include "platform/framework/settings/UserDefaults.h"
+#include "platform/services/keyboard/ModifierFlags.h"
+#include "platform/services/keyboard/Shortcut.h"
 
+#include "support/SettingsGuard.h"
+
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QtTest/QTest>
 
@@ -113,6 +119,51 @@ TEST_F(RecordScreenViewTest, TheControlSaysAndDrawsWhatEachStateIs)
     view->controlClicked();
     EXPECT_EQ(m_delegate.stops, 1) << "a click when done does nothing";
     EXPECT_EQ(m_delegate.begun.size(), 1U);
+}
+
+TEST_F(RecordScreenViewTest, TheShortcutFitsBesideTheWord)
+{
+    // Spelled out, a shortcut is far wider than as symbols; it must neither run under the word
+    // nor be cut at the control's edge.
+    const test::SettingsGuard guard{app::keys::crosshairVideoShortcut};
+    struct Case {
+        const char* name;
+        std::optional<Shortcut> shortcut;
+        bool whole;
+    };
+    constexpr int kKey8 = 28;
+    const Case cases[] = {
+        {"the default", std::nullopt, true},
+        {"every modifier",
+         Shortcut(kKey8, ModifierFlags::kShift | ModifierFlags::kControl | ModifierFlags::kOption |
+                             ModifierFlags::kCommand),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.shortcut)
+            UserDefaults::standard().setValue(app::keys::crosshairVideoShortcut,
+                                              *StoredShortcut::data(*c.shortcut));
+        auto view = makeView();
+        dragOn(*view, QPoint(100, 100), QPoint(420, 340));
+        RecordScreenControlView* control = view->controlView();
+        ASSERT_FALSE(control->shortcutText().isEmpty());
+        const RecordScreenControlView::ShortcutLayout layout = control->shortcutLayout();
+        EXPECT_LE(layout.rect.right(), control->width());
+        for (RecordScreenState state : {RecordScreenState::Selecting, RecordScreenState::Recording,
+                                        RecordScreenState::Done}) {
+            control->setState(state);
+            QFont word = control->font();
+            word.setBold(true);
+            const double wordEnd = 35.0 + QFontMetricsF(word).horizontalAdvance(control->text());
+            EXPECT_GE(layout.rect.left(), wordEnd) << control->text().toStdString();
+        }
+        EXPECT_LE(QFontMetricsF(layout.font).horizontalAdvance(layout.text), layout.rect.width())
+            << layout.text.toStdString() << " does not fit";
+        if (c.whole) {
+            EXPECT_EQ(layout.text, control->shortcutText()) << "shown whole";
+        }
+    }
 }
 
 TEST_F(RecordScreenViewTest, TheProgressLineEndsAtTheLongestDuration)
