@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A person marks up a screen recording and quits: a recording is never kept as a draft, so the
 // program asks before it throws the marks away.
+#include "Accessibility.h"
 #include "RecordingJourney.h"
 
 #include "../platform/DesktopTestSupport.h"
@@ -14,6 +15,9 @@ using QuitRecordingJourney = RecordingJourney;
 
 TEST_F(QuitRecordingJourney, QuitAsksToDiscardTheRecordingCancelKeepsItDiscardEnds)
 {
+    // What the alert says is read as a screen reader reads it.
+    Accessibility accessibility;
+    ASSERT_TRUE(accessibility.enable()) << accessibility.error().toStdString();
     const Desktop::Window editor = recordPattern(1000);
     ASSERT_TRUE(editor);
     const QImage fresh = settledLook(editor);
@@ -26,6 +30,18 @@ TEST_F(QuitRecordingJourney, QuitAsksToDiscardTheRecordingCancelKeepsItDiscardEn
     Desktop::Window alert = waitForAlert(editor);
     step(QStringLiteral("Ctrl+Q asks about the edited recording"));
     ASSERT_TRUE(alert) << "Quit did not ask before discarding the edited recording";
+    QStringList says;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            says = accessibility.alertTexts(app.pid());
+            return says.contains(QStringLiteral("Discard image?"));
+        },
+        kWaitMs))
+        << "the alert says: " << says.join(QStringLiteral(" | ")).toStdString();
+    for (const char* text : {"Your changes will be lost.", "Discard", "Cancel"})
+        EXPECT_TRUE(says.contains(QString::fromLatin1(text)))
+            << "the alert lacks \"" << text
+            << "\": " << says.join(QStringLiteral(" | ")).toStdString();
 
     desktop.key({QStringLiteral("Escape")}); // Cancel
     EXPECT_TRUE(test::waitUntil([&] { return !desktop.isShown(alert); }, kWaitMs))
