@@ -100,6 +100,11 @@ Desktop::Window RecordingJourney::recordPattern(int ms)
     EXPECT_TRUE(veilShown) << "the area selection does not show the screen under its veil: "
                            << std::hex << shownOutside;
     desktop.drag(kArea.topLeft(), kArea.bottomRight() + QPoint(1, 1));
+    // The veil leaves the dragged area clear, to its far corner.
+    const QPoint nearFarCorner = kArea.bottomRight() - QPoint(10, 10);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return colorAt(nearFarCorner) == kPictureColor.rgb(); }, kWaitMs))
+        << "the selection does not reach the dragged area's far corner";
     step(QStringLiteral("dragged the area"));
 
     // The same shortcut starts the recording of the area chosen, and then stops it.
