@@ -200,10 +200,13 @@ void CanvasViewController::imageDidChange()
 
 bool CanvasViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_container && event->type() == QEvent::Resize && m_canvasView) {
+    // The event's type is looked at before the watched view: a view being destroyed still sends
+    // events, and reading its guarded pointer then would take what is left of it (a QWidget) for
+    // the view's own class.
+    if (event->type() == QEvent::Resize && watched == m_container && m_canvasView) {
         // The canvas covers its container, whatever size the container takes.
         m_canvasView->setGeometry(m_container->rect());
-    } else if (watched == m_scrollView && event->type() == QEvent::KeyPress) {
+    } else if (event->type() == QEvent::KeyPress && watched == m_scrollView) {
         if (handleKey(static_cast<QKeyEvent*>(event)))
             return true;
     }
