@@ -127,9 +127,9 @@ TEST_F(RecordScreenViewTest, TheShortcutFitsBesideTheWord)
     // nor be cut at the control's edge.
     const test::SettingsGuard guard{app::keys::crosshairVideoShortcut};
     struct Case {
-        const char* name;
+        const char* name = nullptr;
         std::optional<Shortcut> shortcut;
-        bool whole;
+        bool whole = false;
     };
     constexpr int kKey8 = 28;
     const Case cases[] = {
