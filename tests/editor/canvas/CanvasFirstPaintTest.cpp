@@ -177,6 +177,9 @@ TEST_F(CanvasFirstPaintTest, ARepaintCopiesTheMarksFlattenedWithoutTheirRasters)
     selected += marksAboveTheVeil() / 2;
     window.setSelectionIndexes({selected});
     settle();
+    // The tiles as this selection has them, as any frame shown since would leave them; then the
+    // rasters go.
+    painted(renderer(), canvas().rect());
     renderer().rasters().clear();
     const QImage withSelection = painted(renderer(), canvas().rect());
     size_t above = 0;
