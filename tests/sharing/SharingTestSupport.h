@@ -15,6 +15,7 @@
 #include "sharing/history/HistoryManager.h"
 #include "sharing/services/DropboxSession.h"
 #include "support/FakeHttpServer.h"
+#include "support/FakeServiceHosts.h"
 #include "support/LogCapture.h"
 #include "support/SettingsGuard.h"
 
@@ -142,21 +143,7 @@ protected:
 
     static std::vector<std::pair<QString, QString>> settings()
     {
-        using namespace sharing::keys;
-        return {{dropboxAppKey, QStringLiteral("abc123")},
-                {dropboxAuthorizeHost, QStringLiteral("www.dropbox.test")},
-                {dropboxApiHost, QStringLiteral("api.dropbox.test")},
-                {dropboxContentHost, QStringLiteral("content.dropbox.test")},
-                {dropboxWebHost, QStringLiteral("www.dropbox.test")},
-                {dropboxDirectHost, QStringLiteral("dl.dropbox.test")},
-                {cloudAppApiHost, QStringLiteral("cloud.test")},
-                {shortLinkHost, QStringLiteral("short.test")},
-                {bitlyHost, QStringLiteral("bitly.test")},
-                {bitlyAccessToken, QStringLiteral("0123456789abcdef0123456789abcdef01234567")},
-                {orveltAuthHost, QStringLiteral("auth.orvelt.test")},
-                {orveltApiHost, QStringLiteral("api.orvelt.test")},
-                {orveltStartPageHost, QStringLiteral("www.orvelt.test")},
-                {amazonS3Host, QStringLiteral("s3.test")}};
+        return fakeServiceHostSettings(QStringLiteral("abc123"));
     }
 
     static void route(const QString& host, const FakeHttpServer& server)

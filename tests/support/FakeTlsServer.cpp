@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FakeTlsServer.h"
 
-#include <QFile>
+#include "support/TestCertificate.h"
+
 #include <QHostAddress>
-#include <QProcess>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
@@ -58,30 +58,14 @@ bool FakeTlsServer::makeCertificate()
         m_error = QStringLiteral("no temporary folder");
         return false;
     }
-    const QString key = m_dir.filePath(QStringLiteral("key.pem"));
-    const QString certificate = m_dir.filePath(QStringLiteral("certificate.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                   key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
-                   QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                   QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1")});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
-        m_error = QStringLiteral("openssl could not make a certificate: ") +
-                  QString::fromLocal8Bit(openssl.readAllStandardError());
+    const std::optional<TestCertificate> made =
+        makeTestCertificate(m_dir.path(), QStringLiteral("localhost"),
+                            QStringLiteral("DNS:localhost,IP:127.0.0.1"), &m_error);
+    if (!made)
         return false;
-    }
-    QFile keyFile(key);
-    QFile certificateFile(certificate);
-    if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("the certificate could not be read");
-        return false;
-    }
-    m_key = QSslKey(keyFile.readAll(), QSsl::Rsa);
-    m_certificate = QSslCertificate(certificateFile.readAll());
-    return !m_key.isNull() && !m_certificate.isNull();
+    m_key = made->key;
+    m_certificate = made->certificate;
+    return true;
 }
 
 void FakeTlsServer::read(QSslSocket* socket)

@@ -32,6 +32,8 @@ constexpr uint kRoleDialog = 16;
 constexpr int kDepth = 12;
 constexpr int kCallMs = 5000;
 constexpr int kStartMs = 20000;
+// The test's own connection to the accessibility bus.
+const QString kConnection = QStringLiteral("journey-a11y");
 const QString kLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 
 // An accessible's reference: the bus name of its program and its object path.
@@ -61,7 +63,7 @@ std::vector<Reference> referencesIn(const QDBusMessage& reply)
 Accessibility::~Accessibility()
 {
     if (m_connected)
-        QDBusConnection::disconnectFromBus(m_connectionName);
+        QDBusConnection::disconnectFromBus(kConnection);
     // The launcher ends the bus it started, and the registry goes with the bus.
     if (m_launcher.state() != QProcess::NotRunning) {
         m_launcher.terminate();
@@ -106,8 +108,7 @@ bool Accessibility::enable()
             QStringLiteral("the accessibility bus has no address: ") + address.error().message();
         return false;
     }
-    m_connectionName = QStringLiteral("journey-a11y");
-    const QDBusConnection bus = QDBusConnection::connectToBus(address.value(), m_connectionName);
+    const QDBusConnection bus = QDBusConnection::connectToBus(address.value(), kConnection);
     m_connected = true;
     if (!bus.isConnected()) {
         m_error =
@@ -119,7 +120,7 @@ bool Accessibility::enable()
 
 QString Accessibility::serviceOf(qint64 pid)
 {
-    const QDBusConnection bus(m_connectionName);
+    const QDBusConnection bus(kConnection);
     const QDBusMessage reply =
         bus.call(QDBusMessage::createMethodCall(kRegistry, kRoot, kAccessible,
                                                 QStringLiteral("GetChildren")),
@@ -149,7 +150,7 @@ void Accessibility::collect(const QString& service, const QString& path, bool in
 {
     if (depth > kDepth)
         return;
-    const QDBusConnection bus(m_connectionName);
+    const QDBusConnection bus(kConnection);
     const QDBusReply<uint> role = bus.call(
         QDBusMessage::createMethodCall(service, path, kAccessible, QStringLiteral("GetRole")),
         QDBus::Block, kCallMs);

@@ -38,7 +38,6 @@ private:
     QProcess m_launcher;
     QString m_error;
     bool m_connected = false;
-    QString m_connectionName;
 };
 
 } // namespace scrivlet::e2e

@@ -13,26 +13,9 @@ const QString kPath = QStringLiteral("/com/canonical/AppMenu/Registrar");
 
 } // namespace
 
-AppMenuRegistrar::~AppMenuRegistrar()
-{
-    if (!m_started)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterObject(kPath);
-    bus.unregisterService(kService);
-}
-
 bool AppMenuRegistrar::start()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots))
-        return false;
-    if (!bus.registerService(kService)) {
-        bus.unregisterObject(kPath);
-        return false;
-    }
-    m_started = true;
-    return true;
+    return m_published.publish(this, kPath, kService, QDBusConnection::ExportAllSlots);
 }
 
 DBusMenu AppMenuRegistrar::menuFor(quint32 window) const

@@ -3,6 +3,8 @@
 
 #include "DBusMenu.h"
 
+#include "SessionBusService.h"
+
 #include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
@@ -21,7 +23,6 @@ class AppMenuRegistrar final : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "com.canonical.AppMenu.Registrar")
 public:
     AppMenuRegistrar() = default;
-    ~AppMenuRegistrar() override;
 
     // Takes the registrar's name and object; false when another one holds them.
     bool start();
@@ -35,7 +36,7 @@ public Q_SLOTS:
 
 private:
     std::map<uint, std::pair<QString, QString>> m_windows;
-    bool m_started = false;
+    SessionBusService m_published;
 };
 
 } // namespace scrivlet::e2e

@@ -100,6 +100,17 @@ std::vector<Desktop::Window> Desktop::children(Window window)
     return {list, list + xcb_query_tree_children_length(reply.get())};
 }
 
+std::vector<Desktop::Window> Desktop::topLevelsAndFramed()
+{
+    std::vector<Window> windows;
+    for (const Window top : children(m_screen->root)) {
+        windows.push_back(top);
+        for (const Window child : children(top))
+            windows.push_back(child);
+    }
+    return windows;
+}
+
 // ---- The window list
 
 std::vector<Desktop::Window> Desktop::windowsOf(qint64 pid)
@@ -287,19 +298,12 @@ Desktop::Window Desktop::trayIconOf(qint64 pid)
     if (host.size() != 1)
         return 0;
     const xcb_atom_t pidAtom = atom("_NET_WM_PID");
-    // The host's windows may sit in a frame of the window manager: look one level below the
-    // root's children too.
-    for (const Window top : children(m_screen->root)) {
-        std::vector<Window> candidates{top};
-        for (const Window child : children(top))
-            candidates.push_back(child);
-        for (const Window window : candidates) {
-            const std::vector<quint32> client = cardinals(window, pidAtom, XCB_ATOM_CARDINAL);
-            if (client.size() != 1 || client.front() != host.front())
-                continue;
-            if (const Window icon = windowOfIn(window, pid, kPanelDepth))
-                return icon;
-        }
+    for (const Window window : topLevelsAndFramed()) {
+        const std::vector<quint32> client = cardinals(window, pidAtom, XCB_ATOM_CARDINAL);
+        if (client.size() != 1 || client.front() != host.front())
+            continue;
+        if (const Window icon = windowOfIn(window, pid, kPanelDepth))
+            return icon;
     }
     return 0;
 }
@@ -346,16 +350,11 @@ Desktop::Window Desktop::overlayOfChildOf(qint64 parentPid)
         return 0;
     const QRect screen(QPoint(0, 0), screenSize());
     const xcb_atom_t pidAtom = atom("_NET_WM_PID");
-    for (const Window top : children(m_screen->root)) {
-        std::vector<Window> candidates{top};
-        for (const Window child : children(top))
-            candidates.push_back(child);
-        for (const Window window : candidates) {
-            const std::vector<quint32> owner = cardinals(window, pidAtom, XCB_ATOM_CARDINAL);
-            if (owner.size() == 1 && parentOf(owner.front()) == parentPid && isShown(window) &&
-                geometry(window).contains(screen))
-                return window;
-        }
+    for (const Window window : topLevelsAndFramed()) {
+        const std::vector<quint32> owner = cardinals(window, pidAtom, XCB_ATOM_CARDINAL);
+        if (owner.size() == 1 && parentOf(owner.front()) == parentPid && isShown(window) &&
+            geometry(window).contains(screen))
+            return window;
     }
     return 0;
 }

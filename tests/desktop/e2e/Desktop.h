@@ -106,6 +106,8 @@ private:
     std::vector<quint32> cardinals(Window window, xcb_atom_t property, xcb_atom_t type);
     QString stringProperty(Window window, xcb_atom_t property, xcb_atom_t type);
     std::vector<Window> children(Window window);
+    // The root's children and theirs: a client window may sit in a window manager's frame.
+    std::vector<Window> topLevelsAndFramed();
     bool treeHoldsWindowOf(Window window, qint64 pid, int depth);
     Window windowOfIn(Window window, qint64 pid, int depth);
 

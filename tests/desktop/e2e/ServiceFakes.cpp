@@ -2,7 +2,8 @@
 #include "ServiceFakes.h"
 
 #include "ScrivletApp.h"
-#include "sharing/SharingConstants.h"
+#include "support/FakeServiceHosts.h"
+#include "support/TestCertificate.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -80,31 +79,14 @@ bool ServiceFakes::makeCertificate()
     QStringList names;
     for (const QString& host : kHosts)
         names << QStringLiteral("DNS:") + host;
-    const QString key = m_dir.filePath(QStringLiteral("key.pem"));
-    const QString certificate = m_dir.filePath(QStringLiteral("certificate.pem"));
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                   key, QStringLiteral("-out"), certificate, QStringLiteral("-days"),
-                   QStringLiteral("1"), QStringLiteral("-subj"),
-                   QStringLiteral("/CN=Scrivlet journey services"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=") + names.join(u',')});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
-        m_error = QStringLiteral("openssl could not make a certificate: ") +
-                  QString::fromLocal8Bit(openssl.readAllStandardError());
+    const std::optional<test::TestCertificate> made = test::makeTestCertificate(
+        m_dir.path(), QStringLiteral("Scrivlet journey services"), names.join(u','), &m_error);
+    if (!made)
         return false;
-    }
-    QFile keyFile(key);
-    QFile certificateFile(certificate);
-    if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("the certificate could not be read");
-        return false;
-    }
-    const QByteArray pem = certificateFile.readAll();
+    const QString& certificate = made->path;
     m_tls = QSslConfiguration::defaultConfiguration();
-    m_tls.setLocalCertificate(QSslCertificate(pem));
-    m_tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    m_tls.setLocalCertificate(made->certificate);
+    m_tls.setPrivateKey(made->key);
     m_tls.setPeerVerifyMode(QSslSocket::VerifyNone);
 
     // The trusted folder as OpenSSL looks certificates up: by the hash of their subject.
@@ -179,21 +161,7 @@ void ServiceFakes::install(ScrivletApp& app) const
 
 std::vector<std::pair<QString, QString>> ServiceFakes::settings() const
 {
-    using namespace sharing::keys;
-    return {{dropboxAppKey, QStringLiteral("journeykey")},
-            {dropboxAuthorizeHost, QStringLiteral("www.dropbox.test")},
-            {dropboxApiHost, QStringLiteral("api.dropbox.test")},
-            {dropboxContentHost, QStringLiteral("content.dropbox.test")},
-            {dropboxWebHost, QStringLiteral("www.dropbox.test")},
-            {dropboxDirectHost, QStringLiteral("dl.dropbox.test")},
-            {cloudAppApiHost, QStringLiteral("cloud.test")},
-            {shortLinkHost, QStringLiteral("short.test")},
-            {bitlyHost, QStringLiteral("bitly.test")},
-            {bitlyAccessToken, QStringLiteral("0123456789abcdef0123456789abcdef01234567")},
-            {orveltAuthHost, QStringLiteral("auth.orvelt.test")},
-            {orveltApiHost, QStringLiteral("api.orvelt.test")},
-            {orveltStartPageHost, QStringLiteral("www.orvelt.test")},
-            {amazonS3Host, QStringLiteral("s3.test")}};
+    return test::fakeServiceHostSettings(QStringLiteral("journeykey"));
 }
 
 void ServiceFakes::setState(State state)

@@ -30,28 +30,11 @@ std::pair<QString, QString> split(const QString& item)
 
 StatusNotifierWatcher::StatusNotifierWatcher() = default;
 
-StatusNotifierWatcher::~StatusNotifierWatcher()
-{
-    if (!m_started)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterObject(kPath);
-    bus.unregisterService(kService);
-}
-
 bool StatusNotifierWatcher::start()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(kPath, this,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                QDBusConnection::ExportAllProperties))
-        return false;
-    if (!bus.registerService(kService)) {
-        bus.unregisterObject(kPath);
-        return false;
-    }
-    m_started = true;
-    return true;
+    return m_published.publish(this, kPath, kService,
+                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                   QDBusConnection::ExportAllProperties);
 }
 
 void StatusNotifierWatcher::RegisterStatusNotifierItem(const QString& service)

@@ -3,6 +3,8 @@
 
 #include "DBusMenu.h"
 
+#include "SessionBusService.h"
+
 #include <QDBusContext>
 #include <QObject>
 #include <QStringList>
@@ -25,7 +27,6 @@ class StatusNotifierWatcher final : public QObject, protected QDBusContext {
     Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
 public:
     StatusNotifierWatcher();
-    ~StatusNotifierWatcher() override;
 
     // Takes the watcher's name and object; false when another watcher holds them.
     bool start();
@@ -54,7 +55,7 @@ Q_SIGNALS:
 
 private:
     QStringList m_items;
-    bool m_started = false;
+    SessionBusService m_published;
 };
 
 } // namespace scrivlet::e2e
