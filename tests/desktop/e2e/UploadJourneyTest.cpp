@@ -78,6 +78,8 @@ protected:
         EXPECT_TRUE(test::waitUntil([&] { return browser.opened().size() > opened + 1; }, kWaitMs))
             << "File > Recent Uploads opened nothing";
         EXPECT_EQ(browser.opened().value(opened + 1), link);
+        // By now the editor has long had the answer: what it says of it.
+        step(QStringLiteral("the editor after the upload"));
     }
 
     Desktop::Window openEditor()
