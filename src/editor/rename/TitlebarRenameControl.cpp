@@ -117,14 +117,9 @@ void TitlebarRenameControl::followTitle()
 
 bool TitlebarRenameControl::eventFilter(QObject* watched, QEvent* event)
 {
-    // The type is looked at before the label: a label being destroyed still sends events, and
-    // reading its guarded pointer then would take what is left of it (a QWidget) for a QLabel.
-    const QEvent::Type type = event->type();
-    const bool wanted = type == QEvent::Move || type == QEvent::Resize ||
-                        type == QEvent::FontChange || type == QEvent::MouseButtonPress ||
-                        type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
-    if (!wanted || watched != m_titleTextField)
-        return QWidget::eventFilter(watched, event);
+    // Installed on the title label alone, so `watched` is the label. (Its guarded pointer is not
+    // read here: a label being destroyed still sends events, and the pointer would then take
+    // what is left of it, a QWidget, for a QLabel.)
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
